@@ -34,10 +34,27 @@ stop_processes()
     done
 }
 
-# The program allows one instance per machine (JUCE's lock in /var/tmp); an
-# editor that runs already, from another test run say, would take our start.
+# The program allows one instance per machine (JUCE's lock file in /var/tmp).
+# Where it can (root and util-linux's unshare), a script runs itself again in a
+# mount namespace of its own with a private /var/tmp, so that no editor outside
+# it (another test run, the user's own) takes its starts, and it takes none of
+# theirs. Call it first, with the script and its arguments:
+#   run_with_private_var_tmp "$0" "$@"
+run_with_private_var_tmp()
+{
+    [ -z "${TRAVIK_PRIVATE_VAR_TMP:-}" ] || return 0
+    [ "$(id -u)" -eq 0 ] || return 0
+    unshare -m --propagation private true 2>/dev/null || return 0
+    export TRAVIK_PRIVATE_VAR_TMP=1
+    exec unshare -m --propagation private \
+        bash -c 'mount -t tmpfs travik-var-tmp /var/tmp && exec bash "$@"' bash "$@"
+}
+
+# Without a private /var/tmp, an editor that runs already, from another test
+# run say, would take our start: wait for it to end.
 wait_for_single_instance_lock()
 {
+    [ -z "${TRAVIK_PRIVATE_VAR_TMP:-}" ] || return 0
     local deadline=$((SECONDS + 30))
     while lslocks -n -o PATH 2>/dev/null | grep -q 'juceAppLock_Dalvi V+ Travik'; do
         [ $SECONDS -lt $deadline ] || fail "another Dalvi V+ Travik keeps running on this machine"

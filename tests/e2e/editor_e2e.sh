@@ -11,6 +11,9 @@
 # window directly), clicks at screen positions worked out from the window's.
 set -euo pipefail
 
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+run_with_private_var_tmp "$0" "$@"
+
 if [ $# -ne 4 ]; then
     echo "usage: $0 EDITOR TRAVIK READ_SETTINGS OUTPUT_DIR" >&2
     exit 2
@@ -42,7 +45,6 @@ cleanup()
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
 
 main_title='Dalvi V+ Travik V1.07'
 main_pattern='^Dalvi V\+ Travik V1\.07$'

@@ -14,6 +14,9 @@
 # window directly), clicks at screen positions worked out from the window's.
 set -euo pipefail
 
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+run_with_private_var_tmp "$0" "$@"
+
 if [ $# -ne 3 ]; then
     echo "usage: $0 EDITOR FIRMWARE_SERVER OUTPUT_DIR" >&2
     exit 2
@@ -52,7 +55,6 @@ cleanup()
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
 
 first_window() { wait_for_window "$1" "$2" | head -n1; }
 
