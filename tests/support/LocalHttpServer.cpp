@@ -144,17 +144,20 @@ juce::String LocalHttpServer::getBaseUrl() const
 }
 
 //==============================================================================
-void LocalHttpServer::serve (const juce::String& path, int status, const juce::MemoryBlock& body)
+void LocalHttpServer::serve (const juce::String& path, int status, const juce::MemoryBlock& body,
+                             const juce::String& contentType)
 {
     Route route;
     route.status = status;
     route.body = body;
+    route.contentType = contentType;
     setRoute (path, std::move (route));
 }
 
-void LocalHttpServer::serve (const juce::String& path, int status, const juce::String& body)
+void LocalHttpServer::serve (const juce::String& path, int status, const juce::String& body,
+                             const juce::String& contentType)
 {
-    serve (path, status, juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()));
+    serve (path, status, juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()), contentType);
 }
 
 void LocalHttpServer::redirect (const juce::String& path, const juce::String& location, int status)
@@ -214,7 +217,7 @@ void LocalHttpServer::handle (std::unique_ptr<juce::StreamingSocket> connection)
     switch (route.kind)
     {
         case Route::Kind::body:
-            head << "Content-Type: application/octet-stream\r\n"
+            head << "Content-Type: " << route.contentType << "\r\n"
                  << "Content-Length: " << (juce::int64) route.body.getSize() << "\r\n\r\n";
             writeAll (*connection, head.toRawUTF8(), head.getNumBytesAsUTF8());
             writeAll (*connection, route.body.getData(), route.body.getSize());

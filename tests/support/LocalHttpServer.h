@@ -23,6 +23,8 @@ namespace testsupport
 class LocalHttpServer
 {
 public:
+    static constexpr auto defaultContentType = "application/octet-stream";
+
     LocalHttpServer();
     ~LocalHttpServer();
 
@@ -31,8 +33,11 @@ public:
     int getPort() const noexcept    { return port; }
 
     //==============================================================================
-    void serve (const juce::String& path, int status, const juce::MemoryBlock& body);
-    void serve (const juce::String& path, int status, const juce::String& body);
+    /** Answers the path with this status and body, sent as the given Content-Type. */
+    void serve (const juce::String& path, int status, const juce::MemoryBlock& body,
+                const juce::String& contentType = defaultContentType);
+    void serve (const juce::String& path, int status, const juce::String& body,
+                const juce::String& contentType = defaultContentType);
     void redirect (const juce::String& path, const juce::String& location, int status = 302);
     void stall (const juce::String& path);
 
@@ -47,6 +52,7 @@ private:
         Kind kind = Kind::body;
         int status = 200;
         juce::MemoryBlock body;
+        juce::String contentType { defaultContentType };
         juce::String location;
     };
 
