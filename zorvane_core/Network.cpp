@@ -90,6 +90,7 @@ namespace
 
         // Written by the thread before `finished` is signalled, read afterwards.
         juce::MemoryBlock body;
+        juce::StringPairArray responseHeaders;
         int statusCode = 0;
 
     private:
@@ -171,6 +172,8 @@ namespace
             if (statusCode < 200 || statusCode >= 300)
                 return Outcome::badStatus;
 
+            responseHeaders = stream.getResponseHeaders();
+
             if (! readBody)
                 return Outcome::ok;
 
@@ -233,7 +236,8 @@ namespace
 
     /** Runs one fetch to its end, keeping the message loop alive meanwhile. */
     juce::Result runFetch (const juce::URL& url, juce::int64 maxBytes, bool readBody,
-                           const Network::Settings& settings, juce::MemoryBlock* body)
+                           const Network::Settings& settings, juce::MemoryBlock* body,
+                           juce::StringPairArray* responseHeaders)
     {
         auto& waits = settings.waits != nullptr ? *settings.waits : Waits::real();
 
@@ -271,6 +275,9 @@ namespace
         if (body != nullptr)
             body->swapWith (fetch.body);
 
+        if (responseHeaders != nullptr)
+            *responseHeaders = fetch.responseHeaders;
+
         return juce::Result::ok();
     }
 }
@@ -303,34 +310,14 @@ bool Network::canConnectToWebsite (const juce::URL& url)
 
 bool Network::canConnectToWebsite (const juce::URL& url, const Settings& settings)
 {
-    return runFetch (url, 0, false, settings, nullptr).wasOk();
+    return runFetch (url, 0, false, settings, nullptr, nullptr).wasOk();
 }
 
 juce::Result Network::fetchBody (const juce::URL& url, juce::int64 maxBytes,
-                                 juce::MemoryBlock& body, const Settings& settings)
+                                 juce::MemoryBlock& body, const Settings& settings,
+                                 juce::StringPairArray* responseHeaders)
 {
-    return runFetch (url, maxBytes, true, settings, &body);
-}
-
-juce::Result Network::downloadFirmwareImage (const juce::URL& url, const juce::File& target,
-                                             const Settings& settings)
-{
-    const auto failed = juce::Result::fail ("Could not download firmware file");
-
-    // An error page or a truncated image must never reach the bootloader, so
-    // anything that isn't a whole image of a possible size stops here.
-    juce::MemoryBlock image;
-
-    if (fetchBody (url, maxFirmwareImageBytes, image, settings).failed())
-        return failed;
-
-    if ((juce::int64) image.getSize() < minFirmwareImageBytes)
-        return failed;
-
-    if (! target.replaceWithData (image.getData(), image.getSize()))
-        return failed;
-
-    return juce::Result::ok();
+    return runFetch (url, maxBytes, true, settings, &body, responseHeaders);
 }
 
 //==============================================================================

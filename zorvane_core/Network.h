@@ -54,10 +54,6 @@ public:
     /** The largest firmware list we accept from the server. */
     static constexpr juce::int64 maxFirmwareListBytes = 256 * 1024;
 
-    /** The image sizes the bootloader takes: 1 to 124 blocks of 512 bytes, less one byte. */
-    static constexpr juce::int64 minFirmwareImageBytes = 512;
-    static constexpr juce::int64 maxFirmwareImageBytes = 63487;
-
     //==============================================================================
     /** The base address the program ships with, or the environment's replacement. */
     static juce::String getFirmwareServerBase();
@@ -67,18 +63,14 @@ public:
     static bool canConnectToWebsite (const juce::URL& url, const Settings& settings);
 
     /** Reads a whole answer of at most maxBytes. Fails on a status outside
-        200 to 299, a larger body, a refused redirect, a stall or a broken transfer;
-        `body` is only written on success.
+        200 to 299, a larger body, a refused redirect, a stall or a broken transfer,
+        with a message that says which; `body` (and `responseHeaders`, when given:
+        those of the answer that was read, after any redirects) are only written
+        on success.
     */
     static juce::Result fetchBody (const juce::URL& url, juce::int64 maxBytes,
-                                   juce::MemoryBlock& body, const Settings& settings);
-
-    /** Downloads a firmware image into `target`. Fails with "Could not download
-        firmware file" when the fetch fails or the image is not 512 to 63,487 bytes
-        long; then `target` is left untouched.
-    */
-    static juce::Result downloadFirmwareImage (const juce::URL& url, const juce::File& target,
-                                               const Settings& settings);
+                                   juce::MemoryBlock& body, const Settings& settings,
+                                   juce::StringPairArray* responseHeaders = nullptr);
 
     /** Whether a redirect from one address to the other may be followed. */
     static bool isAllowedRedirect (const juce::URL& from, const juce::URL& to);

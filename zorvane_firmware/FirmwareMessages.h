@@ -2,6 +2,7 @@
 
 #include "zorvane_core/MidiPorts.h"
 #include "zorvane_core/Waits.h"
+#include "zorvane_firmware/FirmwareImage.h"
 
 #include <array>
 
@@ -11,15 +12,6 @@ namespace zorvane
 //==============================================================================
 /** The part of the port name that every device shows while its bootloader runs. */
 inline constexpr auto bootloaderPortName = "Zorvane firmware upgrade";
-
-namespace FirmwareLimits
-{
-    inline constexpr int blockSize = 512;
-
-    /** Image sizes the bootloader takes: up to 124 blocks, the last one not quite full. */
-    inline constexpr juce::int64 minImageSize = 512;
-    inline constexpr juce::int64 maxImageSize = 63487;
-}
 
 /** What the bootloader is asked to do, in byte 14 of a packet. */
 enum class BootloaderCommand : juce::uint8

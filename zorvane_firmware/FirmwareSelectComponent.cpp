@@ -1,6 +1,7 @@
 #include "zorvane_firmware/FirmwareSelectComponent.h"
 
 #include "zorvane_firmware/DeviceSelectComponent.h"
+#include "zorvane_firmware/FirmwareImage.h"
 
 namespace zorvane
 {
@@ -9,7 +10,6 @@ namespace
 {
     const juce::Identifier nameProperty ("name");
     const juce::Identifier versionProperty ("version");
-    const juce::Identifier fwProperty ("fw");
 }
 
 //==============================================================================
@@ -54,7 +54,7 @@ juce::URL FirmwareSelectComponent::getDownloadUrl() const
     if ((unsigned int) index >= (unsigned int) entries.getNumChildren())
         return {};
 
-    return juce::URL (base + entries.getChild (index)[fwProperty].toString());
+    return FirmwareImage::getDownloadUrl (entries.getChild (index), base);
 }
 
 //==============================================================================

@@ -31,7 +31,7 @@ public:
 
     //==============================================================================
     /** The server's base address followed by the selected entry's "fw" path, or an
-        empty URL when no entry is selected.
+        empty URL when no entry is selected or the entry names no file.
     */
     juce::URL getDownloadUrl() const;
 

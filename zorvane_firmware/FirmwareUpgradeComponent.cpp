@@ -4,6 +4,7 @@
 
 #include "zorvane_core/Product.h"
 #include "zorvane_firmware/DeviceHelpers.h"
+#include "zorvane_firmware/FirmwareImage.h"
 #include "zorvane_firmware/FirmwareMessages.h"
 
 namespace zorvane
@@ -39,11 +40,6 @@ namespace
     {
         const auto code = key.getKeyCode();
         return code == capital || code == capital - 'A' + 'a';
-    }
-
-    bool matches (const juce::String& name, const char* pattern)
-    {
-        return name.matchesWildcard (pattern, true);
     }
 
     /** Counts a running step (or a box it opened) for as long as it is in scope. */
@@ -307,44 +303,7 @@ void FirmwareUpgradeComponent::setStatusText (const juce::String& newText)
 //==============================================================================
 bool FirmwareUpgradeComponent::isValidFmwName (const juce::String& fileName, int productId)
 {
-    const auto name = fileName.toLowerCase().trim();
-
-    const auto isVst = [&name] { return matches (name, "*merrow??t?vst?*"); };
-    const auto isTessel = [&name] { return matches (name, "*merrow??t?tessel?iii?*"); };
-
-    switch (productId)
-    {
-        case 79: case 89:
-            return matches (name, "*ostra_pro_ex_*");
-
-        case 94:
-            return matches (name, "*ostra_pro_r_*");
-
-        case 110: case 111: case 112: case 113: case 114: case 126:
-            return ! isVst() && ! isTessel() && matches (name, "*merrow??t?*");
-
-        case 117:   return matches (name, "*dalvi_k_*");
-        case 118:   return matches (name, "*dalvi_r_*");
-        case 130:   return matches (name, "*ostra_pro_rs_*");
-
-        case 133: case 134: case 135: case 136: case 137:
-            return isVst() || isTessel();
-
-        case 147: case 148: case 149: case 150: case 151:
-            return matches (name, "*merrow_*r_*");
-
-        case 156:   return matches (name, "*dalvi_k+_*");
-        case 161:   return matches (name, "*dalvi_r+_*");
-
-        case 176: case 177:
-            return matches (name, "*ostraprog2_ostraexg2_*");
-
-        case 179:   return matches (name, "*dalvi_lite_*");
-        case 186:   return matches (name, "*dalvi_go_*");
-
-        default:
-            return true;
-    }
+    return FirmwareImage::isValidFileName (fileName, productId);
 }
 
 //==============================================================================
@@ -533,17 +492,16 @@ void FirmwareUpgradeComponent::loadFromServer()
     firmwareFile = download.getFile();
 
     // An error page or a cut-off image must never reach the bootloader: only an
-    // image that arrived whole and has a size the bootloader takes is loaded.
+    // image that arrived whole and has a size the bootloader takes is loaded. An
+    // entry that names no file has an empty address and downloads nothing.
     const auto downloaded = ! url->isEmpty()
-                             && Network::downloadFirmwareImage (*url, firmwareFile, network).wasOk();
+                             && FirmwareImage::download (*url, firmwareFile, network).wasOk();
 
     if (downloaded)
     {
         midiHandler->openProgram (firmwareFile);
 
-        const auto size = (juce::int64) midiHandler->getProgramSize();
-
-        if (size >= Network::minFirmwareImageBytes && size <= Network::maxFirmwareImageBytes)
+        if (FirmwareImage::hasPossibleSize ((juce::int64) midiHandler->getProgramSize()))
         {
             imageLoaded();
             return;
@@ -562,9 +520,14 @@ void FirmwareUpgradeComponent::loadFromFile()
 
     firmwareFile = *chosen;
 
-    if (! isValidFmwName (firmwareFile.getFileNameWithoutExtension().toLowerCase().trim(), midiHandler->getPid()))
+    // The same decision as the command line's: a file named for another product,
+    // or one the bootloader can't take (a FIFO, a folder, the wrong size), is
+    // refused here rather than at the upgrade.
+    const auto verdict = FirmwareImage::checkFileFor (firmwareFile, midiHandler->getPid());
+
+    if (verdict.failed())
     {
-        dialogs.showAlert (AlertKind::warning, "Load File", "Not the matching firmware!");
+        dialogs.showAlert (AlertKind::warning, "Load File", verdict.getErrorMessage());
         return;
     }
 

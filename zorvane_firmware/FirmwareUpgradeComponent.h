@@ -74,7 +74,9 @@ public:
     /** "Firmware Upgrade", followed by ": " and `text` when there is any. */
     void SetTitle (const juce::String& text);
 
-    /** Whether a firmware file's name (without its extension) fits the product. */
+    /** Whether a firmware file's name (without its extension) fits the product
+        (FirmwareImage::isValidFileName, which the command line uses as well).
+    */
     static bool isValidFmwName (const juce::String& fileName, int productId);
 
     void showAboutDlg() const;

@@ -66,15 +66,10 @@ void MidiInputHandler::openProgram (const juce::File& file)
     programData.reset();
     programFile = file;
 
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return;
-
     // One byte more than the largest image is enough to know that a file is too
-    // large, without reading a huge file that was picked by mistake.
-    in.readIntoMemoryBlock (programData, (juce::pointer_sized_int) FirmwareLimits::maxImageSize + 1);
-    programSize = (juce::uint64) programData.getSize();
+    // large, and nothing but a regular file is opened, so a FIFO can't hang us.
+    if (FirmwareImage::readFile (file, programData))
+        programSize = (juce::uint64) programData.getSize();
 }
 
 //==============================================================================
@@ -88,8 +83,7 @@ juce::Result MidiInputHandler::sendProgram()
 
     clearFlags();
 
-    if (programSize < (juce::uint64) FirmwareLimits::minImageSize
-         || programSize > (juce::uint64) FirmwareLimits::maxImageSize)
+    if (! FirmwareImage::hasPossibleSize ((juce::int64) programSize))
         return juce::Result::fail ("Wrong file or cannot find this file!");
 
     const auto result = [this]

@@ -66,6 +66,28 @@ check "image too small" "Wrong file or cannot find this file!" "$("$travik" firm
 check "image too small status" "1" "$(status "$travik" firmware upgrade small.bin --simulate)"
 check "upgrade needs a port or --simulate" "2" "$(status "$travik" firmware upgrade fw.bin)"
 
+# The command line and the wizard agree about images: one decision, for the
+# product given with --pid (170 when none is), before anything is sent.
+failure() { "$@" 2>&1 >/dev/null | tail -1; }
+cp fw.bin ostra_pro_rs_v2.bin
+cp fw.bin dalvi_k_v1.bin
+check "the name must fit --pid" "Not the matching firmware!" "$(failure "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 94 --simulate)"
+check "the name must fit --pid: status" "1" "$(status "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 94 --simulate)"
+check "the name is checked before the port" "Not the matching firmware!" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 156 --port "No Such Port")"
+check "a fitting name goes on to the port" "Could not open the selected MIDI input device: No Such Port" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 117 --port "No Such Port")"
+check "the size is checked before the port" "Wrong file or cannot find this file!" "$(failure "$travik" firmware upgrade small.bin --port "No Such Port")"
+check "170 takes any name" "$expected" "$("$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 170 --simulate 2>/dev/null | tail -1)"
+
+# Anything but a regular file is a wrong file, and opening it never blocks (a
+# FIFO without a writer would hold an open for good: `timeout` ends with 124).
+mkfifo fifo.bin
+mkdir folder.bin
+ln -s fifo.bin link.bin
+for target in fifo.bin folder.bin link.bin /dev/null; do
+    result="$(timeout 20 "$travik" firmware upgrade "$target" --simulate 2>err.txt >/dev/null; echo "$?|$(tail -1 err.txt)")"
+    check "not a regular file: $target" "1|Wrong file or cannot find this file!" "$result"
+done
+
 # firmware list against a server on 127.0.0.1
 mkdir -p www/fw
 cat > www/firmware.xml <<'XML'

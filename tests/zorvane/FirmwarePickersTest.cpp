@@ -245,7 +245,10 @@ TEST (UpgraderVersionPicker, DownloadAddresses)
 
     const Case cases[] {
         { "file in a folder", firmwareList ({ { { "fw", "dalvi/v_plus/image_1_3.bin" } } }), 0, base + "dalvi/v_plus/image_1_3.bin" },
-        { "entry without fw", firmwareList ({ { { "name", "Dalvi V+" } } }), 0, base },
+        // An entry without a file has no image, not the server's base address.
+        { "entry without fw", firmwareList ({ { { "name", "Dalvi V+" } } }), 0, {} },
+        { "entry with an empty fw", firmwareList ({ { { "fw", "" } } }), 0, {} },
+        { "entry with a blank fw", firmwareList ({ { { "fw", " \t " } } }), 0, {} },
         { "second of three", firmwareList ({ { { "fw", "a.bin" } }, { { "fw", "b.bin" } }, { { "fw", "c.bin" } } }), 1, base + "b.bin" },
         { "nothing selected", firmwareList ({ { { "fw", "a.bin" } } }), -1, {} },
         { "empty list", firmwareList ({}), 0, {} },

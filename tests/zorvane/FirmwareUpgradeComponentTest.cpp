@@ -2,6 +2,7 @@
 #include "tests/support/VirtualPorts.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WatchedFifo.h"
 #include "tests/zorvane/FakeFirmwareUpgradeDialogs.h"
 #include "tools/simdevice/SimulatedDalvi.h"
 #include "zorvane_core/VirtualMidiBackend.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -776,6 +778,149 @@ TEST (FirmwareUpgradeWizard, LoadFileChecksTheNameForTheProductOfTheHandler)
     EXPECT_EQ (rig.dialogs.alerts.back().title, "Load File");
 
     rig.bus.unplug ("Ostra Pro R");
+}
+
+// An entry without "fw" used to be downloaded from the server's base address,
+// and whatever the server answered there (its index page) went to the device.
+TEST (FirmwareUpgradeWizard, AnEntryWithoutFwNeverFlashesTheIndexPage)
+{
+    const char* const entries[] {
+        "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.4\"/>",
+        "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.4\" fw=\"\"/>",
+        "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.4\" fw=\"  \"/>",
+    };
+
+    for (auto* entry : entries)
+    {
+        SCOPED_TRACE (entry);
+
+        Rig rig;
+        rig.server.serve ("/firmware.xml", 200, firmwareList ({ entry }));
+        rig.server.serve ("/", 200, makeImage (1228));
+        rig.runUpToActivate();
+        rig.dialogs.versionChoices = { 0 };
+
+        rig.click (getImage);
+
+        expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Firmware Donwload", "Could not download firmware file" } });
+        EXPECT_EQ (rig.server.getRequestedPaths().joinIntoString ("|"), "/firmware.xml|/firmware.xml");
+        EXPECT_EQ (rig.wizard->getCurrentStep(), 2);
+        EXPECT_EQ (enabledSteps (*rig.wizard), "Activate|Select Version");
+        EXPECT_EQ (rig.wizard->getMidiHandler()->getProgramSize(), 0u);
+        EXPECT_EQ (rig.bootloader().getNumBlocks(), 0);
+    }
+}
+
+// A 200 answer of a possible size used to be loaded whatever it was, so a
+// mirror's log-in page went to the device. A web page or an XML document never
+// is firmware; anything else is taken as the image it claims to be.
+TEST (FirmwareUpgradeWizard, ABodyThatIsPlainlyNotFirmwareIsNotLoaded)
+{
+    const auto page = [] (const char* start)
+    {
+        juce::String text (start);
+        text << "<head><title>Sign in</title></head><body><form method=\"post\">";
+
+        while (text.length() < 2080)
+            text << "<input type=\"hidden\" name=\"t\" value=\"0123456789\">";
+
+        return juce::MemoryBlock (text.toRawUTF8(), 2080);
+    };
+
+    const auto startingWith = [] (const char* start)
+    {
+        auto image = makeImage (1100);
+        image.copyFrom (start, 0, std::strlen (start));
+        return image;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock body;
+        const char* contentType;
+        bool loaded;
+    };
+
+    const Case cases[] {
+        { "log-in page sent as binary", page ("<!DOCTYPE html>\n<html lang=\"en\">"), "application/octet-stream", false },
+        { "lower-case doctype", page ("<!doctype html><html>"), "application/octet-stream", false },
+        { "html after white space", page (" \r\n\t <HTML>"), "application/octet-stream", false },
+        { "XML document", page ("<?xml version=\"1.0\"?><html>"), "application/octet-stream", false },
+        { "sent as a web page", makeImage (1100), "text/html", false },
+        { "sent as a web page in capitals", makeImage (1100), "Text/HTML; charset=UTF-8", false },
+        { "image sent as plain text", makeImage (1100), "text/plain", true },
+        { "image starting with '<'", startingWith ("<htm"), "application/octet-stream", true },
+        { "image starting with white space", startingWith ("  \n\x01"), "application/octet-stream", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        Rig rig;
+        rig.server.serve ("/" + imagePath, 200, c.body, c.contentType);
+        rig.runUpToActivate();
+        rig.dialogs.versionChoices = { 0 };
+
+        rig.click (getImage);
+
+        if (c.loaded)
+        {
+            EXPECT_TRUE (rig.dialogs.alerts.empty());
+            EXPECT_EQ (rig.wizard->getCurrentStep(), 3);
+            EXPECT_EQ (rig.wizard->getMidiHandler()->getProgramSize(), (juce::uint64) c.body.getSize());
+        }
+        else
+        {
+            expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Firmware Donwload", "Could not download firmware file" } });
+            EXPECT_EQ (rig.wizard->getCurrentStep(), 2);
+            EXPECT_EQ (enabledSteps (*rig.wizard), "Activate|Select Version");
+            EXPECT_EQ (rig.wizard->getMidiHandler()->getProgramSize(), 0u);
+        }
+    }
+}
+
+// Only existsAsFile() used to be asked, so a FIFO chosen as the image hung the
+// wizard in its open for good. Anything the bootloader can't take is refused
+// when it is chosen, and nothing but a regular file is ever opened.
+TEST (FirmwareUpgradeWizard, AnythingButARegularFileIsAWrongFileAndNeverBlocks)
+{
+    Rig rig (170, false);
+    rig.runUpToActivate();
+    ASSERT_EQ (rig.wizard->getCurrentStep(), 2);
+
+    testsupport::WatchedFifo fifo (rig.temp / "dalvi_v_plus_fifo.bin");
+    ASSERT_TRUE (fifo.exists());
+
+    const auto folder = rig.temp / "dalvi_v_plus_folder.bin";
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto linkToFifo = rig.temp / "dalvi_v_plus_link.bin";
+    ASSERT_TRUE (fifo.getFile().createSymbolicLink (linkToFifo, true));
+
+    const auto tooSmall = rig.temp / "dalvi_v_plus_small.bin";
+    ASSERT_TRUE (tooSmall.replaceWithData (rig.image.getData(), 511));
+
+    const juce::File targets[] { fifo.getFile(), folder, linkToFifo, juce::File ("/dev/null"),
+                                 rig.temp / "dalvi_v_plus_missing.bin", tooSmall };
+
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE (target.getFullPathName());
+
+        rig.dialogs.alerts.clear();
+        rig.dialogs.files = { target };
+        rig.click (getImage);
+
+        expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Load File", "Wrong file or cannot find this file!" } });
+        EXPECT_EQ (rig.wizard->getCurrentStep(), 2);
+        EXPECT_EQ (enabledSteps (*rig.wizard), "Activate|Load File");
+        EXPECT_EQ (rig.wizard->getMidiHandler()->getProgramSize(), 0u);
+    }
+
+    EXPECT_FALSE (fifo.wasOpenedForReading());
+    EXPECT_EQ (rig.bootloader().getNumBlocks(), 0);
 }
 
 TEST (FirmwareUpgradeWizard, FirmwareFileNames)

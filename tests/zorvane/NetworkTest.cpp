@@ -2,6 +2,7 @@
 #include "tests/support/TempFolder.h"
 #include "zorvane_core/Network.h"
 #include "zorvane_core/Product.h"
+#include "zorvane_firmware/FirmwareImage.h"
 
 #include <gtest/gtest.h>
 
@@ -344,7 +345,12 @@ TEST (FirmwareDownload, OnlyWholeImagesOfAPossibleSize)
         { "nothing there",        [] (auto&, auto&) {},  1000, false },
         { "stalled",              [] (auto& s, auto&) { s.stall ("/fw/image.bin"); }, 1000, false },
         { "redirected",           [] (auto& s, auto& image) { s.redirect ("/fw/image.bin", "/cdn/image.bin"); s.serve ("/cdn/image.bin", 200, image); }, 2000, true },
-        { "redirected to a file", [] (auto& s, auto&) { s.redirect ("/fw/image.bin", "file:///etc/hostname"); }, 1000, false }
+        { "redirected to a file", [] (auto& s, auto&) { s.redirect ("/fw/image.bin", "file:///etc/hostname"); }, 1000, false },
+        { "sent as a web page",   [] (auto& s, auto& image) { s.serve ("/fw/image.bin", 200, image, "text/html; charset=utf-8"); }, 1000, false },
+        { "redirected to a web page", [] (auto& s, auto& image) { s.redirect ("/fw/image.bin", "/login"); s.serve ("/login", 200, image, "text/html"); }, 1000, false },
+        { "a log-in page",        [] (auto& s, auto&) { s.serve ("/fw/image.bin", 200, "\n<!DOCTYPE html>" + juce::String::repeatedString ("<p>Sign in</p>", 100)); }, 1000, false },
+        { "an XML document",      [] (auto& s, auto&) { s.serve ("/fw/image.bin", 200, "<?xml version=\"1.0\"?>" + juce::String::repeatedString ("<a/>", 200)); }, 1000, false },
+        { "sent as plain text",   [] (auto& s, auto& image) { s.serve ("/fw/image.bin", 200, image, "text/plain"); }, 1000, true }
     };
 
     for (const auto& c : cases)
@@ -358,7 +364,7 @@ TEST (FirmwareDownload, OnlyWholeImagesOfAPossibleSize)
         const auto target = temp / "download.bin";
         ASSERT_TRUE (target.replaceWithText ("earlier content"));
 
-        const auto result = Network::downloadFirmwareImage (juce::URL (server.getBaseUrl() + "fw/image.bin"), target, settingsFor (server));
+        const auto result = zorvane::FirmwareImage::download (juce::URL (server.getBaseUrl() + "fw/image.bin"), target, settingsFor (server));
 
         if (c.ok)
         {

@@ -8,6 +8,7 @@
 #include "tools/simdevice/SimulatedDalvi.h"
 #include "zorvane_core/Product.h"
 #include "zorvane_core/VirtualMidiBackend.h"
+#include "zorvane_firmware/FirmwareImage.h"
 #include "zorvane_firmware/FirmwareMessages.h"
 #include "zorvane_firmware/MidiInputHandler.h"
 
@@ -39,10 +40,11 @@ Commands:
                               the firmware versions the server offers for product N
                               (default 170): "name vVERSION", a tab, the file's URL
   firmware upgrade IMAGE (--port NAME | --simulate) [--pid N]
-                              uploads a firmware image to a device's bootloader port;
-                              --simulate puts a simulated Dalvi V+ into its upgrade
-                              mode first and prints "sha256 HEX SIZE" of what its
-                              bootloader wrote
+                              uploads a firmware image to a device's bootloader port,
+                              if the upgrade wizard would take it for product N
+                              (default 170); --simulate puts a simulated Dalvi V+
+                              into its upgrade mode first and prints
+                              "sha256 HEX SIZE" of what its bootloader wrote
   --help                      this text
 
 MODE is 0 to 3 or a mode name: Mackie, Logic, "Pro Tools", "User Defined" (any
@@ -429,8 +431,11 @@ standard error), 2 usage error.
 
         const auto image = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
 
-        if (! image.existsAsFile())
-            throw Failure { "Wrong file or cannot find this file!" };
+        // The wizard's decision, before anything is sent to a device.
+        const auto verdict = zorvane::FirmwareImage::checkFileFor (image, pid);
+
+        if (verdict.failed())
+            throw Failure { verdict.getErrorMessage() };
 
         zorvane::VirtualMidiBackend bus;
         std::unique_ptr<SimulatedDalvi> device;

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "zorvane_core/Network.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace zorvane
+{
+
+namespace FirmwareLimits
+{
+    inline constexpr int blockSize = 512;
+
+    /** Image sizes the bootloader takes: up to 124 blocks, the last one not quite full. */
+    inline constexpr juce::int64 minImageSize = 512;
+    inline constexpr juce::int64 maxImageSize = 63487;
+}
+
+//==============================================================================
+/** What may be written to a device's bootloader, decided in one place for the
+    wizard, the command line and the download: the sizes an image may have, the
+    names each product's firmware files carry, and what a server's answer must not
+    be.
+
+    A firmware list carries no checksum, so nothing here can prove that bytes are
+    firmware; it only refuses what plainly is not: a file of the wrong kind or
+    size, a file named for another product, a web page.
+*/
+class FirmwareImage
+{
+public:
+    /** Whether the bootloader takes an image of this many bytes. */
+    static bool hasPossibleSize (juce::int64 numBytes) noexcept;
+
+    /** Whether a firmware file's name (without its extension; case and blanks
+        around it don't count) fits the product. Most products take any name; those
+        that share a bootloader with a sibling only take their own files.
+    */
+    static bool isValidFileName (const juce::String& fileName, int productId);
+
+    /** Whether an HTTP answer is a web page or an XML document rather than an image:
+        sent as text/html, or starting, after any white space, with "<!DOCTYPE",
+        "<html" or "<?xml" (in any letter case).
+    */
+    static bool looksLikeDocument (const juce::String& contentType, const void* data, size_t numBytes);
+
+    /** The address of a firmware list entry's image: the server's base address
+        followed by the entry's "fw" path. An entry without one names no image, and
+        gets an empty URL rather than the base address itself.
+    */
+    static juce::URL getDownloadUrl (const juce::ValueTree& entry, const juce::String& serverBase);
+
+    //==============================================================================
+    /** Reads an image file, at most one byte more than the largest image. Only a
+        regular file (or a link to one) is opened, so a FIFO, a device or a folder
+        never blocks the caller; for those, and for a file that can't be read, it
+        returns false and leaves `image` empty.
+    */
+    static bool readFile (const juce::File& file, juce::MemoryBlock& image);
+
+    /** Whether a file may go to a product: its name fits the product ("Not the
+        matching firmware!"), and it is a regular file holding an image of a size
+        the bootloader takes ("Wrong file or cannot find this file!"). Never blocks.
+    */
+    static juce::Result checkFileFor (const juce::File& file, int productId);
+
+    /** Downloads an image into `target`. Fails with "Could not download firmware
+        file", leaving `target` untouched, when the fetch fails, the answer has a
+        size the bootloader doesn't take, or it is a web page or XML document.
+    */
+    static juce::Result download (const juce::URL& url, const juce::File& target,
+                                  const Network::Settings& settings);
+};
+
+} // namespace zorvane
