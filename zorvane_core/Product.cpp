@@ -154,7 +154,7 @@ juce::Result Product::fetchAvailableFirmwares (int pid, juce::ValueTree& firmwar
 }
 
 juce::Result Product::fetchAvailableFirmwares (int pid, juce::ValueTree& firmwares,
-                                               const Network::Settings& settings)
+                                               const Network::Settings& settings, juce::String* reason)
 {
     if (pid < 0 || pid == unknown)
         return juce::Result::fail ("Cannot fetch firmware details for Unknown product");
@@ -166,14 +166,34 @@ juce::Result Product::fetchAvailableFirmwares (int pid, juce::ValueTree& firmwar
         return juce::Result::fail ("The firmware server is currently unavailable.");
 
     juce::MemoryBlock body;
+    const auto fetched = Network::fetchBody (listUrl, Network::maxFirmwareListBytes, body, settings);
 
-    if (Network::fetchBody (listUrl, Network::maxFirmwareListBytes, body, settings).failed())
+    if (fetched.failed())
+    {
+        if (reason != nullptr)
+            *reason = fetched.getErrorMessage();
+
         return juce::Result::fail ("Error connecting to server");
+    }
 
-    const auto xml = XmlGuard::parse (body.getData(), body.getSize(), maxFirmwareListDepth);
+    return readFirmwareList (pid, body.getData(), body.getSize(), firmwares, reason);
+}
+
+juce::Result Product::readFirmwareList (int pid, const void* data, size_t numBytes,
+                                        juce::ValueTree& firmwares, juce::String* reason)
+{
+    const auto xml = XmlGuard::parse (data, numBytes, maxFirmwareListDepth);
 
     if (xml == nullptr)
+    {
+        if (reason != nullptr)
+        {
+            const auto checked = XmlGuard::check (data, numBytes, maxFirmwareListDepth);
+            *reason = checked.failed() ? checked.getErrorMessage() : juce::String ("Not a well-formed XML document");
+        }
+
         return juce::Result::fail ("Error connecting to server");
+    }
 
     const auto list = juce::ValueTree::fromXml (*xml);
 

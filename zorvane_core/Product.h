@@ -86,9 +86,22 @@ public:
     */
     static juce::Result fetchAvailableFirmwares (int pid, juce::ValueTree& firmwares);
 
-    /** The same against a chosen server and waits (tests, tools). */
+    /** The same against a chosen server and waits (tests, tools). When the list
+        came in but was refused ("Error connecting to server"), `reason`, if given,
+        says why: what the transfer or the XML check found.
+    */
     static juce::Result fetchAvailableFirmwares (int pid, juce::ValueTree& firmwares,
-                                                 const Network::Settings& settings);
+                                                 const Network::Settings& settings,
+                                                 juce::String* reason = nullptr);
+
+    /** Reads a firmware list as the server sent it and keeps only the entries of
+        this product, in the list's order. Fails as the fetch does once the list is
+        in: "Error connecting to server" (with the reason) for a text that is not
+        plain XML, "Could not read server response", or "No firmware matches in the
+        server, please try again manually!" with the bare root in `firmwares`.
+    */
+    static juce::Result readFirmwareList (int pid, const void* data, size_t numBytes,
+                                          juce::ValueTree& firmwares, juce::String* reason = nullptr);
 
 private:
     PID pid = unknown;

@@ -108,6 +108,34 @@ check "firmware list with no match" "No firmware matches in the server, please t
 check "special list missing" "The firmware server is currently unavailable." "$("$travik" firmware list --pid 94 --server "$base" 2>&1)"
 check "unknown product" "Cannot fetch firmware details for Unknown product" "$("$travik" firmware list --pid 2000 --server "$base" 2>&1)"
 check "failed list status" "1" "$(status "$travik" firmware list --pid 94 --server "$base")"
+
+# What the server names is printed with its control characters escaped, so a
+# name can't forge lines or send the terminal escape sequences.
+mkdir -p www/escapes
+cat > www/escapes/firmware.xml <<'XML'
+<firmwares>
+  <firmware pid="170" name="Dalvi V+&#13;&#10;Fake v6.6&#9;https://evil.example/x.bin&#10;Dalvi V+" version="1.4" fw="fw/a.bin"/>
+  <firmware pid="170" name="C1&#x85;CSI&#x9B;31m\" version="1.5&#127;" fw="fw/b&#10;c.bin"/>
+</firmwares>
+XML
+check "firmware list escapes control characters" "Dalvi V+\r\nFake v6.6\thttps://evil.example/x.bin\nDalvi V+ v1.4	${base}escapes/fw/a.bin
+C1\u0085CSI\u009B31m\\\\ v1.5\x7F	${base}escapes/fw/b\nc.bin" "$("$travik" firmware list --server "${base}escapes/")"
+
+# Why a list was refused follows "Error connecting to server".
+mkdir -p www/doctype www/stylesheet www/latin1
+printf '<!DOCTYPE firmwares>\n<firmwares><firmware pid="170" fw="a.bin"/></firmwares>\n' > www/doctype/firmware.xml
+printf '<?xml version="1.0"?>\n<?xml-stylesheet href="a.xsl"?>\n<firmwares/>\n' > www/stylesheet/firmware.xml
+printf '<firmwares><firmware pid="170" name="Dalvi V+ \xe9" fw="a.bin"/></firmwares>\n' > www/latin1/firmware.xml
+check "the reason for a refused list: document type" \
+    "Error connecting to server: Not a plain XML document: a document type or markup declaration, which is not accepted (at byte 0)" \
+    "$("$travik" firmware list --server "${base}doctype/" 2>&1)"
+check "the reason for a refused list: style sheet" \
+    "Error connecting to server: Not a plain XML document: a processing instruction, which is not accepted (at byte 22)" \
+    "$("$travik" firmware list --server "${base}stylesheet/" 2>&1)"
+check "the reason for a refused list: Latin-1" \
+    "Error connecting to server: Not a plain XML document: text that is not UTF-8 (at byte 46)" \
+    "$("$travik" firmware list --server "${base}latin1/" 2>&1)"
+check "a refused list: status" "1" "$(status "$travik" firmware list --server "${base}doctype/")"
 kill "$server" 2>/dev/null; wait "$server" 2>/dev/null
 
 # usage errors

@@ -690,6 +690,11 @@ TEST (FirmwareUpgradeWizard, WithoutAServerListTheFileChooserOpens)
         { "empty list", [] (auto& s) { s.serve ("/firmware.xml", 200, firmwareList ({})); } },
         { "status 404", [] (auto& s) { s.serve ("/firmware.xml", 404, juce::String ("Not found")); } },
         { "not XML", [] (auto& s) { s.serve ("/firmware.xml", 200, juce::String ("<html")); } },
+        { "document type", [] (auto& s) { s.serve ("/firmware.xml", 200, "<!DOCTYPE firmwares>" + standardList.fromFirstOccurrenceOf ("\n", false, false)); } },
+        { "style sheet", [] (auto& s) { s.serve ("/firmware.xml", 200, "<?xml-stylesheet href=\"a.xsl\"?>" + standardList.fromFirstOccurrenceOf ("\n", false, false)); } },
+        { "Latin-1", [] (auto& s) {
+              const char latin1[] = "<firmwares><firmware pid=\"170\" name=\"Dalvi V+ \xe9\" fw=\"a.bin\"/></firmwares>";
+              s.serve ("/firmware.xml", 200, juce::MemoryBlock (latin1, sizeof (latin1) - 1)); } },
     };
 
     for (const auto& c : cases)

@@ -215,6 +215,60 @@ TEST (FirmwareList, FailuresLeaveTheTreeAsItWas)
     }
 }
 
+// The wizard shows none of this, but the command line tells why a list that came
+// in was refused, after the message the wizard would get.
+TEST (FirmwareList, ARefusedListSaysWhy)
+{
+    juce::String oversized ("<firmwares>");
+    while (oversized.length() <= (int) Network::maxFirmwareListBytes)
+        oversized << "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.0\" fw=\"dalvi_v_plus.bin\"/>\n";
+
+    const char latin1[] = "<firmwares><firmware pid=\"170\" name=\"Dalvi V+ \xe9\" fw=\"a.bin\"/></firmwares>";
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock body;
+        juce::String reason;
+    };
+
+    const auto text = [] (const juce::String& t) { return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); };
+
+    const Case cases[] {
+        { "document type", text ("<!DOCTYPE firmwares><firmwares/>"),
+          "Not a plain XML document: a document type or markup declaration, which is not accepted (at byte 0)" },
+        { "style sheet", text ("<?xml version=\"1.0\"?>\n<?xml-stylesheet href=\"a.xsl\"?><firmwares/>"),
+          "Not a plain XML document: a processing instruction, which is not accepted (at byte 22)" },
+        { "Latin-1", juce::MemoryBlock (latin1, sizeof (latin1) - 1),
+          "Not a plain XML document: text that is not UTF-8 (at byte 46)" },
+        { "oversized", text (oversized), "The server's answer is too large" },
+    };
+
+    for (const auto& c : cases)
+    {
+        LocalHttpServer server;
+        server.serve ("/firmware.xml", 200, c.body);
+
+        juce::ValueTree tree ("firmwares");
+        juce::String reason;
+        const auto result = zorvane::Product::fetchAvailableFirmwares (170, tree, settingsFor (server), &reason);
+
+        EXPECT_EQ (result.getErrorMessage(), "Error connecting to server") << c.name;
+        EXPECT_EQ (reason, c.reason) << c.name;
+        EXPECT_EQ (tree.getNumChildren(), 0) << c.name;
+    }
+
+    // A list that was read has nothing to explain.
+    LocalHttpServer server;
+    server.serve ("/firmware.xml", 200, juce::String (firmwareList));
+
+    juce::ValueTree tree ("firmwares");
+    juce::String reason;
+    EXPECT_EQ (zorvane::Product::fetchAvailableFirmwares (186, tree, settingsFor (server), &reason).getErrorMessage(),
+               "No firmware matches in the server, please try again manually!");
+    EXPECT_EQ (reason, "");
+}
+
 TEST (FirmwareList, RedirectsOverHttpAreFollowed)
 {
     LocalHttpServer server;

@@ -6,6 +6,7 @@
 #include "app/files/MapFile.h"
 #include "app/model/Arrays.h"
 #include "tools/simdevice/SimulatedDalvi.h"
+#include "tools/travik/TerminalText.h"
 #include "zorvane_core/Product.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_firmware/FirmwareImage.h"
@@ -39,6 +40,8 @@ Commands:
   firmware list [--pid N] [--server URL]
                               the firmware versions the server offers for product N
                               (default 170): "name vVERSION", a tab, the file's URL
+                              (empty for an entry without a file); control
+                              characters from the server are printed escaped
   firmware upgrade IMAGE (--port NAME | --simulate) [--pid N]
                               uploads a firmware image to a device's bootloader port,
                               if the upgrade wizard would take it for product N
@@ -377,15 +380,21 @@ standard error), 2 usage error.
         if (! args.isEmpty())
             throw UsageError { "usage: travik firmware list [--pid N] [--server URL]" };
 
+        // Everything below comes from the server: printed escaped, it can't forge
+        // lines or reach the terminal as escape sequences.
+        const auto safe = TerminalText::escapeControlCharacters;
+
         juce::ValueTree firmwares ("firmwares");
-        const auto result = zorvane::Product::fetchAvailableFirmwares (pid, firmwares, settings);
+        juce::String reason;
+        const auto result = zorvane::Product::fetchAvailableFirmwares (pid, firmwares, settings, &reason);
 
         if (result.failed())
-            throw Failure { result.getErrorMessage() };
+            throw Failure { safe (result.getErrorMessage() + (reason.isNotEmpty() ? ": " + reason : juce::String())) };
 
+        // An entry that names no file has no image: its address stays empty.
         for (const auto& entry : firmwares)
-            std::cout << entry["name"].toString() << " v" << entry["version"].toString() << "\t"
-                      << settings.serverBase << entry["fw"].toString() << "\n";
+            std::cout << safe (entry["name"].toString() + " v" + entry["version"].toString()) << "\t"
+                      << safe (zorvane::FirmwareImage::getDownloadUrl (entry, settings.serverBase).toString (true)) << "\n";
 
         return exitOk;
     }
