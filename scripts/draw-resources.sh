@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Redraws the embedded images (resources/bg.png, prod.png, ZorvaneLogo.png) with
-# tools/drawart. The PNGs are checked in, so a normal build never runs this; run it
+# Redraws the embedded images (resources/bg.png, prod.png, ZorvaneLogo.png) and the
+# program's icon (resources/icons/: a PNG per size and icon.svg) with tools/drawart. The PNGs are checked in, so a normal build never runs this; run it
 # after changing the artwork and check the results in.
 #
 #   scripts/draw-resources.sh [build dir]     (default: build-art)
@@ -11,7 +11,8 @@ build="${1:-$root/build-art}"
 
 # The resources target needs the files to exist before it can be configured; a
 # first run on a fresh tree starts from empty placeholders.
-for image in bg.png prod.png ZorvaneLogo.png; do
+mkdir -p "$root/resources/icons"
+for image in bg.png prod.png ZorvaneLogo.png icons/icon-128.png; do
     [ -e "$root/resources/$image" ] || : > "$root/resources/$image"
 done
 

@@ -11,6 +11,8 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     xvfb xdotool imagemagick x11-utils fonts-dejavu-core time util-linux python3
+    scdoc gzip file dpkg-dev lintian desktop-file-utils appstream shared-mime-info
+    man-db groff-base bash-completion librsvg2-bin
 )
 
 missing=()

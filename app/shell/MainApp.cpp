@@ -6,13 +6,16 @@
 #include "app/shell/RunOptions.h"
 #include "app/shell/SimulationMode.h"
 #include "app/ui/ContentComponent.h"
+#include "app/ui/EmbeddedImages.h"
 #include "app/ui/TravikLookAndFeel.h"
 #include "zorvane_core/MidiPorts.h"
+
+#include "BinaryData.h"
+#include "TravikVersion.h"
 
 namespace
 {
     constexpr auto applicationName = "Dalvi V+ Travik";
-    constexpr auto versionNumber = "1.07";
     constexpr int escapeKeyCode = 27;
 
     const juce::Colour windowBackground { 0xffeeeeee };
@@ -29,7 +32,7 @@ MainApp::~MainApp()
 }
 
 const juce::String MainApp::getApplicationName()    { return applicationName; }
-const juce::String MainApp::getApplicationVersion() { return juce::String ("V") + versionNumber; }
+const juce::String MainApp::getApplicationVersion() { return juce::String ("V") + TravikVersion::number; }
 bool MainApp::moreThanOneInstanceAllowed()          { return false; }
 
 void MainApp::initialise (const juce::String&)
@@ -75,6 +78,13 @@ void MainApp::initialise (const juce::String&)
 
     if (FirstPaintProbe::isRequested())
         firstPaintProbe = std::make_unique<FirstPaintProbe> (*mainWindow);
+
+    // 5. Map files named on the command line (the desktop entry passes the file
+    //    a file manager opens) are loaded in order, each as "Load File" would.
+    if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
+        for (const auto& argument : getCommandLineParameterArray())
+            if (argument.isNotEmpty())
+                content->openMapFile (juce::File::getCurrentWorkingDirectory().getChildFile (argument));
 }
 
 void MainApp::shutdown()
@@ -118,6 +128,11 @@ MainApp::MainWindow::MainWindow (const juce::String& title)
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
     setResizable (false, false);
+
+    // The icon window managers and task bars show. It goes on the native window
+    // that setResizable() has just made anew.
+    if (auto* peer = getPeer())
+        peer->setIcon (EmbeddedImages::getFromMemory (BinaryData::icon128_png, BinaryData::icon128_pngSize));
 
     if (auto* content = getContentComponent())
         content->grabKeyboardFocus();

@@ -7,9 +7,10 @@
 //==============================================================================
 /** The switches a run takes from its environment, read once at start-up.
 
-    The program has no configuration and ignores its command line; these
-    variables exist so that it can be demonstrated, tested and measured on a
-    machine without a Dalvi V+ and without touching the user's settings:
+    The program has no configuration, and its command line names only map
+    files to load; these variables exist so that it can be demonstrated,
+    tested and measured on a machine without a Dalvi V+ and without touching
+    the user's settings:
 
     - TRAVIK_MIDI=simulated: MIDI goes to an in-process virtual bus with a
       simulated Dalvi V+ plugged in (output port "Dalvi V+") instead of the

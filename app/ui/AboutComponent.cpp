@@ -2,9 +2,10 @@
 
 #include "zorvane_core/Maker.h"
 
+#include "TravikVersion.h"
+
 namespace
 {
-    constexpr auto versionNumber = "1.07";
     constexpr auto buildTag = "2e";
 
     const juce::Colour background { 0xff222222 };
@@ -65,7 +66,7 @@ AboutComponent::~AboutComponent()
 //==============================================================================
 juce::String AboutComponent::getVersionText()
 {
-    return juce::translate ("v") + versionNumber + juce::translate (" Build ") + buildTag;
+    return juce::translate ("v") + TravikVersion::number + juce::translate (" Build ") + buildTag;
 }
 
 //==============================================================================

@@ -348,13 +348,18 @@ void ContentComponent::sendData()
 
 void ContentComponent::loadFile()
 {
-    const auto file = dialogs.chooseFileToLoad();
+    if (const auto file = dialogs.chooseFileToLoad())
+        openMapFile (*file);
+}
+
+void ContentComponent::openMapFile (const juce::File& file)
+{
     auto* model = deviceModel();
 
-    if (! file.has_value() || model == nullptr)
+    if (model == nullptr)
         return;
 
-    const auto result = model->openFile (*file);
+    const auto result = model->openFile (file);
 
     // The file's mode is current now; the box follows it quietly, since going
     // through comboBoxChanged would switch the mode a second time.

@@ -46,6 +46,11 @@ public:
     void updLayoutOfCommandBtns();
     void showAboutDlg() const;
 
+    /** Loads a map file as "Load File" does once its chooser has answered: the
+        file's mode becomes current, and a failure shows the "Load Mapping" alert.
+    */
+    void openMapFile (const juce::File& file);
+
     //==============================================================================
     /** The selected control button, or nullptr. */
     MappableButton* findSelectedControl();

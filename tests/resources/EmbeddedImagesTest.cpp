@@ -28,6 +28,7 @@ TEST (EmbeddedImages, DecodeToTheSizesTheLayoutExpects)
         { "bg", BinaryData::bg_png, BinaryData::bg_pngSize, 1000, 600, false },
         { "prod", BinaryData::prod_png, BinaryData::prod_pngSize, 430, 40, true },
         { "ZorvaneLogo", BinaryData::ZorvaneLogo_png, BinaryData::ZorvaneLogo_pngSize, 156, 50, true },
+        { "window icon", BinaryData::icon128_png, BinaryData::icon128_pngSize, 128, 128, true },
     };
 
     for (const auto& c : cases)

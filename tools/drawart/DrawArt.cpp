@@ -1,5 +1,6 @@
 // Draws the three images the editor embeds (the background, the product wordmark
-// and the maker's logo) and writes them as PNGs into the folder given on the
+// and the maker's logo) and the program's icon, and writes them as PNGs (the icon
+// in every size a desktop asks for, and as SVG) into the folder given on the
 // command line. Everything is drawn with JUCE's own renderer so the artwork can be
 // reproduced on any machine that builds the program.
 //
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -64,6 +66,19 @@ juce::Result writePng (const juce::Image& image, const juce::File& target)
         if (! png.writeImageToStream (image, out))
             return juce::Result::fail ("Cannot encode " + target.getFileName());
     }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("Cannot replace " + target.getFullPathName());
+
+    return juce::Result::ok();
+}
+
+juce::Result writeText (const juce::String& text, const juce::File& target)
+{
+    juce::TemporaryFile temp (target);
+
+    if (! temp.getFile().replaceWithText (text, false, false, "\n"))
+        return juce::Result::fail ("Cannot write " + temp.getFile().getFullPathName());
 
     if (! temp.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("Cannot replace " + target.getFullPathName());
@@ -296,6 +311,300 @@ namespace MakerLogo
     }
 }
 
+//==============================================================================
+// The program's icon: the Dalvi V+ seen from above, drawn from the editor's
+// artwork: the light grey panel with its outline, the maker's red mark and the
+// "V+" of the wordmark in its header, the recessed plate with the grid of control
+// buttons, one of them in the editor's selection colour. It is a list of filled
+// shapes on a 512-unit square, so the same shapes give the PNG of every size and
+// the scalable SVG. Below 48 pixels a simpler panel with fewer, bigger buttons,
+// snapped to whole pixels, keeps it readable.
+namespace AppIcon
+{
+    constexpr float unit = 512.0f;
+    constexpr int smallestDetailedSize = 48;
+    const int pngSizes[] { 16, 22, 24, 32, 48, 64, 128, 256, 512 };
+
+    struct Shape
+    {
+        juce::Path path;
+        juce::FillType fill;
+    };
+
+    juce::Path roundedRectangle (juce::Rectangle<float> area, float radius)
+    {
+        juce::Path path;
+        path.addRoundedRectangle (area, radius);
+        return path;
+    }
+
+    /** The outline of a stroke along `path`, as a shape to fill. */
+    juce::Path stroke (const juce::Path& path, float width)
+    {
+        juce::Path outline;
+        juce::PathStrokeType (width).createStrokedPath (outline, path);
+        return outline;
+    }
+
+    juce::FillType vertical (juce::Colour top, float topY, juce::Colour bottom, float bottomY)
+    {
+        return juce::ColourGradient::vertical (top, topY, bottom, bottomY);
+    }
+
+    /** The maker's mark as the logo draws it, a disc with a Z cut through it, scaled to `disc`. */
+    juce::Path makerMark (juce::Rectangle<float> disc)
+    {
+        const auto scale = disc.getWidth() / 40.0f;
+        const auto d = disc.reduced (10.0f * scale, 11.0f * scale);
+
+        juce::Path zed;
+        zed.startNewSubPath (d.getX(), d.getY());
+        zed.lineTo (d.getRight(), d.getY());
+        zed.lineTo (d.getX(), d.getBottom());
+        zed.lineTo (d.getRight(), d.getBottom());
+
+        juce::Path zedStroke;
+        juce::PathStrokeType (4.5f * scale, juce::PathStrokeType::mitered, juce::PathStrokeType::square)
+            .createStrokedPath (zedStroke, zed);
+
+        juce::Path mark;
+        mark.addEllipse (disc);
+        mark.addPath (zedStroke);
+        mark.setUsingNonZeroWinding (false);
+        return mark;
+    }
+
+    // The editor's control buttons (0x24202020) and its selection (0x706655a8), a
+    // little stronger so that they hold their own at icon sizes.
+    const auto plateColour = grey (184);
+    const auto buttonColour = plateColour.overlaidWith (juce::Colour (0x40202020));
+    const auto selectedColour = plateColour.overlaidWith (juce::Colour (0x906655a8));
+    const auto markColour = juce::Colour (0xffc62828);
+    const auto outlineColour = grey (146);
+
+    /** The icon with every detail, for 48 pixels and more and for the SVG. */
+    std::vector<Shape> detailedShapes()
+    {
+        std::vector<Shape> result;
+
+        const juce::Rectangle<float> panel { 28.0f, 52.0f, 456.0f, 400.0f };
+        constexpr float radius = 48.0f, outlineWidth = 6.0f;
+
+        // A soft shadow under the panel sets it off on a light ground as well as a dark one.
+        result.push_back ({ roundedRectangle (panel.translated (0.0f, 12.0f), radius), juce::Colours::black.withAlpha (0.18f) });
+        result.push_back ({ roundedRectangle (panel, radius), vertical (grey (218), panel.getY(), grey (193), panel.getBottom()) });
+        result.push_back ({ stroke (roundedRectangle (panel.reduced (outlineWidth * 0.5f), radius - outlineWidth * 0.5f), outlineWidth),
+                            juce::FillType (outlineColour) });
+
+        // The header: the maker's mark and the "V+" of the wordmark, over an engraved line.
+        result.push_back ({ makerMark ({ 64.0f, 80.0f, 76.0f, 76.0f }), juce::FillType (markColour) });
+
+        auto name = slanted (textPath ("V+", dejaVu ("Bold", 112.0f), -0.02f), 0.2f);
+        name.applyTransform (juce::AffineTransform::translation (444.0f - name.getBounds().getRight(), 154.0f));
+        result.push_back ({ name, juce::FillType (juce::Colour (0xff3c3c3c)) });
+
+        constexpr float engraveY = 176.0f;
+        result.push_back ({ roundedRectangle ({ 60.0f, engraveY, 392.0f, 4.0f }, 0.0f), juce::FillType (grey (168)) });
+        result.push_back ({ roundedRectangle ({ 60.0f, engraveY + 4.0f, 392.0f, 3.0f }, 0.0f), juce::FillType (grey (228)) });
+
+        // The recessed plate and its grid of buttons, each with a bar where its legend would be.
+        const juce::Rectangle<float> plate { 60.0f, 200.0f, 392.0f, 220.0f };
+        result.push_back ({ roundedRectangle (plate, 18.0f), juce::FillType (plateColour) });
+        result.push_back ({ stroke (roundedRectangle (plate.reduced (1.5f), 16.5f), 3.0f),
+                            vertical (grey (156), plate.getY(), grey (214), plate.getBottom()) });
+
+        constexpr int rows = 3, columns = 4;
+        constexpr float margin = 18.0f, gap = 16.0f;
+        const auto width = (plate.getWidth() - 2.0f * margin - (float) (columns - 1) * gap) / (float) columns;
+        const auto height = (plate.getHeight() - 2.0f * margin - (float) (rows - 1) * gap) / (float) rows;
+
+        for (int row = 0; row < rows; ++row)
+        {
+            for (int column = 0; column < columns; ++column)
+            {
+                const juce::Rectangle<float> button { plate.getX() + margin + (float) column * (width + gap),
+                                                      plate.getY() + margin + (float) row * (height + gap),
+                                                      width, height };
+                const auto selected = row == 0 && column == 1;
+
+                result.push_back ({ roundedRectangle (button, 8.0f), juce::FillType (selected ? selectedColour : buttonColour) });
+                result.push_back ({ roundedRectangle (juce::Rectangle<float> (width * 0.44f, 7.0f).withCentre (button.getCentre()), 3.5f),
+                                    juce::FillType (juce::Colour (0xffd0ffff).withAlpha (0.9f)) });
+            }
+        }
+
+        return result;
+    }
+
+    /** The icon for small sizes: laid out on a grid of 16 and snapped to whole
+        pixels of `size`, with the mark as a plain disc and six buttons.
+    */
+    std::vector<Shape> smallShapes (int size)
+    {
+        const auto pixel = unit / (float) size;
+
+        const auto snap = [&] (float gridValue)
+        {
+            return std::round (gridValue * (float) size / 16.0f) * pixel;
+        };
+
+        const auto box = [&] (float left, float top, float right, float bottom)
+        {
+            return juce::Rectangle<float>::leftTopRightBottom (snap (left), snap (top), snap (right), snap (bottom));
+        };
+
+        std::vector<Shape> result;
+
+        const auto panel = box (1, 1, 15, 15);
+        const auto outline = std::max (pixel, snap (1));
+        const auto radius = 2.5f * unit / 16.0f;
+
+        juce::Path ring;
+        ring.addRoundedRectangle (panel, radius);
+        ring.addRoundedRectangle (panel.reduced (outline), radius - outline);
+        ring.setUsingNonZeroWinding (false);
+
+        result.push_back ({ roundedRectangle (panel, radius), vertical (grey (218), panel.getY(), grey (193), panel.getBottom()) });
+        result.push_back ({ ring, juce::FillType (outlineColour) });
+
+        juce::Path mark;
+        mark.addEllipse (box (3, 2.5f, 7, 6.5f));
+        result.push_back ({ mark, juce::FillType (markColour) });
+
+        result.push_back ({ roundedRectangle (box (2, 7, 14, 14), 0.0f), juce::FillType (plateColour) });
+
+        for (int row = 0; row < 2; ++row)
+        {
+            for (int column = 0; column < 3; ++column)
+            {
+                const auto left = 3.0f + 4.0f * (float) column;
+                const auto top = 8.0f + 3.0f * (float) row;
+                const auto selected = row == 0 && column == 1;
+
+                result.push_back ({ roundedRectangle (box (left, top, left + 2.0f, top + 2.0f), 0.0f),
+                                    juce::FillType (selected ? selectedColour : buttonColour) });
+            }
+        }
+
+        return result;
+    }
+
+    juce::Image draw (int size)
+    {
+        juce::Image image (juce::Image::ARGB, size, size, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) size / unit));
+
+        for (const auto& shape : size >= smallestDetailedSize ? detailedShapes() : smallShapes (size))
+        {
+            g.setFillType (shape.fill);
+            g.fillPath (shape.path);
+        }
+
+        return image;
+    }
+
+    //==============================================================================
+    juce::String number (float value)
+    {
+        auto text = juce::String (value, 2);
+
+        if (text.containsChar ('.'))
+            text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+
+        return text == "-0" ? "0" : text;
+    }
+
+    juce::String svgPathData (const juce::Path& path)
+    {
+        juce::StringArray parts;
+
+        for (juce::Path::Iterator i (path); i.next();)
+        {
+            switch (i.elementType)
+            {
+                case juce::Path::Iterator::startNewSubPath: parts.add ("M" + number (i.x1) + " " + number (i.y1)); break;
+                case juce::Path::Iterator::lineTo:          parts.add ("L" + number (i.x1) + " " + number (i.y1)); break;
+                case juce::Path::Iterator::quadraticTo:     parts.add ("Q" + number (i.x1) + " " + number (i.y1) + " "
+                                                                       + number (i.x2) + " " + number (i.y2)); break;
+                case juce::Path::Iterator::cubicTo:         parts.add ("C" + number (i.x1) + " " + number (i.y1) + " "
+                                                                       + number (i.x2) + " " + number (i.y2) + " "
+                                                                       + number (i.x3) + " " + number (i.y3)); break;
+                case juce::Path::Iterator::closePath:       parts.add ("Z"); break;
+                default: break;
+            }
+        }
+
+        return parts.joinIntoString ("");
+    }
+
+    juce::String svgColour (juce::Colour colour)
+    {
+        return "#" + colour.toDisplayString (false).toLowerCase();
+    }
+
+    /** The SVG of the detailed shapes: paths with solid or two-stop linear fills. */
+    juce::String svg()
+    {
+        juce::String defs, body;
+        int gradients = 0;
+
+        for (const auto& shape : detailedShapes())
+        {
+            juce::String fill;
+
+            if (shape.fill.isGradient())
+            {
+                const auto& gradient = *shape.fill.gradient;
+                jassert (! gradient.isRadial && gradient.getNumColours() == 2);
+
+                const auto id = "g" + juce::String (++gradients);
+                defs << "    <linearGradient id=\"" << id << "\" gradientUnits=\"userSpaceOnUse\""
+                     << " x1=\"" << number (gradient.point1.x) << "\" y1=\"" << number (gradient.point1.y) << "\""
+                     << " x2=\"" << number (gradient.point2.x) << "\" y2=\"" << number (gradient.point2.y) << "\">\n";
+
+                for (int c = 0; c < gradient.getNumColours(); ++c)
+                {
+                    const auto colour = gradient.getColour (c);
+                    defs << "      <stop offset=\"" << number ((float) gradient.getColourPosition (c)) << "\" stop-color=\""
+                         << svgColour (colour) << "\"";
+
+                    if (! colour.isOpaque())
+                        defs << " stop-opacity=\"" << number (colour.getFloatAlpha()) << "\"";
+
+                    defs << "/>\n";
+                }
+
+                defs << "    </linearGradient>\n";
+                fill = "fill=\"url(#" + id + ")\"";
+            }
+            else
+            {
+                fill = "fill=\"" + svgColour (shape.fill.colour) + "\"";
+
+                if (! shape.fill.colour.isOpaque())
+                    fill << " fill-opacity=\"" << number (shape.fill.colour.getFloatAlpha()) << "\"";
+            }
+
+            body << "  <path " << fill;
+
+            if (! shape.path.isUsingNonZeroWinding())
+                body << " fill-rule=\"evenodd\"";
+
+            body << " d=\"" << svgPathData (shape.path) << "\"/>\n";
+        }
+
+        juce::String text;
+        text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << (int) unit << "\" height=\"" << (int) unit
+             << "\" viewBox=\"0 0 " << (int) unit << " " << (int) unit << "\">\n"
+             << "  <defs>\n" << defs << "  </defs>\n"
+             << body
+             << "</svg>\n";
+        return text;
+    }
+}
+
 } // namespace
 
 //==============================================================================
@@ -319,27 +628,43 @@ int main (int argc, char** argv)
 
     struct Output
     {
-        const char* fileName;
+        juce::String fileName;
         juce::Image image;
     };
 
-    const Output outputs[] { { "bg.png", Background::draw() },
-                             { "prod.png", Wordmark::draw() },
-                             { "ZorvaneLogo.png", MakerLogo::draw() } };
+    std::vector<Output> outputs { { "bg.png", Background::draw() },
+                                  { "prod.png", Wordmark::draw() },
+                                  { "ZorvaneLogo.png", MakerLogo::draw() } };
+
+    for (auto size : AppIcon::pngSizes)
+        outputs.push_back ({ "icons/icon-" + juce::String (size) + ".png", AppIcon::draw (size) });
+
+    const auto report = [] (const juce::File& target, const juce::Result& result)
+    {
+        if (result.failed())
+        {
+            std::cerr << result.getErrorMessage() << "\n";
+            return false;
+        }
+
+        std::cout << target.getFullPathName() << "\n";
+        return true;
+    };
+
+    if (! folder.getChildFile ("icons").createDirectory())
+    {
+        std::cerr << "cannot create " << folder.getChildFile ("icons").getFullPathName() << "\n";
+        return 1;
+    }
 
     for (const auto& output : outputs)
     {
         const auto target = folder.getChildFile (output.fileName);
-        const auto result = writePng (output.image, target);
 
-        if (result.failed())
-        {
-            std::cerr << result.getErrorMessage() << "\n";
+        if (! report (target, writePng (output.image, target)))
             return 1;
-        }
-
-        std::cout << target.getFullPathName() << "\n";
     }
 
-    return 0;
+    const auto svg = folder.getChildFile ("icons/icon.svg");
+    return report (svg, writeText (AppIcon::svg(), svg)) ? 0 : 1;
 }

@@ -13,6 +13,8 @@
 #include "zorvane_firmware/FirmwareMessages.h"
 #include "zorvane_firmware/MidiInputHandler.h"
 
+#include "TravikVersion.h"
+
 #include <juce_events/juce_events.h>
 
 #include <iostream>
@@ -49,6 +51,7 @@ Commands:
                               into its upgrade mode first and prints
                               "sha256 HEX SIZE" of what its bootloader wrote
   --help                      this text
+  --version                   the version
 
 MODE is 0 to 3 or a mode name: Mackie, Logic, "Pro Tools", "User Defined" (any
 letter case). Exit status: 0 success, 1 the operation failed (the reason on
@@ -513,6 +516,12 @@ standard error), 2 usage error.
         if (command == "--help" || command == "-h" || command == "help")
         {
             std::cout << usageText;
+            return exitOk;
+        }
+
+        if (command == "--version")
+        {
+            std::cout << "travik " << TravikVersion::number << "\n";
             return exitOk;
         }
 

@@ -1,0 +1,7 @@
+# The program's version, from project(VERSION), as a header for the code:
+# #include "TravikVersion.h" through the travik_version target.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/TravikVersion.h.in
+               ${PROJECT_BINARY_DIR}/generated/TravikVersion.h @ONLY)
+
+add_library(travik_version INTERFACE)
+target_include_directories(travik_version INTERFACE ${PROJECT_BINARY_DIR}/generated)

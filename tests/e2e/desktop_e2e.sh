@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The editor as the desktop starts it: its window carries the program's icon, and
+# a map file named on its command line (the desktop entry's %f, when a file
+# manager opens a *.travik file) is loaded as "Load File" loads it, with the
+# "Load Mapping" alert when it cannot be.
+#
+# usage: desktop_e2e.sh EDITOR TRAVIK READ_SETTINGS ICON_PNG OUTPUT_DIR
+#
+# ICON_PNG is the 128-pixel icon the window should carry. Screenshots go to
+# OUTPUT_DIR (desktop-e2e*.png).
+set -euo pipefail
+
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+run_with_private_var_tmp "$0" "$@"
+
+if [ $# -ne 5 ]; then
+    echo "usage: $0 EDITOR TRAVIK READ_SETTINGS ICON_PNG OUTPUT_DIR" >&2
+    exit 2
+fi
+
+editor=$(realpath "$1")
+travik=$(realpath "$2")
+read_settings=$(realpath "$3")
+icon_png=$(realpath "$4")
+out_dir=$5
+mkdir -p "$out_dir"
+out_dir=$(realpath "$out_dir")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/travik-desktop-e2e.XXXXXX")
+xvfb_pid=""
+editor_pid=""
+
+cleanup()
+{
+    local status=$?
+    stop_processes $editor_pid $xvfb_pid
+    if [ $status -ne 0 ] && [ -s "$work/editor.log" ]; then
+        echo "--- editor output:" >&2
+        cat "$work/editor.log" >&2
+    fi
+    rm -rf "$work"
+    exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+main_pattern='^Dalvi V\+ Travik V[0-9.]+$'
+
+# Starts the editor from folder $1 with the arguments after it, settings in
+# $work/settings-$1; sets editor_pid and main.
+start_editor()
+{
+    local folder=$1
+    shift
+    mkdir -p "$work/settings-$folder"
+    (cd "$work/$folder" && TRAVIK_SETTINGS_DIR="$work/settings-$folder" exec "$editor" "$@") >"$work/editor.log" 2>&1 &
+    editor_pid=$!
+    main=$(wait_for_window "$main_pattern" 20)
+    [ -n "$main" ] || fail "no main window"
+}
+
+# Ends the editor with Escape, the way a user would, and checks its status.
+quit_editor()
+{
+    press_in "$main" Escape
+    local deadline=$((SECONDS + 20))
+    while kill -0 $editor_pid 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Escape"
+        sleep 0.1
+    done
+    local status=0
+    wait $editor_pid || status=$?
+    editor_pid=""
+    [ $status -eq 0 ] || fail "the editor ended with status $status"
+}
+
+# ------------------------------------------------------------------------------
+step "Xvfb"
+start_xvfb "$work"
+echo "display $DISPLAY"
+
+mkdir -p "$work/home" "$work/good" "$work/good/maps" "$work/bad"
+export HOME="$work/home"
+export TRAVIK_MIDI=simulated
+
+wait_for_single_instance_lock
+
+# A User Defined map that differs from the factory one in control 1, under a name
+# with a blank, given relative to the editor's working folder.
+"$travik" factory "User Defined" -o "$work/factory.travik"
+sed 's/<control id="1" \(.*\) chan="1" value="40"\/>/<control id="1" \1 chan="3" value="77"\/>/' \
+    "$work/factory.travik" >"$work/good/maps/my map.travik"
+! cmp -s "$work/factory.travik" "$work/good/maps/my map.travik" || fail "the test map equals the factory map"
+"$travik" check "$work/good/maps/my map.travik" >/dev/null || fail "the test map is not a proper map file"
+
+# ------------------------------------------------------------------------------
+step "a map file on the command line is loaded and its mode made current"
+start_editor good "maps/my map.travik"
+
+# The first frame may still be on its way; the view paints its light grey ground.
+geometry "$main"
+deadline=$((SECONDS + 10))
+while :; do
+    import -window root "$out_dir/desktop-e2e.png"
+    pixel=$(convert "$out_dir/desktop-e2e.png" -format "%[pixel:p{$((X + 5)),$((Y + 5))}]" info:)
+    case "$pixel" in
+        "srgb(238,238,238)"|"gray(238)"|"grey(238)") break ;;
+    esac
+    [ $SECONDS -lt $deadline ] || fail "the window shows $pixel where the view's ground should be"
+    sleep 0.2
+done
+sleep 0.5
+[ -z "$(windows_named '^Load Mapping$')" ] || fail "loading a proper map file showed the \"Load Mapping\" alert"
+
+step "the window carries the program's icon (_NET_WM_ICON)"
+xprop -id "$main" -notype -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON >"$work/icon.xprop"
+grep -q '^_NET_WM_ICON = ' "$work/icon.xprop" || fail "the window has no _NET_WM_ICON: $(head -c 200 "$work/icon.xprop")"
+convert "$icon_png" -depth 8 RGBA:"$work/icon.rgba"
+python3 - "$work/icon.xprop" "$work/icon.rgba" <<'EOF' || fail "the window icon is not the program's icon"
+import sys
+text = open(sys.argv[1]).read().split("=", 1)[1]
+values = [int(v) for v in text.replace("\n", " ").replace("\t", " ").split(",") if v.strip()]
+width, height, pixels = values[0], values[1], values[2:]
+rgba = open(sys.argv[2], "rb").read()
+if (width, height) != (128, 128) or len(pixels) != width * height or len(rgba) != 4 * width * height:
+    sys.exit(f"icon is {width} x {height} with {len(pixels)} pixels")
+worst = 0
+for i, argb in enumerate(pixels):
+    r, g, b, a = rgba[4 * i:4 * i + 4]
+    got = [(argb >> 24) & 255, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255]
+    # JUCE keeps images premultiplied: the colour of a faint pixel comes back
+    # rounded; its alpha, and every opaque pixel, exactly.
+    tolerance = 0 if a == 255 else 255 // max(a, 1) + 1
+    if got[0] != a or any(abs(x - y) > tolerance for x, y in zip(got[1:], (r, g, b))):
+        worst += 1
+if worst:
+    sys.exit(f"{worst} pixels differ from the PNG")
+EOF
+
+step "the loaded map is current when the editor ends"
+quit_editor
+modes=$("$read_settings" "$work/settings-good" modes) || fail "no maps in the settings"
+grep -q 'current="User Defined"' <<<"$modes" || fail "the file's mode (User Defined) is not current: $(grep -o 'current="[^"]*"' <<<"$modes")"
+grep -q '<control id="1" kind="button" type="note" chan="3" value="77"/>' <<<"$modes" \
+    || fail "the User Defined map is not the file's (control 1 should be channel 3, value 77)"
+
+# ------------------------------------------------------------------------------
+# A file that is no map, and one that does not exist: the "Load Mapping" alert,
+# and the editor goes on with the factory maps and Mackie current.
+printf 'not a map\n' >"$work/bad/garbage.travik"
+
+for bad in garbage.travik missing.travik; do
+    step "a bad map file on the command line ($bad): the \"Load Mapping\" alert"
+    start_editor bad "$bad"
+    alert=$(wait_for_window '^Load Mapping$' 10)
+    [ -n "$alert" ] || fail "no \"Load Mapping\" alert for $bad"
+    import -window "$alert" "$out_dir/desktop-e2e-alert-${bad%.travik}.png"
+    press_in "$alert" Return
+    wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
+    kill -0 $editor_pid 2>/dev/null || fail "the editor ended after the alert"
+
+    quit_editor
+    modes=$("$read_settings" "$work/settings-bad" modes) || fail "no maps in the settings"
+    grep -q 'current="Mackie"' <<<"$modes" || fail "the current mode changed after a failed load of $bad"
+done
+
+echo "PASS (${SECONDS} s)"
