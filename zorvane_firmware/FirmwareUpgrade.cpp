@@ -6,14 +6,6 @@
 namespace zorvane
 {
 
-namespace
-{
-    int getMacMinorVersion()
-    {
-        return (int) juce::SystemStats::getOperatingSystemType() - 0x100;
-    }
-}
-
 //==============================================================================
 int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode)
 {
@@ -26,7 +18,7 @@ int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centr
                                            FirmwareUpgradeDialogs& dialogs, MidiBackend& midi, Waits& waits,
                                            const Network::Settings& network)
 {
-    _mac_major = getMacMinorVersion();
+    setMacMajorForThisSystem();
 
     if (showWarning && ! dialogs.confirmHubWarning (getHubWarningTitle(), getHubWarningText()))
         return 0;

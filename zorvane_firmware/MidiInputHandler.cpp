@@ -7,6 +7,11 @@ namespace zorvane
 
 int _mac_major = 0;
 
+void setMacMajorForThisSystem()
+{
+    _mac_major = (int) juce::SystemStats::getOperatingSystemType() - 0x100;
+}
+
 namespace
 {
     constexpr int sliceMs = 33;
@@ -236,6 +241,24 @@ void MidiInputHandler::sendBlock (int blockNumber, int& messagesSent)
         midiOutput->sendBlockOfMessagesNow (buffer);
         buffer.clear();
     }
+}
+
+//==============================================================================
+juce::Result uploadFirmwareImage (const juce::File& image, const juce::String& bootPortName, int pid,
+                                  TransferObserver& observer, MidiBackend& midi, Waits& waits)
+{
+    setMacMajorForThisSystem();
+
+    MidiInputHandler handler (observer, pid, midi, waits);
+    handler.start (bootPortName);
+
+    if (! handler.hasInput() || ! handler.hasOutput())
+        return juce::Result::fail ("Could not open the selected MIDI input device: " + bootPortName);
+
+    handler.openProgram (image);
+    const auto result = handler.sendProgram();
+    handler.stop();
+    return result;
 }
 
 } // namespace zorvane

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -542,4 +543,88 @@ TEST (MidiInputHandler, RefusesWithoutPorts)
 
     EXPECT_EQ (bootloader.getNumConnects(), 0);
     EXPECT_TRUE (observer.progress.empty());
+}
+
+//==============================================================================
+namespace
+{
+    /** Waits that take no time and note each pause, with the number of messages
+        the device had received when it came.
+    */
+    struct PauseLog final : public zorvane::Waits
+    {
+        explicit PauseLog (const Tap& t) : tap (t) {}
+
+        void sleep (int milliseconds) override          { pauses.push_back ({ milliseconds, tap.messages.size() }); }
+        void runMessageLoop (int) override              {}
+
+        const Tap& tap;
+        std::vector<std::pair<int, size_t>> pauses;
+    };
+}
+
+TEST (FirmwareUpload, Fault3_CommandLineUploadPacesItsDataBlocks)
+{
+    // The command line never opens the wizard, so nothing else sets the pacing.
+    const ScopedMacMajor macMajor (0);
+
+    const auto system = (int) juce::SystemStats::getOperatingSystemType();
+
+    if ((system & 0xff00) == juce::SystemStats::MacOSX && system < juce::SystemStats::MacOSX_10_15)
+        GTEST_SKIP() << "macOS before 10.15 sends its data blocks unpaced";
+
+    zorvane::VirtualMidiBackend midi;
+    SimulatedBootloader bootloader (midi, bootPort);
+    Tap tap;
+    tap.behind = &bootloader;
+    midi.plugIn (bootPort, tap);
+
+    testsupport::TempFolder temp;
+    const auto image = makeImage (1100);
+    (temp / "fw.bin").replaceWithData (image.data(), image.size());
+
+    PauseLog waits (tap);
+    RecordingObserver observer;
+    const auto result = zorvane::uploadFirmwareImage (temp / "fw.bin", bootPort, 170, observer, midi, waits);
+
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (bytesOf (bootloader.getImage()), paddedToBlocks (image));
+
+    // Each pause with the number of messages sent before it: 1 ms before each
+    // connect byte, 1 ms after each erase byte and 100 ms after the erase, 1 ms
+    // before every second data message (3 blocks of 530), 2 ms before each reset
+    // byte.
+    std::vector<std::pair<int, size_t>> expected;
+    size_t sent = 0;
+
+    for (int i = 0; i < 17; ++i)
+        expected.push_back ({ 1, sent++ });
+
+    for (int i = 0; i < 17; ++i)
+        expected.push_back ({ 1, ++sent });
+
+    expected.push_back ({ 100, sent });
+
+    for (int i = 0; i < 3 * 530; ++i, ++sent)
+        if (i % 2 == 1)
+            expected.push_back ({ 1, sent });
+
+    for (int i = 0; i < 17; ++i)
+        expected.push_back ({ 2, sent++ });
+
+    EXPECT_EQ (sent, tap.messages.size());
+    EXPECT_EQ (waits.pauses, expected);
+
+    midi.unplug (bootPort);
+}
+
+TEST (FirmwareUpload, ReportsAPortThatDoesNotOpen)
+{
+    zorvane::VirtualMidiBackend midi;
+    testsupport::FakeWaits waits;
+    RecordingObserver observer;
+
+    EXPECT_EQ (zorvane::uploadFirmwareImage (juce::File(), bootPort, 170, observer, midi, waits).getErrorMessage(),
+               "Could not open the selected MIDI input device: Zorvane firmware upgrade");
+    EXPECT_EQ (midi.getNumOpenInputs() + midi.getNumOpenOutputs(), 0);
 }
