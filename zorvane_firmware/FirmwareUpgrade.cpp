@@ -87,4 +87,20 @@ bool FirmwareUpgradeWindow::escapeKeyPressed()
     return juce::DialogWindow::escapeKeyPressed();
 }
 
+void FirmwareUpgradeWindow::focusGained (FocusChangeType)
+{
+    // The window gets the focus when it first shows and again whenever a box in
+    // front of it closes: M, T and F1 have to arrive at the wizard from then on.
+    if (wizard.isShowing())
+        wizard.grabKeyboardFocus();
+}
+
+void FirmwareUpgradeWindow::activeWindowStatusChanged()
+{
+    juce::DialogWindow::activeWindowStatusChanged();
+
+    if (isActiveWindow() && wizard.isShowing() && ! wizard.hasKeyboardFocus (true))
+        wizard.grabKeyboardFocus();
+}
+
 } // namespace zorvane

@@ -145,6 +145,9 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMo
     if (autoMode)
         firmwares = juce::ValueTree ("firmwares");
 
+    // The window passes its keyboard focus on to the wizard, for M, T and F1.
+    setWantsKeyboardFocus (true);
+
     updateButtonEnablement();
     setSize (514, 491);
 }

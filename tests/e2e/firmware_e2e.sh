@@ -58,6 +58,40 @@ trap 'exit 130' INT TERM
 
 first_window() { wait_for_window "$1" "$2" | head -n1; }
 
+# Waits up to $2 seconds until window $1 has painted (until then it is all
+# black, and a key sent to it is lost), then gives it the focus and checks that
+# it has it.
+wait_painted_and_focused()
+{
+    local deadline=$((SECONDS + $2))
+    until [ "$(import -window "$1" -format '%[fx:maxima>0]' info: 2>/dev/null)" = 1 ]; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+    focus "$1"
+    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+        focus "$1"
+    done
+}
+
+# The wizard's T key switches its test mode and titles the window "Firmware
+# Upgrade" followed by "." while the mode is on. It has to arrive with no click
+# first, from the first frame and after any box in front of the wizard closed:
+# the wizard takes the window's focus. Presses T twice, so the mode ends as it
+# was, and expects the title $1 afterwards.
+check_t_key_reaches_wizard()
+{
+    wait_painted_and_focused "$wizard" 10 || fail "the wizard did not paint or get the focus"
+    xdotool key t
+    wait_window_named "$wizard" "Firmware Upgrade." 5 \
+        || fail "T did not reach the wizard: it is titled \"$(xdotool getwindowname "$wizard")\""
+    xdotool key t
+    wait_window_named "$wizard" "$1" 5 \
+        || fail "the second T did not reach the wizard: it is titled \"$(xdotool getwindowname "$wizard")\""
+}
+
 main_pattern='^Dalvi V\+ Travik V1\.07$'
 
 # The wizard's step buttons: 90 x 20 at x 17 + 96 i, y 92 in the wizard (514 x
@@ -139,12 +173,18 @@ geometry "$wizard"
 echo "wizard window ${WIDTH}x${HEIGHT}"
 import -window "$wizard" "$out_dir/firmware-e2e.png"
 
+step "keys reach the wizard from its first frame, before any click (T)"
+check_t_key_reaches_wizard "Firmware Upgrade"
+
 # ------------------------------------------------------------------------------
 step "Connect: the Dalvi V+ is recognised"
 click_step 0
 pick_in '^Choose Your Zorvane Device$'
 wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
     || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
+
+step "keys reach the wizard after the port picker closed (T)"
+check_t_key_reaches_wizard "Firmware Upgrade"
 
 step "Erase: the device restarts into its bootloader"
 click_step 1
