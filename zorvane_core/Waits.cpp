@@ -1,10 +1,15 @@
 #include "zorvane_core/Waits.h"
 
+#include <chrono>
+#include <thread>
+
 namespace zorvane
 {
 
 namespace
 {
+    using Clock = std::chrono::steady_clock;
+
     class RealWaits final : public Waits
     {
     public:
@@ -15,16 +20,19 @@ namespace
 
         void runMessageLoop (int milliseconds) override
         {
+            const auto end = Clock::now() + std::chrono::milliseconds (milliseconds);
+
            #if JUCE_MODAL_LOOPS_PERMITTED
             if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
                 if (mm->isThisTheMessageThread())
-                {
                     mm->runDispatchLoopUntil (milliseconds);
-                    return;
-                }
            #endif
 
-            juce::Thread::sleep (milliseconds);
+            // Once a quit has arrived, the loop returns at once without running;
+            // and it counts in whole milliseconds. Whoever waits in slices counts
+            // on their length (a device answers when it answers), so a slice
+            // lasts its time all the same.
+            std::this_thread::sleep_until (end);
         }
     };
 }

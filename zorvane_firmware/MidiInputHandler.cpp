@@ -23,6 +23,14 @@ namespace
 
     constexpr double progressBase = 0.8;
     constexpr double progressSpan = 0.2;
+
+    std::atomic<int> numTransfersRunning { 0 };
+
+    struct RunningTransfer
+    {
+        RunningTransfer()   { ++numTransfersRunning; }
+        ~RunningTransfer()  { --numTransfersRunning; }
+    };
 }
 
 //==============================================================================
@@ -97,6 +105,8 @@ juce::Result MidiInputHandler::sendProgram()
          || programSize > (juce::uint64) FirmwareLimits::maxImageSize)
         return juce::Result::fail ("Wrong file or cannot find this file!");
 
+    const RunningTransfer running;
+
     const auto result = [this]
     {
         const auto total = programSize + 3;
@@ -170,6 +180,11 @@ void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::
 
 void MidiInputHandler::handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int, double)
 {
+}
+
+bool MidiInputHandler::isAnyTransferRunning() noexcept
+{
+    return numTransfersRunning > 0;
 }
 
 //==============================================================================

@@ -77,6 +77,11 @@ public:
     void handlePartialSysexMessage (juce::MidiInput* source, const juce::uint8* messageData,
                                     int numBytesSoFar, double timestamp) override;
 
+    /** True while a transfer runs anywhere in the process. A quit then has to wait:
+        cut off half-way, the device is left with half an image.
+    */
+    static bool isAnyTransferRunning() noexcept;
+
 private:
     //==============================================================================
     bool waitFor (const std::atomic<bool>& flag);

@@ -3,11 +3,13 @@
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
 #include "app/shell/FirstPaintProbe.h"
+#include "app/shell/QuitRequests.h"
 #include "app/shell/RunOptions.h"
 #include "app/shell/SimulationMode.h"
 #include "app/ui/ContentComponent.h"
 #include "app/ui/TravikLookAndFeel.h"
 #include "zorvane_core/MidiPorts.h"
+#include "zorvane_firmware/MidiInputHandler.h"
 
 namespace
 {
@@ -23,6 +25,8 @@ MainApp::MainApp() = default;
 
 MainApp::~MainApp()
 {
+    keyboardBreak = nullptr;
+    quitRequests = nullptr;
     firstPaintProbe = nullptr;
     mainWindow = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -42,10 +46,16 @@ void MainApp::initialise (const juce::String&)
         return;
     }
 
-    // 2. The pitch-bend names the value lists show.
+    // 2. Quit requests, Ctrl+C among them, wait for a firmware transfer to end:
+    //    a device cut off half-way holds half an image.
+    quitRequests = std::make_unique<QuitRequests> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
+                                                   [] { quit(); });
+    keyboardBreak = std::make_unique<KeyboardBreak> ([this] { systemRequestedQuit(); });
+
+    // 3. The pitch-bend names the value lists show.
     Defa::fillPitchNames();
 
-    // 3. MIDI and the device model. The simulated bus has to be in place before
+    // 4. MIDI and the device model. The simulated bus has to be in place before
     //    the first listing, and the device model takes the backend it finds.
     const auto options = RunOptions::fromEnvironment();
 
@@ -67,7 +77,7 @@ void MainApp::initialise (const juce::String&)
         DalviPlus::singletonHolder.get();
     }
 
-    // 4. The main window, drawn with the program's own typeface.
+    // 5. The main window, drawn with the program's own typeface.
     lookAndFeel = std::make_unique<TravikLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
@@ -79,6 +89,8 @@ void MainApp::initialise (const juce::String&)
 
 void MainApp::shutdown()
 {
+    keyboardBreak = nullptr;
+    quitRequests = nullptr;
     firstPaintProbe = nullptr;
 
     // The window and with it the view first (reset() lets go of the pointer
@@ -106,7 +118,10 @@ void MainApp::anotherInstanceStarted (const juce::String&)
 
 void MainApp::systemRequestedQuit()
 {
-    quit();
+    if (quitRequests != nullptr)
+        quitRequests->request();
+    else
+        quit();
 }
 
 //==============================================================================

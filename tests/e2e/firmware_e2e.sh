@@ -100,8 +100,6 @@ main_pattern='^Dalvi V\+ Travik V1\.07$'
 # top left corner inside an even border.
 click_step()
 {
-    geometry "$wizard"
-    local border=$(((WIDTH - 514) / 2))
     click_in "$wizard" $((border + 17 + 96 * $1 + 45)) $((border + 92 + 10))
 }
 
@@ -120,10 +118,11 @@ pick_in()
 
 # ------------------------------------------------------------------------------
 step "firmware image and server"
-# 1,100 bytes: three blocks, the last one filled up by the upload.
-head -c 1100 /dev/urandom >"$work/image.bin"
-{ cat "$work/image.bin"; head -c $((1536 - 1100)) /dev/zero | tr '\0' '\377'; } >"$work/padded.bin"
-expected="firmware sha256 $(sha256sum "$work/padded.bin" | cut -d' ' -f1) 1536"
+# 6,100 bytes: twelve blocks, the last one filled up by the upload; with the
+# pauses of the data blocks, long enough to break into.
+head -c 6100 /dev/urandom >"$work/image.bin"
+{ cat "$work/image.bin"; head -c $((6144 - 6100)) /dev/zero | tr '\0' '\377'; } >"$work/padded.bin"
+expected="firmware sha256 $(sha256sum "$work/padded.bin" | cut -d' ' -f1) 6144"
 
 "$firmware_server" "$work/image.bin" "$work/base_url" >"$work/server.log" 2>&1 &
 server_pid=$!
@@ -158,61 +157,86 @@ main=$(first_window "$main_pattern" 20)
 [ -n "$main" ] || fail "no main window"
 
 # ------------------------------------------------------------------------------
-step "Firmware Upgrade: the hub warning, then the wizard"
-click_in "$main" $((65 + 47)) $((543 + 11))
-warning=$(first_window '^Firmware Upgrader about to start$' 10)
-[ -n "$warning" ] || fail "no USB hub warning"
-import -window "$warning" "$out_dir/firmware-e2e-warning.png"
-press_in "$warning" Return
-wait_window_gone "$warning" 10 || fail "the warning did not close on Return"
+# The editor's "Firmware Upgrade" button, the hub warning, then the wizard: sets
+# wizard and border (the wizard's content sits that far inside its window).
+open_wizard()
+{
+    click_in "$main" $((65 + 47)) $((543 + 11))
+    warning=$(first_window '^Firmware Upgrader about to start$' 10)
+    [ -n "$warning" ] || fail "no USB hub warning"
+    import -window "$warning" "$out_dir/firmware-e2e-warning.png"
+    press_in "$warning" Return
+    wait_window_gone "$warning" 10 || fail "the warning did not close on Return"
 
-wizard=$(first_window '^Firmware Upgrade$' 10)
-[ -n "$wizard" ] || fail "no \"Firmware Upgrade\" wizard"
-geometry "$wizard"
-[ "$WIDTH" -ge 514 ] && [ "$HEIGHT" -ge 491 ] || fail "the wizard is ${WIDTH}x${HEIGHT}, smaller than 514x491"
+    wizard=$(first_window '^Firmware Upgrade$' 10)
+    [ -n "$wizard" ] || fail "no \"Firmware Upgrade\" wizard"
+    geometry "$wizard"
+    [ "$WIDTH" -ge 514 ] && [ "$HEIGHT" -ge 491 ] || fail "the wizard is ${WIDTH}x${HEIGHT}, smaller than 514x491"
+    border=$(((WIDTH - 514) / 2))
+}
+
+# Connect, Erase, Activate and Select Version, up to the point where Upgrade
+# comes on. $1: the number of images the server has sent so far.
+run_steps_up_to_upgrade()
+{
+    step "Connect: the Dalvi V+ is recognised"
+    click_step 0
+    pick_in '^Choose Your Zorvane Device$'
+    wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
+        || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
+
+    if [ "$1" -eq 0 ]; then
+        step "keys reach the wizard after the port picker closed (T)"
+        check_t_key_reaches_wizard "Firmware Upgrade"
+    fi
+
+    step "Erase: the device restarts into its bootloader"
+    click_step 1
+    # The step holds the program for 1.3 s while the device restarts.
+    sleep 2
+
+    step "Activate: the bootloader's port"
+    click_step 2
+    pick_in '^Choose Your Zorvane Device$'
+    sleep 0.5
+
+    step "Select Version: the server's Dalvi V+ image"
+    click_step 3
+    pick_in '^Firmware Version$'
+    deadline=$((SECONDS + 15))
+    until [ "$(grep -c '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log")" -gt "$1" ]; do
+        [ $SECONDS -lt $deadline ] || fail "the image was never asked for: $(cat "$work/server.log")"
+        sleep 0.1
+    done
+    # The download ends, and Upgrade comes on, a moment after the request.
+    sleep 1
+}
+
+# The wizard's progress bar (40, 36, W - 80, 24), as an image in file $1.
+progress_bar_shot()
+{
+    import -window "$wizard" -crop 434x24+$((border + 40))+$((border + 36)) +repage "$1"
+}
+
+different_images() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" != 0 ]; }
+
+# ------------------------------------------------------------------------------
+step "Firmware Upgrade: the hub warning, then the wizard"
+open_wizard
 echo "wizard window ${WIDTH}x${HEIGHT}"
 import -window "$wizard" "$out_dir/firmware-e2e.png"
 
 step "keys reach the wizard from its first frame, before any click (T)"
 check_t_key_reaches_wizard "Firmware Upgrade"
 
-# ------------------------------------------------------------------------------
-step "Connect: the Dalvi V+ is recognised"
-click_step 0
-pick_in '^Choose Your Zorvane Device$'
-wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
-    || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
-
-step "keys reach the wizard after the port picker closed (T)"
-check_t_key_reaches_wizard "Firmware Upgrade"
-
-step "Erase: the device restarts into its bootloader"
-click_step 1
-# The step holds the program for 1.3 s while the device restarts.
-sleep 2
-
-step "Activate: the bootloader's port"
-click_step 2
-pick_in '^Choose Your Zorvane Device$'
-sleep 0.5
-
-step "Select Version: the server's Dalvi V+ image"
-click_step 3
-pick_in '^Firmware Version$'
-deadline=$((SECONDS + 15))
-until grep -q '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log"; do
-    [ $SECONDS -lt $deadline ] || fail "the image was never asked for: $(cat "$work/server.log")"
-    sleep 0.1
-done
-# The download ends, and Upgrade comes on, a moment after the request.
-sleep 1
+run_steps_up_to_upgrade 0
 
 # ------------------------------------------------------------------------------
 step "Upgrade: \"Firmware Upgrade Success\""
 success=""
 for attempt in 1 2 3; do
     click_step 4
-    success=$(first_window '^Firmware Upgrade Success$' 20)
+    success=$(first_window '^Firmware Upgrade Success$' 30)
     [ -n "$success" ] && break
     error=$(first_window '^Firmware Upgrade (Error|Donwload)$' 1)
     [ -z "$error" ] || fail "the upgrade failed (\"$(xdotool getwindowname "$error")\")"
@@ -229,16 +253,43 @@ grep -qx "$expected" "$TRAVIK_SIM_LOG" \
     || fail "the bootloader holds something else: $(grep '^firmware' "$TRAVIK_SIM_LOG"), expected $expected"
 
 # ------------------------------------------------------------------------------
-step "Escape closes the wizard, then the editor"
+step "Escape closes the wizard"
 # The wizard pauses 1.5 s after the alert before it takes keys again.
 sleep 2
 press_in "$wizard" Escape
 wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
 
-press_in "$main" Escape
-deadline=$((SECONDS + 20))
+# Back under its own name after the reset, the device took no second reset on
+# the way out (the wizard resets only devices still in their upgrade mode).
+sleep 0.5
+[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 1 ] || fail "the device was reset again when the wizard closed"
+
+# ------------------------------------------------------------------------------
+# Ctrl+C while an upload runs: the upload goes on to its end with the window
+# showing its progress, and only then does the editor quit.
+step "a second upgrade, up to Upgrade"
+open_wizard
+run_steps_up_to_upgrade 1
+
+step "Ctrl+C during the upload: the window paints on, the upload ends, the editor quits"
+progress_bar_shot "$work/bar-before.png"
+click_step 4
+deadline=$((SECONDS + 10))
+until progress_bar_shot "$work/bar-started.png" && different_images "$work/bar-before.png" "$work/bar-started.png"; do
+    [ $SECONDS -lt $deadline ] || fail "the upload did not start"
+    sleep 0.05
+done
+kill -INT $editor_pid
+progress_bar_shot "$work/bar-after-break.png"
+sleep 0.7
+progress_bar_shot "$work/bar-later.png"
+cp "$work/bar-after-break.png" "$work/bar-later.png" "$out_dir/" 2>/dev/null || true
+different_images "$work/bar-after-break.png" "$work/bar-later.png" \
+    || fail "the wizard stopped painting its progress after Ctrl+C"
+
+deadline=$((SECONDS + 30))
 while kill -0 $editor_pid 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Escape"
+    [ $SECONDS -lt $deadline ] || fail "the editor still runs 30 s after Ctrl+C"
     sleep 0.1
 done
 status=0
@@ -246,8 +297,9 @@ wait $editor_pid || status=$?
 editor_pid=""
 [ $status -eq 0 ] || fail "the editor ended with status $status"
 
-# Back under its own name after the reset, the device took no second reset on
-# the way out (the wizard resets only devices still in their upgrade mode).
-[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 1 ] || fail "the device was reset again when the wizard closed"
+[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 2 ] \
+    || fail "the second upload did not end in a reset: $(grep '^firmware' "$TRAVIK_SIM_LOG")"
+[ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
+    || fail "the bootloader holds something else after the second upload: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
 
 echo "PASS (${SECONDS} s)"

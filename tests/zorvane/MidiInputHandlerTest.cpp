@@ -1,3 +1,4 @@
+#include "tests/support/DelayedAnswers.h"
 #include "tests/support/FakeWaits.h"
 #include "tests/support/TempFolder.h"
 #include "tools/simdevice/SimulatedBootloader.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -627,4 +630,67 @@ TEST (FirmwareUpload, ReportsAPortThatDoesNotOpen)
     EXPECT_EQ (zorvane::uploadFirmwareImage (juce::File(), bootPort, 170, observer, midi, waits).getErrorMessage(),
                "Could not open the selected MIDI input device: Zorvane firmware upgrade");
     EXPECT_EQ (midi.getNumOpenInputs() + midi.getNumOpenOutputs(), 0);
+}
+
+//==============================================================================
+namespace
+{
+    /** Posts the quit message, as the application's quit() does, once the given
+        block has been answered.
+    */
+    struct QuitAfterBlock final : public zorvane::TransferObserver
+    {
+        explicit QuitAfterBlock (int b) : block (b) {}
+
+        void setProgress (double) override
+        {
+            // The connect, the erase and the start of the blocks come first.
+            if (++numProgressCalls == 3 + block + 1)
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+        }
+
+        void setStatusText (const juce::String&) override {}
+
+        const int block;
+        int numProgressCalls = 0;
+    };
+
+    /** An upload with the real waits to a bootloader that answers each packet 20 ms
+        later from another thread, with a quit after block 3. Ends the process: a
+        quit can't be taken back, and the message loop is no good for anything
+        else afterwards.
+    */
+    [[noreturn]] void uploadWithAQuitHalfWay()
+    {
+        const ScopedMacMajor unpaced (0);   // the pauses don't matter here, the waits do
+
+        zorvane::VirtualMidiBackend bus;
+        SimulatedBootloader bootloader (bus);
+        bootloader.plugIn();
+        testsupport::DelayedAnswers midi (bus, std::chrono::milliseconds (20));
+
+        testsupport::TempFolder temp;
+        const auto image = makeImage (8 * 512);
+        (temp / "fw.bin").replaceWithData (image.data(), image.size());
+
+        QuitAfterBlock observer (3);
+        zorvane::MidiInputHandler handler (observer, 170, midi, zorvane::Waits::real());
+        handler.start (bootPort);
+        handler.openProgram (temp / "fw.bin");
+
+        const auto result = handler.sendProgram();
+        handler.stop();
+
+        std::cerr << "upload: " << (result.wasOk() ? juce::String ("ok") : result.getErrorMessage())
+                  << ", blocks written: " << bootloader.getNumBlocks() << std::endl;
+        std::_Exit (result.wasOk() ? 0 : 1);
+    }
+}
+
+TEST (FirmwareUploadDeathTest, Fault4_AQuitDoesNotCutAnUploadShort)
+{
+    // The upload runs in a process of its own, started afresh (threads are about).
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (uploadWithAQuitHalfWay(), ::testing::ExitedWithCode (0), "upload: ok, blocks written: 8");
 }
