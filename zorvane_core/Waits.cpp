@@ -1,7 +1,13 @@
 #include "zorvane_core/Waits.h"
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
+
+#if JUCE_LINUX
+ #include <sys/prctl.h>
+ #include <time.h>
+#endif
 
 namespace zorvane
 {
@@ -10,12 +16,48 @@ namespace
 {
     using Clock = std::chrono::steady_clock;
 
+    // The kernel wakes a sleeping thread later than the time it asked for: by the
+    // thread's timer slack (50 us unless changed, on Linux) and then by the time
+    // it takes to get it running again (some 30 to 60 us here). That is 5 to 10 %
+    // of a 1 ms pause, and a firmware upload has 33,000 of them. So a pause sleeps
+    // without slack to a little before its end, and waits out the rest awake,
+    // giving way to any other thread meanwhile. It never ends early. (A longer
+    // time awake gains nothing on a busy machine, where the thread is then put
+    // back behind the others.)
+    constexpr auto wakeUpMargin = std::chrono::microseconds (50);
+
+    void sleepUntil (Clock::time_point end)
+    {
+       #if JUCE_LINUX
+        static thread_local const bool withoutSlack = prctl (PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+        juce::ignoreUnused (withoutSlack);
+       #endif
+
+        const auto wake = end - wakeUpMargin;
+
+        if (Clock::now() < wake)
+        {
+           #if JUCE_LINUX
+            // steady_clock is CLOCK_MONOTONIC here.
+            const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds> (wake.time_since_epoch()).count();
+            timespec time { (time_t) (sinceEpoch / 1000000000), (long) (sinceEpoch % 1000000000) };
+
+            while (clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &time, nullptr) == EINTR) {}
+           #else
+            std::this_thread::sleep_until (wake);
+           #endif
+        }
+
+        while (Clock::now() < end)
+            std::this_thread::yield();
+    }
+
     class RealWaits final : public Waits
     {
     public:
         void sleep (int milliseconds) override
         {
-            juce::Thread::sleep (milliseconds);
+            sleepUntil (Clock::now() + std::chrono::milliseconds (milliseconds));
         }
 
         void runMessageLoop (int milliseconds) override
@@ -32,7 +74,7 @@ namespace
             // and it counts in whole milliseconds. Whoever waits in slices counts
             // on their length (a device answers when it answers), so a slice
             // lasts its time all the same.
-            std::this_thread::sleep_until (end);
+            sleepUntil (end);
         }
     };
 }
