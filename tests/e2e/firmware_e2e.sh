@@ -36,6 +36,9 @@ server_pid=""
 cleanup()
 {
     local status=$?
+    if [ $status -ne 0 ] && [ -n "$xvfb_pid" ]; then
+        import -window root "$out_dir/firmware-e2e-failure.png" 2>/dev/null || true
+    fi
     stop_processes $editor_pid $server_pid $xvfb_pid
     if [ $status -ne 0 ]; then
         for log in editor server; do
@@ -103,6 +106,18 @@ click_step()
     click_in "$wizard" $((border + 17 + 96 * $1 + 45)) $((border + 92 + 10))
 }
 
+# Clicks step button $1 until the picker $2 opens (a click that comes before the
+# button is on does nothing; while the picker is open, the wizard takes none).
+click_step_for_picker()
+{
+    local attempt
+    for attempt in 1 2 3; do
+        click_step "$1"
+        [ -z "$(first_window "$2" 5)" ] || return 0
+    done
+    fail "no \"$2\" dialog"
+}
+
 # The pickers' confirm button ("Select", "Load") sits 10 px in from the bottom
 # right corner, left of Cancel (both 100 x 30): its centre is 160 px from the
 # right edge and 25 px from the bottom.
@@ -111,6 +126,7 @@ pick_in()
     local picker
     picker=$(first_window "$1" 10)
     [ -n "$picker" ] || fail "no \"$1\" dialog"
+    wait_painted_and_focused "$picker" 10 || fail "the \"$1\" dialog did not paint or get the focus"
     geometry "$picker"
     click_in "$picker" $((WIDTH - 160)) $((HEIGHT - 25))
     wait_window_gone "$picker" 10 || fail "the \"$1\" dialog stayed open after confirming"
@@ -180,7 +196,7 @@ open_wizard()
 run_steps_up_to_upgrade()
 {
     step "Connect: the Dalvi V+ is recognised"
-    click_step 0
+    click_step_for_picker 0 '^Choose Your Zorvane Device$'
     pick_in '^Choose Your Zorvane Device$'
     wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
         || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
@@ -196,12 +212,12 @@ run_steps_up_to_upgrade()
     sleep 2
 
     step "Activate: the bootloader's port"
-    click_step 2
+    click_step_for_picker 2 '^Choose Your Zorvane Device$'
     pick_in '^Choose Your Zorvane Device$'
     sleep 0.5
 
     step "Select Version: the server's Dalvi V+ image"
-    click_step 3
+    click_step_for_picker 3 '^Firmware Version$'
     pick_in '^Firmware Version$'
     deadline=$((SECONDS + 15))
     until [ "$(grep -c '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log")" -gt "$1" ]; do
@@ -273,19 +289,35 @@ run_steps_up_to_upgrade 1
 
 step "Ctrl+C during the upload: the window paints on, the upload ends, the editor quits"
 progress_bar_shot "$work/bar-before.png"
-click_step 4
-deadline=$((SECONDS + 10))
-until progress_bar_shot "$work/bar-started.png" && different_images "$work/bar-before.png" "$work/bar-started.png"; do
-    [ $SECONDS -lt $deadline ] || fail "the upload did not start"
-    sleep 0.05
+started=""
+for attempt in 1 2 3; do
+    # Upgrade comes on once the download has ended; a click before does nothing.
+    click_step 4
+    deadline=$((SECONDS + 5))
+    while [ $SECONDS -lt $deadline ]; do
+        progress_bar_shot "$work/bar-started.png"
+        if different_images "$work/bar-before.png" "$work/bar-started.png"; then
+            started=yes
+            break 2
+        fi
+        sleep 0.05
+    done
 done
+[ -n "$started" ] || fail "the upload did not start"
 kill -INT $editor_pid
-progress_bar_shot "$work/bar-after-break.png"
-sleep 0.7
-progress_bar_shot "$work/bar-later.png"
-cp "$work/bar-after-break.png" "$work/bar-later.png" "$out_dir/" 2>/dev/null || true
-different_images "$work/bar-after-break.png" "$work/bar-later.png" \
-    || fail "the wizard stopped painting its progress after Ctrl+C"
+# The bar has to move on twice: a frame already on its way when the signal came
+# could show once even from a window that no longer paints.
+progress_bar_shot "$work/bar-0.png"
+changes=0
+deadline=$((SECONDS + 20))
+while [ $changes -lt 2 ] && [ $SECONDS -lt $deadline ] && kill -0 $editor_pid 2>/dev/null; do
+    sleep 0.1
+    progress_bar_shot "$work/bar-$((changes + 1)).png" 2>/dev/null || break
+    if different_images "$work/bar-$changes.png" "$work/bar-$((changes + 1)).png"; then
+        changes=$((changes + 1))
+    fi
+done
+[ $changes -ge 2 ] || fail "the wizard stopped painting its progress after Ctrl+C"
 
 deadline=$((SECONDS + 30))
 while kill -0 $editor_pid 2>/dev/null; do
