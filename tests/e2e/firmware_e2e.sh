@@ -177,11 +177,18 @@ main=$(first_window "$main_pattern" 20)
 # wizard and border (the wizard's content sits that far inside its window).
 open_wizard()
 {
-    click_in "$main" $((65 + 47)) $((543 + 11))
-    warning=$(first_window '^Firmware Upgrader about to start$' 10)
+    local attempt
+    warning=""
+    for attempt in 1 2 3; do
+        # A click before the main window is back in front after the last wizard does nothing.
+        click_in "$main" $((65 + 47)) $((543 + 11))
+        warning=$(first_window '^Firmware Upgrader about to start$' 5)
+        [ -z "$warning" ] || break
+    done
     [ -n "$warning" ] || fail "no USB hub warning"
+    wait_painted_and_focused "$warning" 10 || fail "the USB hub warning did not paint or get the focus"
     import -window "$warning" "$out_dir/firmware-e2e-warning.png"
-    press_in "$warning" Return
+    xdotool key Return
     wait_window_gone "$warning" 10 || fail "the warning did not close on Return"
 
     wizard=$(first_window '^Firmware Upgrade$' 10)
@@ -244,6 +251,7 @@ import -window "$wizard" "$out_dir/firmware-e2e.png"
 
 step "keys reach the wizard from its first frame, before any click (T)"
 check_t_key_reaches_wizard "Firmware Upgrade"
+progress_bar_shot "$work/bar-at-start.png"
 
 run_steps_up_to_upgrade 0
 
@@ -258,8 +266,9 @@ for attempt in 1 2 3; do
     [ -z "$error" ] || fail "the upgrade failed (\"$(xdotool getwindowname "$error")\")"
 done
 [ -n "$success" ] || fail "no \"Firmware Upgrade Success\" alert"
+wait_painted_and_focused "$success" 10 || fail "the success alert did not paint or get the focus"
 import -window "$success" "$out_dir/firmware-e2e-success.png"
-press_in "$success" Return
+xdotool key Return
 wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
 
 step "the bootloader got the image, filled up to whole blocks"
@@ -270,8 +279,13 @@ grep -qx "$expected" "$TRAVIK_SIM_LOG" \
 
 # ------------------------------------------------------------------------------
 step "Escape closes the wizard"
-# The wizard pauses 1.5 s after the alert before it takes keys again.
-sleep 2
+# The wizard pauses 1.5 s after the alert and then returns to its start, with
+# the bar back at 0 %; until then it doesn't close.
+deadline=$((SECONDS + 20))
+until progress_bar_shot "$work/bar-now.png" && ! different_images "$work/bar-at-start.png" "$work/bar-now.png"; do
+    [ $SECONDS -lt $deadline ] || fail "the wizard did not return to its start after the upgrade"
+    sleep 0.1
+done
 press_in "$wizard" Escape
 wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
 
