@@ -16,11 +16,12 @@ class Waits
 public:
     virtual ~Waits() = default;
 
-    /** Blocks the calling thread (juce::Thread::sleep). */
+    /** Blocks the calling thread for this long, never less. */
     virtual void sleep (int milliseconds) = 0;
 
-    /** Runs the message loop for about this long (runDispatchLoopUntil), or
-        sleeps when there is no message loop to run.
+    /** Runs the message loop for this long (runDispatchLoopUntil), or sleeps when
+        there is no message loop to run. Either way it takes its time: also when
+        the loop has been asked to quit and no longer runs.
     */
     virtual void runMessageLoop (int milliseconds) = 0;
 

@@ -6,14 +6,6 @@
 namespace zorvane
 {
 
-namespace
-{
-    int getMacMinorVersion()
-    {
-        return (int) juce::SystemStats::getOperatingSystemType() - 0x100;
-    }
-}
-
 //==============================================================================
 int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode)
 {
@@ -26,7 +18,7 @@ int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centr
                                            FirmwareUpgradeDialogs& dialogs, MidiBackend& midi, Waits& waits,
                                            const Network::Settings& network)
 {
-    _mac_major = getMacMinorVersion();
+    setMacMajorForThisSystem();
 
     if (showWarning && ! dialogs.confirmHubWarning (getHubWarningTitle(), getHubWarningText()))
         return 0;
@@ -93,6 +85,22 @@ bool FirmwareUpgradeWindow::escapeKeyPressed()
         return true;
 
     return juce::DialogWindow::escapeKeyPressed();
+}
+
+void FirmwareUpgradeWindow::focusGained (FocusChangeType)
+{
+    // The window gets the focus when it first shows and again whenever a box in
+    // front of it closes: M, T and F1 have to arrive at the wizard from then on.
+    if (wizard.isShowing())
+        wizard.grabKeyboardFocus();
+}
+
+void FirmwareUpgradeWindow::activeWindowStatusChanged()
+{
+    juce::DialogWindow::activeWindowStatusChanged();
+
+    if (isActiveWindow() && wizard.isShowing() && ! wizard.hasKeyboardFocus (true))
+        wizard.grabKeyboardFocus();
 }
 
 } // namespace zorvane

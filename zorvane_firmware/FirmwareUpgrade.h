@@ -61,6 +61,12 @@ public:
     void closeButtonPressed() override;
     bool escapeKeyPressed() override;
 
+    /** Passes the keyboard focus on to the wizard whenever the window gets it:
+        JUCE gives it to the window itself, which only knows Escape.
+    */
+    void focusGained (FocusChangeType cause) override;
+    void activeWindowStatusChanged() override;
+
     FirmwareUpgradeComponent& getWizard() noexcept  { return wizard; }
 
 private:

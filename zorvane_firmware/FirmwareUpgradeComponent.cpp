@@ -141,6 +141,9 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMo
     if (autoMode)
         firmwares = juce::ValueTree ("firmwares");
 
+    // The window passes its keyboard focus on to the wizard, for M, T and F1.
+    setWantsKeyboardFocus (true);
+
     updateButtonEnablement();
     setSize (514, 491);
 }
@@ -215,8 +218,10 @@ bool FirmwareUpgradeComponent::keyPressed (const juce::KeyPress& key)
         bTest = ! bTest;
         setWindowTitle (juce::String (wizardTitle) + (bTest ? "." : ""));
     }
-    else if (key.isKeyCode (juce::KeyPress::F1Key))
+    else if (key.isKeyCode (juce::KeyPress::F1Key) && ! isBusy())
     {
+        // Not while a step runs: the step waits in the message loop, and a modal
+        // box would hold it there for as long as the box stays open.
         const RunningScope running (numRunning);
         showAboutDlg();
     }
@@ -235,11 +240,19 @@ void FirmwareUpgradeComponent::buttonClicked (juce::Button* button)
         return;
     }
 
+    // A step waits in the message loop (for the device, for the download), and a
+    // modal box would hold it there for as long as the box stays open: while a
+    // step runs, the device-name help can't be opened.
+    updateNameButton.setEnabled (false);
+
     if (button == &stepButtons[0])       doStep1();
     else if (button == &stepButtons[1])  doStep2();
     else if (button == &stepButtons[2])  doStep3();
     else if (button == &stepButtons[3])  doStep4();
     else if (button == &stepButtons[4])  doStep5();
+
+    // A step started from inside another's wait ends before the other one does.
+    updateNameButton.setEnabled (numRunning == 1);
 }
 
 //==============================================================================

@@ -23,7 +23,11 @@ namespace
         options.componentToCentreAround = &centreAround;
         JuceFirmwareUpgradeDialogs::applyCommonSettings (options);
 
-        return options.runModal() == confirmed;
+        // As options.runModal(), but the window never outlives the run: see runWizardDialog().
+        juce::Component::SafePointer<juce::DialogWindow> window (options.launchAsync());
+        const auto result = window->runModalLoop();
+        window.deleteAndZero();
+        return result == confirmed;
     }
 }
 
@@ -111,9 +115,15 @@ int JuceFirmwareUpgradeDialogs::runWizardDialog (std::unique_ptr<FirmwareUpgrade
                                                  juce::Component* centreAround)
 {
     // The window deletes itself, and the wizard with it, when it is closed.
-    auto* window = new FirmwareUpgradeWindow (std::move (wizard), centreAround);
+    juce::Component::SafePointer<FirmwareUpgradeWindow> window (new FirmwareUpgradeWindow (std::move (wizard), centreAround));
     window->enterModalState (true, nullptr, true);
-    return window->runModalLoop();
+    const auto result = window->runModalLoop();
+
+    // A quit ends the run without closing the window, which JUCE would then delete
+    // only at its own shutdown, after the program has taken down what the wizard
+    // still uses (its MIDI ports, for the reset on its way out). So it goes now.
+    window.deleteAndZero();
+    return result;
 }
 
 } // namespace zorvane

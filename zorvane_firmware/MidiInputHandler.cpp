@@ -7,6 +7,11 @@ namespace zorvane
 
 int _mac_major = 0;
 
+void setMacMajorForThisSystem()
+{
+    _mac_major = (int) juce::SystemStats::getOperatingSystemType() - 0x100;
+}
+
 namespace
 {
     constexpr int sliceMs = 33;
@@ -18,6 +23,14 @@ namespace
 
     constexpr double progressBase = 0.8;
     constexpr double progressSpan = 0.2;
+
+    std::atomic<int> numTransfersRunning { 0 };
+
+    struct RunningTransfer
+    {
+        RunningTransfer()   { ++numTransfersRunning; }
+        ~RunningTransfer()  { --numTransfersRunning; }
+    };
 }
 
 //==============================================================================
@@ -85,6 +98,8 @@ juce::Result MidiInputHandler::sendProgram()
 
     if (! FirmwareImage::hasPossibleSize ((juce::int64) programSize))
         return juce::Result::fail ("Wrong file or cannot find this file!");
+
+    const RunningTransfer running;
 
     const auto result = [this]
     {
@@ -161,6 +176,11 @@ void MidiInputHandler::handlePartialSysexMessage (juce::MidiInput*, const juce::
 {
 }
 
+bool MidiInputHandler::isAnyTransferRunning() noexcept
+{
+    return numTransfersRunning > 0;
+}
+
 //==============================================================================
 bool MidiInputHandler::waitFor (const std::atomic<bool>& flag)
 {
@@ -230,6 +250,24 @@ void MidiInputHandler::sendBlock (int blockNumber, int& messagesSent)
         midiOutput->sendBlockOfMessagesNow (buffer);
         buffer.clear();
     }
+}
+
+//==============================================================================
+juce::Result uploadFirmwareImage (const juce::File& image, const juce::String& bootPortName, int pid,
+                                  TransferObserver& observer, MidiBackend& midi, Waits& waits)
+{
+    setMacMajorForThisSystem();
+
+    MidiInputHandler handler (observer, pid, midi, waits);
+    handler.start (bootPortName);
+
+    if (! handler.hasInput() || ! handler.hasOutput())
+        return juce::Result::fail ("Could not open the selected MIDI input device: " + bootPortName);
+
+    handler.openProgram (image);
+    const auto result = handler.sendProgram();
+    handler.stop();
+    return result;
 }
 
 } // namespace zorvane

@@ -14,6 +14,13 @@ namespace zorvane
 */
 extern int _mac_major;
 
+/** Sets _mac_major for the system the program runs on: its type code less 0x100.
+    Every front end of the transfer calls this before it sends anything, so the
+    data blocks are paced alike whichever front end sends them. Linux and Windows
+    have type codes above every macOS version's, so they are paced as well.
+*/
+void setMacMajorForThisSystem();
+
 //==============================================================================
 /** What the transfer reports while it runs: the upgrade wizard shows both. */
 struct TransferObserver
@@ -70,6 +77,11 @@ public:
     void handlePartialSysexMessage (juce::MidiInput* source, const juce::uint8* messageData,
                                     int numBytesSoFar, double timestamp) override;
 
+    /** True while a transfer runs anywhere in the process. A quit then has to wait:
+        cut off half-way, the device is left with half an image.
+    */
+    static bool isAnyTransferRunning() noexcept;
+
 private:
     //==============================================================================
     bool waitFor (const std::atomic<bool>& flag);
@@ -94,5 +106,13 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInputHandler)
 };
+
+//==============================================================================
+/** A whole upload outside the wizard, as the command line runs it: paces the data
+    blocks for this system, opens the bootloader's port of this name, writes the
+    image and closes the port again.
+*/
+juce::Result uploadFirmwareImage (const juce::File& image, const juce::String& bootPortName, int pid,
+                                  TransferObserver& observer, MidiBackend& midi, Waits& waits);
 
 } // namespace zorvane

@@ -3,12 +3,14 @@
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
 #include "app/shell/FirstPaintProbe.h"
+#include "app/shell/QuitRequests.h"
 #include "app/shell/RunOptions.h"
 #include "app/shell/SimulationMode.h"
 #include "app/ui/ContentComponent.h"
 #include "app/ui/EmbeddedImages.h"
 #include "app/ui/TravikLookAndFeel.h"
 #include "zorvane_core/MidiPorts.h"
+#include "zorvane_firmware/MidiInputHandler.h"
 
 #include "BinaryData.h"
 #include "TravikVersion.h"
@@ -26,6 +28,8 @@ MainApp::MainApp() = default;
 
 MainApp::~MainApp()
 {
+    keyboardBreak = nullptr;
+    quitRequests = nullptr;
     firstPaintProbe = nullptr;
     mainWindow = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -45,10 +49,16 @@ void MainApp::initialise (const juce::String&)
         return;
     }
 
-    // 2. The pitch-bend names the value lists show.
+    // 2. Quit requests, Ctrl+C among them, wait for a firmware transfer to end:
+    //    a device cut off half-way holds half an image.
+    quitRequests = std::make_unique<QuitRequests> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
+                                                   [] { quit(); });
+    keyboardBreak = std::make_unique<KeyboardBreak> ([this] { systemRequestedQuit(); });
+
+    // 3. The pitch-bend names the value lists show.
     Defa::fillPitchNames();
 
-    // 3. MIDI and the device model. The simulated bus has to be in place before
+    // 4. MIDI and the device model. The simulated bus has to be in place before
     //    the first listing, and the device model takes the backend it finds.
     const auto options = RunOptions::fromEnvironment();
 
@@ -70,7 +80,7 @@ void MainApp::initialise (const juce::String&)
         DalviPlus::singletonHolder.get();
     }
 
-    // 4. The main window, drawn with the program's own typeface.
+    // 5. The main window, drawn with the program's own typeface.
     lookAndFeel = std::make_unique<TravikLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
@@ -89,6 +99,8 @@ void MainApp::initialise (const juce::String&)
 
 void MainApp::shutdown()
 {
+    keyboardBreak = nullptr;
+    quitRequests = nullptr;
     firstPaintProbe = nullptr;
 
     // The window and with it the view first (reset() lets go of the pointer
@@ -116,7 +128,10 @@ void MainApp::anotherInstanceStarted (const juce::String&)
 
 void MainApp::systemRequestedQuit()
 {
-    quit();
+    if (quitRequests != nullptr)
+        quitRequests->request();
+    else
+        quit();
 }
 
 //==============================================================================

@@ -7,6 +7,8 @@
 #include <memory>
 
 class FirstPaintProbe;
+class KeyboardBreak;
+class QuitRequests;
 class SimulationMode;
 class TravikLookAndFeel;
 
@@ -75,6 +77,11 @@ private:
     // MIDI bus, which must outlive the device model, and the start-up probe.
     std::unique_ptr<SimulationMode> simulation;
     std::unique_ptr<FirstPaintProbe> firstPaintProbe;
+
+    // A quit that comes while a firmware transfer writes to the device waits for
+    // its end; Ctrl+C comes the same way.
+    std::unique_ptr<QuitRequests> quitRequests;
+    std::unique_ptr<KeyboardBreak> keyboardBreak;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainApp)
 };

@@ -36,6 +36,9 @@ server_pid=""
 cleanup()
 {
     local status=$?
+    if [ $status -ne 0 ] && [ -n "$xvfb_pid" ]; then
+        import -window root "$out_dir/firmware-e2e-failure.png" 2>/dev/null || true
+    fi
     stop_processes $editor_pid $server_pid $xvfb_pid
     if [ $status -ne 0 ]; then
         for log in editor server; do
@@ -58,6 +61,40 @@ trap 'exit 130' INT TERM
 
 first_window() { wait_for_window "$1" "$2" | head -n1; }
 
+# Waits up to $2 seconds until window $1 has painted (until then it is all
+# black, and a key sent to it is lost), then gives it the focus and checks that
+# it has it.
+wait_painted_and_focused()
+{
+    local deadline=$((SECONDS + $2))
+    until [ "$(import -window "$1" -format '%[fx:maxima>0]' info: 2>/dev/null)" = 1 ]; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+    focus "$1"
+    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+        focus "$1"
+    done
+}
+
+# The wizard's T key switches its test mode and titles the window "Firmware
+# Upgrade" followed by "." while the mode is on. It has to arrive with no click
+# first, from the first frame and after any box in front of the wizard closed:
+# the wizard takes the window's focus. Presses T twice, so the mode ends as it
+# was, and expects the title $1 afterwards.
+check_t_key_reaches_wizard()
+{
+    wait_painted_and_focused "$wizard" 10 || fail "the wizard did not paint or get the focus"
+    xdotool key t
+    wait_window_named "$wizard" "Firmware Upgrade." 5 \
+        || fail "T did not reach the wizard: it is titled \"$(xdotool getwindowname "$wizard")\""
+    xdotool key t
+    wait_window_named "$wizard" "$1" 5 \
+        || fail "the second T did not reach the wizard: it is titled \"$(xdotool getwindowname "$wizard")\""
+}
+
 main_pattern='^Dalvi V\+ Travik V1\.07$'
 
 # The wizard's step buttons: 90 x 20 at x 17 + 96 i, y 92 in the wizard (514 x
@@ -66,9 +103,19 @@ main_pattern='^Dalvi V\+ Travik V1\.07$'
 # top left corner inside an even border.
 click_step()
 {
-    geometry "$wizard"
-    local border=$(((WIDTH - 514) / 2))
     click_in "$wizard" $((border + 17 + 96 * $1 + 45)) $((border + 92 + 10))
+}
+
+# Clicks step button $1 until the picker $2 opens (a click that comes before the
+# button is on does nothing; while the picker is open, the wizard takes none).
+click_step_for_picker()
+{
+    local attempt
+    for attempt in 1 2 3; do
+        click_step "$1"
+        [ -z "$(first_window "$2" 5)" ] || return 0
+    done
+    fail "no \"$2\" dialog"
 }
 
 # The pickers' confirm button ("Select", "Load") sits 10 px in from the bottom
@@ -79,6 +126,7 @@ pick_in()
     local picker
     picker=$(first_window "$1" 10)
     [ -n "$picker" ] || fail "no \"$1\" dialog"
+    wait_painted_and_focused "$picker" 10 || fail "the \"$1\" dialog did not paint or get the focus"
     geometry "$picker"
     click_in "$picker" $((WIDTH - 160)) $((HEIGHT - 25))
     wait_window_gone "$picker" 10 || fail "the \"$1\" dialog stayed open after confirming"
@@ -86,10 +134,11 @@ pick_in()
 
 # ------------------------------------------------------------------------------
 step "firmware image and server"
-# 1,100 bytes: three blocks, the last one filled up by the upload.
-head -c 1100 /dev/urandom >"$work/image.bin"
-{ cat "$work/image.bin"; head -c $((1536 - 1100)) /dev/zero | tr '\0' '\377'; } >"$work/padded.bin"
-expected="firmware sha256 $(sha256sum "$work/padded.bin" | cut -d' ' -f1) 1536"
+# 6,100 bytes: twelve blocks, the last one filled up by the upload; with the
+# pauses of the data blocks, long enough to break into.
+head -c 6100 /dev/urandom >"$work/image.bin"
+{ cat "$work/image.bin"; head -c $((6144 - 6100)) /dev/zero | tr '\0' '\377'; } >"$work/padded.bin"
+expected="firmware sha256 $(sha256sum "$work/padded.bin" | cut -d' ' -f1) 6144"
 
 "$firmware_server" "$work/image.bin" "$work/base_url" >"$work/server.log" 2>&1 &
 server_pid=$!
@@ -124,62 +173,102 @@ main=$(first_window "$main_pattern" 20)
 [ -n "$main" ] || fail "no main window"
 
 # ------------------------------------------------------------------------------
-step "Firmware Upgrade: the hub warning, then the wizard"
-click_in "$main" $((65 + 47)) $((543 + 11))
-warning=$(first_window '^Firmware Upgrader about to start$' 10)
-[ -n "$warning" ] || fail "no USB hub warning"
-import -window "$warning" "$out_dir/firmware-e2e-warning.png"
-press_in "$warning" Return
-wait_window_gone "$warning" 10 || fail "the warning did not close on Return"
+# The editor's "Firmware Upgrade" button, the hub warning, then the wizard: sets
+# wizard and border (the wizard's content sits that far inside its window).
+open_wizard()
+{
+    local attempt
+    warning=""
+    for attempt in 1 2 3; do
+        # A click before the main window is back in front after the last wizard does nothing.
+        click_in "$main" $((65 + 47)) $((543 + 11))
+        warning=$(first_window '^Firmware Upgrader about to start$' 5)
+        [ -z "$warning" ] || break
+    done
+    [ -n "$warning" ] || fail "no USB hub warning"
+    wait_painted_and_focused "$warning" 10 || fail "the USB hub warning did not paint or get the focus"
+    import -window "$warning" "$out_dir/firmware-e2e-warning.png"
+    xdotool key Return
+    wait_window_gone "$warning" 10 || fail "the warning did not close on Return"
 
-wizard=$(first_window '^Firmware Upgrade$' 10)
-[ -n "$wizard" ] || fail "no \"Firmware Upgrade\" wizard"
-geometry "$wizard"
-[ "$WIDTH" -ge 514 ] && [ "$HEIGHT" -ge 491 ] || fail "the wizard is ${WIDTH}x${HEIGHT}, smaller than 514x491"
+    wizard=$(first_window '^Firmware Upgrade$' 10)
+    [ -n "$wizard" ] || fail "no \"Firmware Upgrade\" wizard"
+    geometry "$wizard"
+    [ "$WIDTH" -ge 514 ] && [ "$HEIGHT" -ge 491 ] || fail "the wizard is ${WIDTH}x${HEIGHT}, smaller than 514x491"
+    border=$(((WIDTH - 514) / 2))
+}
+
+# Connect, Erase, Activate and Select Version, up to the point where Upgrade
+# comes on. $1: the number of images the server has sent so far.
+run_steps_up_to_upgrade()
+{
+    step "Connect: the Dalvi V+ is recognised"
+    click_step_for_picker 0 '^Choose Your Zorvane Device$'
+    pick_in '^Choose Your Zorvane Device$'
+    wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
+        || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
+
+    if [ "$1" -eq 0 ]; then
+        step "keys reach the wizard after the port picker closed (T)"
+        check_t_key_reaches_wizard "Firmware Upgrade"
+    fi
+
+    step "Erase: the device restarts into its bootloader"
+    click_step 1
+    # The step holds the program for 1.3 s while the device restarts.
+    sleep 2
+
+    step "Activate: the bootloader's port"
+    click_step_for_picker 2 '^Choose Your Zorvane Device$'
+    pick_in '^Choose Your Zorvane Device$'
+    sleep 0.5
+
+    step "Select Version: the server's Dalvi V+ image"
+    click_step_for_picker 3 '^Firmware Version$'
+    pick_in '^Firmware Version$'
+    deadline=$((SECONDS + 15))
+    until [ "$(grep -c '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log")" -gt "$1" ]; do
+        [ $SECONDS -lt $deadline ] || fail "the image was never asked for: $(cat "$work/server.log")"
+        sleep 0.1
+    done
+    # The download ends, and Upgrade comes on, a moment after the request.
+    sleep 1
+}
+
+# The wizard's progress bar (40, 36, W - 80, 24), as an image in file $1.
+progress_bar_shot()
+{
+    import -window "$wizard" -crop 434x24+$((border + 40))+$((border + 36)) +repage "$1"
+}
+
+different_images() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" != 0 ]; }
+
+# ------------------------------------------------------------------------------
+step "Firmware Upgrade: the hub warning, then the wizard"
+open_wizard
 echo "wizard window ${WIDTH}x${HEIGHT}"
 import -window "$wizard" "$out_dir/firmware-e2e.png"
 
-# ------------------------------------------------------------------------------
-step "Connect: the Dalvi V+ is recognised"
-click_step 0
-pick_in '^Choose Your Zorvane Device$'
-wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
-    || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
+step "keys reach the wizard from its first frame, before any click (T)"
+check_t_key_reaches_wizard "Firmware Upgrade"
+progress_bar_shot "$work/bar-at-start.png"
 
-step "Erase: the device restarts into its bootloader"
-click_step 1
-# The step holds the program for 1.3 s while the device restarts.
-sleep 2
-
-step "Activate: the bootloader's port"
-click_step 2
-pick_in '^Choose Your Zorvane Device$'
-sleep 0.5
-
-step "Select Version: the server's Dalvi V+ image"
-click_step 3
-pick_in '^Firmware Version$'
-deadline=$((SECONDS + 15))
-until grep -q '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log"; do
-    [ $SECONDS -lt $deadline ] || fail "the image was never asked for: $(cat "$work/server.log")"
-    sleep 0.1
-done
-# The download ends, and Upgrade comes on, a moment after the request.
-sleep 1
+run_steps_up_to_upgrade 0
 
 # ------------------------------------------------------------------------------
 step "Upgrade: \"Firmware Upgrade Success\""
 success=""
 for attempt in 1 2 3; do
     click_step 4
-    success=$(first_window '^Firmware Upgrade Success$' 20)
+    success=$(first_window '^Firmware Upgrade Success$' 30)
     [ -n "$success" ] && break
     error=$(first_window '^Firmware Upgrade (Error|Donwload)$' 1)
     [ -z "$error" ] || fail "the upgrade failed (\"$(xdotool getwindowname "$error")\")"
 done
 [ -n "$success" ] || fail "no \"Firmware Upgrade Success\" alert"
+wait_painted_and_focused "$success" 10 || fail "the success alert did not paint or get the focus"
 import -window "$success" "$out_dir/firmware-e2e-success.png"
-press_in "$success" Return
+xdotool key Return
 wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
 
 step "the bootloader got the image, filled up to whole blocks"
@@ -189,16 +278,64 @@ grep -qx "$expected" "$TRAVIK_SIM_LOG" \
     || fail "the bootloader holds something else: $(grep '^firmware' "$TRAVIK_SIM_LOG"), expected $expected"
 
 # ------------------------------------------------------------------------------
-step "Escape closes the wizard, then the editor"
-# The wizard pauses 1.5 s after the alert before it takes keys again.
-sleep 2
+step "Escape closes the wizard"
+# The wizard pauses 1.5 s after the alert and then returns to its start, with
+# the bar back at 0 %; until then it doesn't close.
+deadline=$((SECONDS + 20))
+until progress_bar_shot "$work/bar-now.png" && ! different_images "$work/bar-at-start.png" "$work/bar-now.png"; do
+    [ $SECONDS -lt $deadline ] || fail "the wizard did not return to its start after the upgrade"
+    sleep 0.1
+done
 press_in "$wizard" Escape
 wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
 
-press_in "$main" Escape
+# Back under its own name after the reset, the device took no second reset on
+# the way out (the wizard resets only devices still in their upgrade mode).
+sleep 0.5
+[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 1 ] || fail "the device was reset again when the wizard closed"
+
+# ------------------------------------------------------------------------------
+# Ctrl+C while an upload runs: the upload goes on to its end with the window
+# showing its progress, and only then does the editor quit.
+step "a second upgrade, up to Upgrade"
+open_wizard
+run_steps_up_to_upgrade 1
+
+step "Ctrl+C during the upload: the window paints on, the upload ends, the editor quits"
+progress_bar_shot "$work/bar-before.png"
+started=""
+for attempt in 1 2 3; do
+    # Upgrade comes on once the download has ended; a click before does nothing.
+    click_step 4
+    deadline=$((SECONDS + 5))
+    while [ $SECONDS -lt $deadline ]; do
+        progress_bar_shot "$work/bar-started.png"
+        if different_images "$work/bar-before.png" "$work/bar-started.png"; then
+            started=yes
+            break 2
+        fi
+        sleep 0.05
+    done
+done
+[ -n "$started" ] || fail "the upload did not start"
+kill -INT $editor_pid
+# The bar has to move on twice: a frame already on its way when the signal came
+# could show once even from a window that no longer paints.
+progress_bar_shot "$work/bar-0.png"
+changes=0
 deadline=$((SECONDS + 20))
+while [ $changes -lt 2 ] && [ $SECONDS -lt $deadline ] && kill -0 $editor_pid 2>/dev/null; do
+    sleep 0.1
+    progress_bar_shot "$work/bar-$((changes + 1)).png" 2>/dev/null || break
+    if different_images "$work/bar-$changes.png" "$work/bar-$((changes + 1)).png"; then
+        changes=$((changes + 1))
+    fi
+done
+[ $changes -ge 2 ] || fail "the wizard stopped painting its progress after Ctrl+C"
+
+deadline=$((SECONDS + 30))
 while kill -0 $editor_pid 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Escape"
+    [ $SECONDS -lt $deadline ] || fail "the editor still runs 30 s after Ctrl+C"
     sleep 0.1
 done
 status=0
@@ -206,8 +343,9 @@ wait $editor_pid || status=$?
 editor_pid=""
 [ $status -eq 0 ] || fail "the editor ended with status $status"
 
-# Back under its own name after the reset, the device took no second reset on
-# the way out (the wizard resets only devices still in their upgrade mode).
-[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 1 ] || fail "the device was reset again when the wizard closed"
+[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 2 ] \
+    || fail "the second upload did not end in a reset: $(grep '^firmware' "$TRAVIK_SIM_LOG")"
+[ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
+    || fail "the bootloader holds something else after the second upload: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
 
 echo "PASS (${SECONDS} s)"

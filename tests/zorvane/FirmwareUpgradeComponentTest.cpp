@@ -1033,6 +1033,40 @@ TEST (FirmwareUpgradeWizard, UpgradeWritesTheImageAndReturnsToTheStart)
     EXPECT_EQ (rig.wizard->getMidiHandler()->getProgramSize(), (juce::uint64) rig.image.getSize());
 }
 
+TEST (FirmwareUpgradeWizard, Fault6_NoBoxOfItsOwnWhileAStepRuns)
+{
+    // A step waits for the device or the download in the message loop; a modal box
+    // opened from there would hold it until the box closed (progress stuck at
+    // 82 % for as long as the device-name help stayed open).
+    Rig rig;
+    rig.runUpToActivate();
+
+    juce::StringArray seenDuringSteps;
+
+    rig.onWait = [&]
+    {
+        seenDuringSteps.addIfNotAlreadyThere (rig.wizard->getUpdateNameButton().isEnabled() ? "help enabled"
+                                                                                               : "help disabled");
+        rig.wizard->keyPressed (juce::KeyPress (juce::KeyPress::F1Key));
+    };
+
+    rig.dialogs.versionChoices = { 0 };
+    rig.click (getImage);
+    ASSERT_EQ (rig.wizard->getCurrentStep(), 3);
+    rig.click (upgrade);
+    expectAlerts (rig.dialogs.alerts, { { AlertKind::info, "Firmware Upgrade Success", "Your firmware has been upgraded!" } });
+
+    EXPECT_EQ (seenDuringSteps.joinIntoString ("|"), "help disabled");
+    EXPECT_TRUE (rig.dialogs.aboutBoxes.empty());
+    EXPECT_TRUE (rig.dialogs.helpTexts.isEmpty());
+
+    // Between steps both are there again.
+    rig.onWait = nullptr;
+    EXPECT_TRUE (rig.wizard->getUpdateNameButton().isEnabled());
+    rig.wizard->keyPressed (juce::KeyPress (juce::KeyPress::F1Key));
+    EXPECT_EQ (rig.dialogs.aboutBoxes.size(), 1u);
+}
+
 TEST (FirmwareUpgradeWizard, EveryTransferFailureEndsInItsMessageAndTheStartState)
 {
     struct Case

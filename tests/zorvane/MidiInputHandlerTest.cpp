@@ -1,3 +1,4 @@
+#include "tests/support/DelayedAnswers.h"
 #include "tests/support/FakeWaits.h"
 #include "tests/support/TempFolder.h"
 #include "tools/simdevice/SimulatedBootloader.h"
@@ -6,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <utility>
 #include <vector>
 
 namespace
@@ -542,4 +546,151 @@ TEST (MidiInputHandler, RefusesWithoutPorts)
 
     EXPECT_EQ (bootloader.getNumConnects(), 0);
     EXPECT_TRUE (observer.progress.empty());
+}
+
+//==============================================================================
+namespace
+{
+    /** Waits that take no time and note each pause, with the number of messages
+        the device had received when it came.
+    */
+    struct PauseLog final : public zorvane::Waits
+    {
+        explicit PauseLog (const Tap& t) : tap (t) {}
+
+        void sleep (int milliseconds) override          { pauses.push_back ({ milliseconds, tap.messages.size() }); }
+        void runMessageLoop (int) override              {}
+
+        const Tap& tap;
+        std::vector<std::pair<int, size_t>> pauses;
+    };
+}
+
+TEST (FirmwareUpload, Fault3_CommandLineUploadPacesItsDataBlocks)
+{
+    // The command line never opens the wizard, so nothing else sets the pacing.
+    const ScopedMacMajor macMajor (0);
+
+    const auto system = (int) juce::SystemStats::getOperatingSystemType();
+
+    if ((system & 0xff00) == juce::SystemStats::MacOSX && system < juce::SystemStats::MacOSX_10_15)
+        GTEST_SKIP() << "macOS before 10.15 sends its data blocks unpaced";
+
+    zorvane::VirtualMidiBackend midi;
+    SimulatedBootloader bootloader (midi, bootPort);
+    Tap tap;
+    tap.behind = &bootloader;
+    midi.plugIn (bootPort, tap);
+
+    testsupport::TempFolder temp;
+    const auto image = makeImage (1100);
+    (temp / "fw.bin").replaceWithData (image.data(), image.size());
+
+    PauseLog waits (tap);
+    RecordingObserver observer;
+    const auto result = zorvane::uploadFirmwareImage (temp / "fw.bin", bootPort, 170, observer, midi, waits);
+
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (bytesOf (bootloader.getImage()), paddedToBlocks (image));
+
+    // Each pause with the number of messages sent before it: 1 ms before each
+    // connect byte, 1 ms after each erase byte and 100 ms after the erase, 1 ms
+    // before every second data message (3 blocks of 530), 2 ms before each reset
+    // byte.
+    std::vector<std::pair<int, size_t>> expected;
+    size_t sent = 0;
+
+    for (int i = 0; i < 17; ++i)
+        expected.push_back ({ 1, sent++ });
+
+    for (int i = 0; i < 17; ++i)
+        expected.push_back ({ 1, ++sent });
+
+    expected.push_back ({ 100, sent });
+
+    for (int i = 0; i < 3 * 530; ++i, ++sent)
+        if (i % 2 == 1)
+            expected.push_back ({ 1, sent });
+
+    for (int i = 0; i < 17; ++i)
+        expected.push_back ({ 2, sent++ });
+
+    EXPECT_EQ (sent, tap.messages.size());
+    EXPECT_EQ (waits.pauses, expected);
+
+    midi.unplug (bootPort);
+}
+
+TEST (FirmwareUpload, ReportsAPortThatDoesNotOpen)
+{
+    zorvane::VirtualMidiBackend midi;
+    testsupport::FakeWaits waits;
+    RecordingObserver observer;
+
+    EXPECT_EQ (zorvane::uploadFirmwareImage (juce::File(), bootPort, 170, observer, midi, waits).getErrorMessage(),
+               "Could not open the selected MIDI input device: Zorvane firmware upgrade");
+    EXPECT_EQ (midi.getNumOpenInputs() + midi.getNumOpenOutputs(), 0);
+}
+
+//==============================================================================
+namespace
+{
+    /** Posts the quit message, as the application's quit() does, once the given
+        block has been answered.
+    */
+    struct QuitAfterBlock final : public zorvane::TransferObserver
+    {
+        explicit QuitAfterBlock (int b) : block (b) {}
+
+        void setProgress (double) override
+        {
+            // The connect, the erase and the start of the blocks come first.
+            if (++numProgressCalls == 3 + block + 1)
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+        }
+
+        void setStatusText (const juce::String&) override {}
+
+        const int block;
+        int numProgressCalls = 0;
+    };
+
+    /** An upload with the real waits to a bootloader that answers each packet 20 ms
+        later from another thread, with a quit after block 3. Ends the process: a
+        quit can't be taken back, and the message loop is no good for anything
+        else afterwards.
+    */
+    [[noreturn]] void uploadWithAQuitHalfWay()
+    {
+        const ScopedMacMajor unpaced (0);   // the pauses don't matter here, the waits do
+
+        zorvane::VirtualMidiBackend bus;
+        SimulatedBootloader bootloader (bus);
+        bootloader.plugIn();
+        testsupport::DelayedAnswers midi (bus, std::chrono::milliseconds (20));
+
+        testsupport::TempFolder temp;
+        const auto image = makeImage (8 * 512);
+        (temp / "fw.bin").replaceWithData (image.data(), image.size());
+
+        QuitAfterBlock observer (3);
+        zorvane::MidiInputHandler handler (observer, 170, midi, zorvane::Waits::real());
+        handler.start (bootPort);
+        handler.openProgram (temp / "fw.bin");
+
+        const auto result = handler.sendProgram();
+        handler.stop();
+
+        std::cerr << "upload: " << (result.wasOk() ? juce::String ("ok") : result.getErrorMessage())
+                  << ", blocks written: " << bootloader.getNumBlocks() << std::endl;
+        std::_Exit (result.wasOk() ? 0 : 1);
+    }
+}
+
+TEST (FirmwareUploadDeathTest, Fault4_AQuitDoesNotCutAnUploadShort)
+{
+    // The upload runs in a process of its own, started afresh (threads are about).
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (uploadWithAQuitHalfWay(), ::testing::ExitedWithCode (0), "upload: ok, blocks written: 8");
 }

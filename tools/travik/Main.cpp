@@ -466,17 +466,12 @@ standard error), 2 usage error.
                 zorvane::sendUpgradeModeEntry (*out, pid);
         }
 
+        // The same upload, with the same pacing, as the wizard's.
         TerminalProgress progress;
-        zorvane::MidiInputHandler handler (progress, pid, *midi, zorvane::Waits::real());
-        handler.start (bootPort);
+        const auto result = zorvane::uploadFirmwareImage (image, bootPort, pid, progress, *midi, zorvane::Waits::real());
 
-        if (! handler.hasInput() || ! handler.hasOutput())
-            throw Failure { "Could not open the selected MIDI input device: " + bootPort };
-
-        handler.openProgram (image);
-        const auto result = handler.sendProgram();
-        handler.stop();
-        std::cerr << "\n";
+        if (progress.status.isNotEmpty())
+            std::cerr << "\n";
 
         if (result.failed())
             throw Failure { result.getErrorMessage() };

@@ -1,0 +1,147 @@
+#include "app/shell/QuitRequests.h"
+#include "tests/support/DelayedAnswers.h"
+#include "tests/support/TempFolder.h"
+#include "tools/simdevice/SimulatedBootloader.h"
+#include "zorvane_core/VirtualMidiBackend.h"
+#include "zorvane_firmware/MidiInputHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <utility>
+
+namespace
+{
+    void runMessageLoopUntil (const std::function<bool()>& condition, int maxMs = 2000)
+    {
+        for (int waited = 0; waited < maxMs && ! condition(); waited += 10)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    struct Ticker final : public juce::Timer
+    {
+        void timerCallback() override   { ++ticks; }
+        int ticks = 0;
+    };
+
+    /** Asks to quit once the given block has been answered, and notes what the
+        program did from then on while the transfer ran.
+    */
+    struct QuitAfterBlock final : public zorvane::TransferObserver
+    {
+        QuitAfterBlock (int b, QuitRequests& r, const int& q) : block (b), requests (r), numQuits (q) {}
+
+        void setProgress (double) override
+        {
+            // The connect, the erase and the start of the blocks come first.
+            if (++numProgressCalls == 3 + block + 1)
+            {
+                requests.request();
+                ticker.startTimer (5);
+            }
+
+            quitsDuringTransfer += numQuits;
+        }
+
+        void setStatusText (const juce::String&) override {}
+
+        const int block;
+        QuitRequests& requests;
+        const int& numQuits;
+        int numProgressCalls = 0;
+        int quitsDuringTransfer = 0;
+        Ticker ticker;
+    };
+}
+
+//==============================================================================
+TEST (QuitRequests, QuitsAtOnceWhenNothingMustBeWaitedFor)
+{
+    int numQuits = 0;
+    QuitRequests requests ([] { return false; }, [&] { ++numQuits; });
+
+    requests.request();
+    EXPECT_EQ (numQuits, 1);
+    EXPECT_FALSE (requests.isPending());
+}
+
+TEST (QuitRequests, Fault4_AQuitDuringAnUploadWaitsForItsEndWhileTheProgramRunsOn)
+{
+    // A bootloader that answers each packet 20 ms later from another thread, as
+    // hardware does, and the real waits.
+    zorvane::VirtualMidiBackend bus;
+    SimulatedBootloader bootloader (bus);
+    bootloader.plugIn();
+    testsupport::DelayedAnswers midi (bus, std::chrono::milliseconds (20));
+
+    const auto previousMacMajor = std::exchange (zorvane::_mac_major, 0);   // no pauses needed here
+
+    testsupport::TempFolder temp;
+    juce::MemoryBlock image (8 * 512, true);
+    (temp / "fw.bin").replaceWithData (image.getData(), image.getSize());
+
+    int numQuits = 0;
+    QuitRequests requests ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); }, [&] { ++numQuits; });
+    QuitAfterBlock observer (3, requests, numQuits);
+
+    zorvane::MidiInputHandler handler (observer, 170, midi, zorvane::Waits::real());
+    handler.start (bootloader.getPortName());
+    handler.openProgram (temp / "fw.bin");
+
+    const auto result = handler.sendProgram();
+    const auto ticksDuringTransfer = observer.ticker.ticks;
+    const auto quitsAtTheEnd = numQuits;
+    handler.stop();
+    zorvane::_mac_major = previousMacMajor;
+
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (bootloader.getNumBlocks(), 8);
+    EXPECT_EQ (bootloader.getNumResets(), 1);
+
+    // Held while the transfer ran, which kept the message loop going (a window
+    // keeps painting its progress) ...
+    EXPECT_TRUE (requests.isPending());
+    EXPECT_EQ (observer.quitsDuringTransfer, 0);
+    EXPECT_EQ (quitsAtTheEnd, 0);
+    EXPECT_GT (ticksDuringTransfer, 5);
+
+    // ... and carried out once it had ended.
+    runMessageLoopUntil ([&] { return numQuits > 0; });
+    EXPECT_EQ (numQuits, 1);
+    EXPECT_FALSE (requests.isPending());
+}
+
+//==============================================================================
+#if JUCE_LINUX || JUCE_BSD
+TEST (KeyboardBreak, Fault4_CtrlCIsARequestOnTheMessageThreadNotAnImmediateQuit)
+{
+    int numBreaks = 0;
+    bool onMessageThread = false;
+
+    struct sigaction before {};
+    ::sigaction (SIGINT, nullptr, &before);
+
+    {
+        KeyboardBreak keyboardBreak ([&]
+        {
+            ++numBreaks;
+            onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        });
+
+        ASSERT_TRUE (keyboardBreak.isActive());
+
+        std::raise (SIGINT);
+        EXPECT_EQ (numBreaks, 0);   // nothing happens inside the signal handler
+
+        runMessageLoopUntil ([&] { return numBreaks > 0; });
+        EXPECT_EQ (numBreaks, 1);
+        EXPECT_TRUE (onMessageThread);
+        EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    }
+
+    // The handling from before is back.
+    struct sigaction after {};
+    ::sigaction (SIGINT, nullptr, &after);
+    EXPECT_EQ (after.sa_handler, before.sa_handler);
+}
+#endif
