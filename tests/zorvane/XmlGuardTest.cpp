@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     using zorvane::XmlGuard;
@@ -123,4 +130,113 @@ TEST (XmlGuard, FileLargerThanTheLimitIsRefusedUnread)
     ASSERT_TRUE (XmlGuard::readFile (file, 4096, bytes));
     EXPECT_EQ (bytes.getSize(), (size_t) file.getSize());
     file.deleteFile();
+}
+
+// Fault: the raw noncharacters U+FFFE and U+FFFF passed; XML does not allow them,
+// and JUCE writes them back as references that the guard refuses.
+TEST (XmlGuard, RefusesTheNoncharactersXmlDoesNotAllow)
+{
+    const Case refused[] = {
+        { "U+FFFE in an attribute", "<a b=\"\xef\xbf\xbe\"/>" },
+        { "U+FFFF in text", "<a>\xef\xbf\xbf</a>" },
+        { "U+FFFE as a reference", "<a>&#xFFFE;</a>" },
+    };
+
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.what);
+        XmlGuard::Refusal refusal;
+        EXPECT_TRUE (XmlGuard::check (c.text.data(), c.text.size(), 3, refusal).failed());
+        EXPECT_FALSE (refusal.wellFormed);
+        EXPECT_EQ (parse (c.text), nullptr);
+    }
+
+    // Their neighbours are ordinary characters.
+    for (const std::string text : { "<a>\xef\xbf\xbd</a>", "<a>\xef\xbf\xbc</a>", "<a>\xf0\x9f\xbf\xbe</a>" })
+        EXPECT_NE (parse (text), nullptr) << text;
+}
+
+// A refusal says whether the text is well-formed XML that is refused all the
+// same, or not XML at all; only the first kind is worth explaining to a user.
+TEST (XmlGuard, TellsRefusedWellFormedTextFromBrokenText)
+{
+    struct Classified { const char* what; std::string text; bool wellFormed; const char* reason; };
+    const Classified cases[] = {
+        { "document type", "<!DOCTYPE a><a/>", true, "a document type or markup declaration, which is not accepted (at byte 0)" },
+        { "document type with a subset", "<!DOCTYPE a [<!ELEMENT a EMPTY> <!-- ] -->]><a/>", true,
+          "a document type or markup declaration, which is not accepted (at byte 0)" },
+        { "processing instruction before the root", "<?xml version=\"1.0\"?><?style x?><a/>", true,
+          "a processing instruction, which is not accepted (at byte 21)" },
+        { "processing instruction inside", "<a><?x?>b</a>", true, "a processing instruction, which is not accepted (at byte 3)" },
+        { "processing instruction after the root", "<a/><?pi x?>", true, "a processing instruction, which is not accepted (at byte 4)" },
+        { "too deep", "<a><b><c><d/></c></b></a>", true, "elements nested too deeply (at byte 9)" },
+        { "UTF-16", std::string ("\xff\xfe<\0a\0/\0>\0", 10), true, "text in UTF-16, which is not accepted (only UTF-8 is)" },
+        { "Latin-1 as declared", "<?xml version=\"1.0\" encoding=\"latin1\"?><a b=\"\xe9\"/>", true,
+          "text in latin1, which is not accepted (only UTF-8 is)" },
+
+        { "entity that refers to itself", "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>", false, nullptr },
+        { "document type after the root", "<a/><!DOCTYPE a>", false, nullptr },
+        { "two document types", "<!DOCTYPE a><!DOCTYPE a><a/>", false, nullptr },
+        { "unterminated document type", "<!DOCTYPE a [ <a/>", false, nullptr },
+        { "XML declaration not at the start", " <?xml version=\"1.0\"?><a/>", false, nullptr },
+        { "processing instruction without a target", "<a><? x?></a>", false, nullptr },
+        { "too deep and broken", "<a><b><c><d></c></b></a>", false, nullptr },
+        { "UTF-16 with a lone surrogate", std::string ("\xff\xfe<\0a\0\x00\xd8/\0>\0", 12), false, nullptr },
+        { "undeclared Latin-1", "<a b=\"\xe9\"/>", false, nullptr },
+        { "Latin-1 declared, broken", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b=\"\xe9\">", false, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        XmlGuard::Refusal refusal;
+        EXPECT_TRUE (XmlGuard::check (c.text.data(), c.text.size(), 3, refusal).failed());
+        EXPECT_EQ (refusal.wellFormed, c.wellFormed) << refusal.reason;
+
+        if (c.reason != nullptr)
+        {
+            EXPECT_EQ (refusal.reason, c.reason);
+        }
+
+        XmlGuard::Refusal fromParse;
+        EXPECT_EQ (XmlGuard::parse (c.text.data(), c.text.size(), 3, &fromParse), nullptr);
+        EXPECT_EQ (fromParse.wellFormed, refusal.wellFormed);
+        EXPECT_EQ (fromParse.reason, refusal.reason);
+    }
+}
+
+// Fault: reading a FIFO waited for a writer for ever.
+TEST (XmlGuard, ReadsOnlyRegularFilesAndNeverWaits)
+{
+    const auto folder = juce::File::createTempFile ("guard");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto fifo = folder.getChildFile ("fifo.xml");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto reading = std::async (std::launch::async, [fifo]
+    {
+        juce::MemoryBlock bytes;
+        return XmlGuard::readFile (fifo, 4096, bytes);
+    });
+
+    const auto finished = reading.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+
+    if (! finished)
+        ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+
+    ASSERT_TRUE (finished) << "reading a FIFO blocked";
+    EXPECT_FALSE (reading.get());
+
+    juce::MemoryBlock bytes;
+    EXPECT_FALSE (XmlGuard::readFile (folder, 4096, bytes));
+    EXPECT_FALSE (XmlGuard::readFile (juce::File ("/dev/zero"), 4096, bytes));
+
+    // A link to a regular file is read like the file.
+    const auto file = folder.getChildFile ("a.xml");
+    ASSERT_TRUE (file.replaceWithText ("<a/>"));
+    ASSERT_EQ (::symlink ("a.xml", folder.getChildFile ("link.xml").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (XmlGuard::readFile (folder.getChildFile ("link.xml"), 4096, bytes));
+    EXPECT_EQ (bytes.toString(), "<a/>");
+
+    folder.deleteRecursively();
 }
