@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <alsa/asoundlib.h>
+#endif
+
 namespace zorvane
 {
 
@@ -43,6 +47,12 @@ namespace
     };
 
     std::atomic<MidiBackend*> installedBackend { nullptr };
+
+   #if JUCE_LINUX || JUCE_BSD
+    // ALSA calls this instead of printing; what it has to say reaches the user as
+    // the program's own message (getServiceProblem) or not at all.
+    void ignoreAlsaError (const char*, int, const char*, int, const char*, ...) {}
+   #endif
 }
 
 //==============================================================================
@@ -75,7 +85,29 @@ std::unique_ptr<MidiInputPort> JuceMidiBackend::openInput (int index, juce::Midi
     return {};
 }
 
+juce::String JuceMidiBackend::getServiceProblem()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    snd_seq_t* sequencer = nullptr;
+    const auto error = snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_DUPLEX, 0);
+
+    if (error < 0)
+        return "the ALSA sequencer cannot be opened (" + juce::String (snd_strerror (error)) + ")";
+
+    snd_seq_close (sequencer);
+   #endif
+
+    return {};
+}
+
 //==============================================================================
+void MidiPorts::keepSystemErrorsOffTheTerminal()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    snd_lib_error_set_handler (ignoreAlsaError);
+   #endif
+}
+
 MidiBackend& MidiPorts::get()
 {
     if (auto* backend = installedBackend.load())

@@ -49,6 +49,11 @@ public:
     /** Opens the port at this position of the current list, or returns nullptr. */
     virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
     virtual std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback& callback) = 0;
+
+    /** Empty when the MIDI service can be reached; otherwise what is wrong, for
+        the user (an empty port list alone does not tell the two apart).
+    */
+    virtual juce::String getServiceProblem() { return {}; }
 };
 
 //==============================================================================
@@ -60,6 +65,7 @@ public:
     juce::StringArray getInputNames() override;
     std::unique_ptr<MidiOutputPort> openOutput (int index) override;
     std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback& callback) override;
+    juce::String getServiceProblem() override;
 };
 
 //==============================================================================
@@ -72,6 +78,12 @@ namespace MidiPorts
         keeps the backend alive for as long as it is installed.
     */
     void install (MidiBackend* backend);
+
+    /** The system's MIDI library prints its own errors on standard error (ALSA's
+        "ALSA lib seq_hw.c:..." lines); this routes them away from the terminal, so
+        that the program alone says what went wrong. Called once at start.
+    */
+    void keepSystemErrorsOffTheTerminal();
 
     /** Opens the first output whose name equals `name` exactly, or returns nullptr. */
     std::unique_ptr<MidiOutputPort> openOutputNamed (MidiBackend& backend, const juce::String& name);
