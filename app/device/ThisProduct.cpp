@@ -9,6 +9,13 @@ namespace
 {
     constexpr int dalviPlusProductId = 170;
     const juce::Identifier currentProperty ("current");
+
+    // The holder remembers, inside get(), that it has made an instance, and after
+    // that never makes another. createInstance() lets the holder make its first
+    // instance, handing it the environment through this pointer, so that the rule
+    // holds however the device model came into being.
+    const DalviPlus::Environment* environmentForHolder = nullptr;
+    bool holderHasMadeOne = false;
 }
 
 //==============================================================================
@@ -16,8 +23,9 @@ class DalviPlus::Impl
 {
 public:
     explicit Impl (const Environment& env)
-        : settings (env.settingsFolder == juce::File() ? std::make_unique<Settings>()
-                                                       : std::make_unique<Settings> (env.settingsFolder)),
+        : settings (! env.keepsSettings ? nullptr
+                    : env.settingsFolder == juce::File() ? std::make_unique<Settings>()
+                                                         : std::make_unique<Settings> (env.settingsFolder)),
           midi (env.midi != nullptr ? *env.midi : zorvane::MidiPorts::get()),
           waits (env.waits != nullptr ? *env.waits : zorvane::Waits::real())
     {
@@ -63,6 +71,9 @@ public:
 
     void saveSettings()
     {
+        if (settings == nullptr)
+            return;
+
         auto* common = settings->getProperties().getCommonSettings (true);
 
         if (common == nullptr)
@@ -73,10 +84,10 @@ public:
     }
 
     //==============================================================================
-    juce::Result openFile (const juce::File& file)
+    juce::Result openFile (const juce::File& file, juce::StringArray& notes)
     {
         juce::ValueTree loaded;
-        const auto result = MapFile::read (file, loaded);
+        const auto result = MapFile::read (file, loaded, &notes);
 
         if (result.failed())
             return result;
@@ -182,7 +193,11 @@ public:
 //==============================================================================
 juce::SingletonHolder<DalviPlus, juce::CriticalSection, true> DalviPlus::singletonHolder;
 
-DalviPlus::DalviPlus() : DalviPlus (Environment {}) {}
+DalviPlus::DalviPlus()
+    : DalviPlus (environmentForHolder != nullptr ? *environmentForHolder : Environment {})
+{
+    holderHasMadeOne = true;
+}
 
 DalviPlus::DalviPlus (const Environment& environment)
     : pimpl (std::make_unique<Impl> (environment))
@@ -191,7 +206,22 @@ DalviPlus::DalviPlus (const Environment& environment)
 
 DalviPlus& DalviPlus::createInstance (const Environment& environment)
 {
+    // The holder's own lock is its private business; creation through here is
+    // kept to one caller at a time with a lock of its own.
+    static juce::CriticalSection creation;
+    const juce::ScopedLock lock (creation);
     singletonHolder.deleteInstance();
+
+    if (! holderHasMadeOne)
+    {
+        environmentForHolder = &environment;
+        auto* made = singletonHolder.get();
+        environmentForHolder = nullptr;
+
+        if (made != nullptr)
+            return *made;
+    }
+
     auto* instance = new DalviPlus (environment);
     singletonHolder.instance = instance;
     return *instance;
@@ -211,8 +241,33 @@ juce::String DalviPlus::getCurrentOutputDevice() const      { return pimpl->outp
 CtMap DalviPlus::getCurrentMap() const                      { return CtMap (pimpl->currentMap); }
 juce::ValueTree DalviPlus::getModesTree() const             { return pimpl->modesTree; }
 
-juce::Result DalviPlus::openFile (const juce::File& file)             { return pimpl->openFile (file); }
+juce::Result DalviPlus::openFile (const juce::File& file)
+{
+    juce::StringArray notes;
+    return pimpl->openFile (file, notes);
+}
+
+juce::Result DalviPlus::openFile (const juce::File& file, juce::StringArray& notes)
+{
+    return pimpl->openFile (file, notes);
+}
+
 juce::Result DalviPlus::saveCurrentMapping (const juce::File& file)   { return pimpl->saveCurrentMapping (file); }
 juce::Result DalviPlus::sendCurrentMapping()                          { return pimpl->sendCurrentMapping(); }
+
+juce::StringArray DalviPlus::getOutputPortsDalviFirst (zorvane::MidiBackend& midi)
+{
+    auto names = midi.getOutputNames();
+    names.removeDuplicates (false);
+    names.removeEmptyStrings (true);
+
+    juce::StringArray dalvi, others;
+
+    for (const auto& name : names)
+        (name.containsIgnoreCase ("Dalvi") ? dalvi : others).add (name);
+
+    dalvi.addArray (others);
+    return dalvi;
+}
 
 juce::PropertiesFile::Options DalviPlus::getSettingsOptions()         { return Settings::makeOptions(); }

@@ -29,6 +29,12 @@ public:
             that holds the settings file (both the common and the user's).
         */
         juce::File settingsFolder;
+
+        /** False: no settings storage at all, so nothing is written anywhere (the
+            command-line tool, which has no settings of its own to keep).
+        */
+        bool keepsSettings = true;
+
         zorvane::MidiBackend* midi = nullptr;   // nullptr: zorvane::MidiPorts::get()
         zorvane::Waits* waits = nullptr;        // nullptr: zorvane::Waits::real()
     };
@@ -44,6 +50,12 @@ public:
     CtMap getCurrentMap() const;
 
     juce::Result openFile (const juce::File& file);
+
+    /** The same, and `notes` says what of the file was not taken as it stood (a
+        control of a mode whose buttons are fixed that asked for something else, a
+        mode text that names no mode), one line each; empty when all of it was.
+    */
+    juce::Result openFile (const juce::File& file, juce::StringArray& notes);
     juce::Result saveCurrentMapping (const juce::File& file);
     juce::Result sendCurrentMapping();
 
@@ -59,8 +71,16 @@ public:
     /** Creates the instance with this environment instead of the defaults; the
         command-line tool and the tests use it before anything asks for the
         instance. An instance that exists already is deleted first.
+
+        Like one made by get(), an instance made here is never made again by
+        get() once it has been deleted; only another call of this makes a new one.
     */
     static DalviPlus& createInstance (const Environment& environment);
+
+    /** The MIDI output ports, each once, those whose names contain "Dalvi" (in any
+        letter case) first: what to offer when the chosen port was not found.
+    */
+    static juce::StringArray getOutputPortsDalviFirst (zorvane::MidiBackend& midi);
 
     /** The settings file the program writes by default (the common one). */
     static juce::PropertiesFile::Options getSettingsOptions();

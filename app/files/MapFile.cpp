@@ -1,9 +1,20 @@
 #include "app/files/MapFile.h"
 
+#include "app/files/PendingFiles.h"
+#include "app/model/Arrays.h"
 #include "app/model/ControllerMap.h"
 #include "zorvane_core/XmlGuard.h"
 
 #include <array>
+#include <optional>
+#include <string>
+
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace MapFile
 {
@@ -54,6 +65,271 @@ namespace
     {
         return "\"" + v.toString() + "\"";
     }
+
+    juce::String loadFailureFor (const zorvane::XmlGuard::Refusal& refusal)
+    {
+        // A file that is not XML at all gets the bare text; one that any XML tool
+        // would read is told why it is refused here.
+        return refusal.wellFormed ? loadFailure + ": " + refusal.reason : loadFailure;
+    }
+
+    //==============================================================================
+    /** What the device gets for a control of a mode whose buttons are fixed. */
+    struct FixedCode
+    {
+        juce::String type;
+        int chan = 1;
+        std::optional<int> value;   // none: the map chooses it (a Pro Tools function)
+    };
+
+    /** The fixed code of control `id` in `mode`, or nothing in the User Defined mode. */
+    std::optional<FixedCode> fixedCodeOf (CtMode mode, int id)
+    {
+        if (mode == CtMode::UserDefined)
+            return std::nullopt;
+
+        // Pro Tools sends the HUI pair of the function the control's value names,
+        // and shows every control as a controller on channel 1.
+        if (mode == CtMode::ProTools)
+            return FixedCode { CtType::slugForType (CtType::Cc), 1, std::nullopt };
+
+        // Mackie and Logic send the factory codes, which nothing ever changes.
+        const auto& entry = cubaseButtons0[Defa::slotForId (id)];
+        return FixedCode { Defa::getMstyStr (entry[0] >> 4), (entry[0] & 0x0F) + 1, (int) entry[1] };
+    }
+
+    juce::String describeCode (const juce::String& type, const juce::String& chan, const std::optional<juce::String>& value)
+    {
+        return type + ", channel " + chan + (value ? ", value " + *value : juce::String());
+    }
+
+    /** Where a proper map's controls differ from their mode's fixed codes: each
+        control's note, or nothing, in id order. With `apply`, the fixed codes
+        are written into the map.
+    */
+    juce::StringArray takeFixedCodes (juce::ValueTree& map, bool apply)
+    {
+        juce::StringArray notes;
+        const CtMap ctMap (map);
+        const auto mode = ctMap.getCtMode();
+
+        for (int id = 1; id <= 50; ++id)
+        {
+            const auto fixed = fixedCodeOf (mode, id);
+
+            if (! fixed)
+                return notes;
+
+            auto control = ctMap.getControlById (id);
+            const auto type = control[Tags::type].toString();
+            int chan = 0, value = 0;
+            readInteger (control[Tags::chan], chan);
+            readInteger (control[Tags::value], value);
+
+            if (type == fixed->type && chan == fixed->chan && (! fixed->value || value == *fixed->value))
+                continue;
+
+            const auto asked = describeCode (type, control[Tags::chan].toString(),
+                                             fixed->value ? std::optional<juce::String> (control[Tags::value].toString())
+                                                          : std::nullopt);
+            const auto given = describeCode (fixed->type, juce::String (fixed->chan),
+                                             fixed->value ? std::optional<juce::String> (juce::String (*fixed->value))
+                                                          : std::nullopt);
+
+            notes.add ("control " + juce::String (id) + ": " + asked + " not taken, the " + CtMode::slugForType (mode)
+                       + " mode's buttons are fixed (" + given + ")");
+
+            if (apply)
+            {
+                // As text, like every property read from a file.
+                control.setProperty (Tags::type, fixed->type, nullptr);
+                control.setProperty (Tags::chan, juce::String (fixed->chan), nullptr);
+
+                if (fixed->value)
+                    control.setProperty (Tags::value, juce::String (*fixed->value), nullptr);
+            }
+        }
+
+        return notes;
+    }
+
+    /** Lower case without blanks, hyphens, underscores and brackets: "User-defined"
+        and "USER DEFINED" both give "userdefined".
+    */
+    juce::String looseForm (const juce::String& text)
+    {
+        return text.toLowerCase().removeCharacters (" \t-_()");
+    }
+
+    /** A note when the "mode" names no mode, so that the map is read as Mackie. */
+    juce::String noteOnMode (const juce::ValueTree& map)
+    {
+        if (! map.hasProperty (Tags::mode))
+            return "the map has no \"mode\", so it is read as Mackie";
+
+        const auto text = map[Tags::mode].toString();
+
+        for (int t = 0; t < CtMode::numTypes; ++t)
+            if (text.trim() == CtMode::slugForType (t))
+                return {};
+
+        auto note = "the \"mode\" " + describe (text) + " names no mode, so the map is read as Mackie";
+
+        for (int t = 0; t < CtMode::numTypes; ++t)
+            if (looseForm (text) == looseForm (CtMode::slugForType (t)) || looseForm (text) == looseForm (CtMode::nameForType (t)))
+                return note + " (the mode is spelt \"" + CtMode::slugForType (t) + "\")";
+
+        return note;
+    }
+
+    //==============================================================================
+   #if ! JUCE_WINDOWS
+    /** The file a path finally names, following symbolic links, each relative one
+        from its own folder; a link to nothing gives the file it would create.
+    */
+    bool resolveLinks (std::string path, std::string& result)
+    {
+        for (int hops = 0; hops < 40; ++hops)
+        {
+            struct stat info {};
+
+            if (::lstat (path.c_str(), &info) != 0)
+            {
+                if (errno != ENOENT)
+                    return false;
+
+                result = path;
+                return true;
+            }
+
+            if (! S_ISLNK (info.st_mode))
+            {
+                result = path;
+                return true;
+            }
+
+            char target[4096];
+            const auto length = ::readlink (path.c_str(), target, sizeof (target));
+
+            if (length <= 0 || (size_t) length >= sizeof (target))
+                return false;
+
+            const std::string linked (target, (size_t) length);
+            path = linked[0] == '/' ? linked : path.substr (0, path.rfind ('/') + 1) + linked;
+        }
+
+        return false;   // a loop of links
+    }
+
+    bool writeAll (int fd, const char* bytes, size_t size)
+    {
+        while (size > 0)
+        {
+            const auto n = ::write (fd, bytes, size);
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n <= 0)
+                return false;
+
+            bytes += n;
+            size -= (size_t) n;
+        }
+
+        return true;
+    }
+
+    /** Replaces the regular file `file` names (through any links) with `text`: a
+        temporary file in the same folder, with the old file's permissions, is
+        written, synced and renamed over it. Nothing that is not a regular file, or
+        that may not be written, is replaced.
+    */
+    bool replaceFile (const juce::File& file, const juce::String& text)
+    {
+        std::string target;
+
+        if (! resolveLinks (file.getFullPathName().toStdString(), target))
+            return false;
+
+        struct stat old {};
+        const bool exists = ::stat (target.c_str(), &old) == 0;
+
+        if (! exists && errno != ENOENT)
+            return false;
+
+        // A file without any write permission is read-only by its owner's wish,
+        // even to a user the system would let write it.
+        if (exists && (! S_ISREG (old.st_mode) || (old.st_mode & 0222) == 0 || ::access (target.c_str(), W_OK) != 0))
+            return false;
+
+        const auto slash = target.rfind ('/');
+        const auto folder = target.substr (0, slash);
+        const auto name = target.substr (slash + 1);
+
+        std::optional<PendingFiles::Scope> pending;
+        std::string temporary;
+        int fd = -1;
+
+        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
+        {
+            temporary = folder + "/." + name + ".tmp-"
+                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
+            pending.emplace (juce::File (juce::String (juce::CharPointer_UTF8 (temporary.c_str()))));
+            fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+
+            if (fd < 0 && errno != EEXIST)
+                return false;
+        }
+
+        if (fd < 0)
+            return false;
+
+        bool ok = true;
+
+        if (exists)
+        {
+            // The owner can only be kept by a user allowed to give files away.
+            juce::ignoreUnused (::fchown (fd, old.st_uid, old.st_gid));
+            ok = ::fchmod (fd, old.st_mode & 07777) == 0;
+        }
+
+        ok = ok && writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        ok = ok && ::fsync (fd) == 0;
+        ok = (::close (fd) == 0) && ok;
+        ok = ok && ::rename (temporary.c_str(), target.c_str()) == 0;
+
+        if (! ok)
+        {
+            ::unlink (temporary.c_str());
+            return false;
+        }
+
+        // The rename itself is on disk once the folder is.
+        const int folderFd = ::open (folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+        if (folderFd >= 0)
+        {
+            juce::ignoreUnused (::fsync (folderFd));
+            ::close (folderFd);
+        }
+
+        return true;
+    }
+   #else
+    bool replaceFile (const juce::File& file, const juce::String& text)
+    {
+        if (file.exists() && (! file.existsAsFile() || ! file.hasWriteAccess()))
+            return false;
+
+        juce::TemporaryFile temporary (file);
+
+        if (! temporary.getFile().replaceWithText (text, false, false, nullptr))
+            return false;
+
+        return temporary.overwriteTargetFileWithTemporary();
+    }
+   #endif
 }
 
 //==============================================================================
@@ -150,6 +426,20 @@ juce::String toText (const juce::ValueTree& map)
     return {};
 }
 
+juce::StringArray findNotes (const juce::ValueTree& map)
+{
+    juce::StringArray notes;
+    const auto onMode = noteOnMode (map);
+
+    if (onMode.isNotEmpty())
+        notes.add (onMode);
+
+    auto copy = map.createCopy();
+    notes.addArray (takeFixedCodes (copy, false));
+    return notes;
+}
+
+//==============================================================================
 juce::Result write (const juce::ValueTree& map, const juce::File& file)
 {
     const auto xml = map.createXml();
@@ -158,48 +448,61 @@ juce::Result write (const juce::ValueTree& map, const juce::File& file)
         return juce::Result::fail ("Could not save current mapping to disk");
 
     // Written to a temporary file beside the target, which then replaces it.
-    if (! xml->writeTo (file, fileFormat()))
+    if (! replaceFile (file, xml->toString (fileFormat())))
         return juce::Result::fail ("Failed to write mapping file");
 
     return juce::Result::ok();
 }
 
-juce::StringArray checkFile (const juce::File& file)
+juce::StringArray checkFile (const juce::File& file, juce::StringArray* notes)
 {
     juce::MemoryBlock bytes;
-    std::unique_ptr<juce::XmlElement> xml;
 
-    if (readBounded (file, bytes))
-        xml = zorvane::XmlGuard::parse (bytes.getData(), bytes.getSize(), maxDepth);
-
-    if (xml == nullptr)
+    if (! readBounded (file, bytes))
         return { loadFailure };
 
-    return findProblems (juce::ValueTree::fromXml (*xml));
+    zorvane::XmlGuard::Refusal refusal;
+    const auto xml = zorvane::XmlGuard::parse (bytes.getData(), bytes.getSize(), maxDepth, &refusal);
+
+    if (xml == nullptr)
+        return { loadFailureFor (refusal) };
+
+    const auto problems = findProblems (juce::ValueTree::fromXml (*xml));
+
+    if (! problems.isEmpty())
+        return problems;
+
+    // What loading would say besides.
+    juce::ValueTree map;
+    const auto result = parse (bytes.getData(), bytes.getSize(), map, notes);
+    return result.failed() ? juce::StringArray { result.getErrorMessage() } : juce::StringArray();
 }
 
-juce::Result read (const juce::File& file, juce::ValueTree& map)
+juce::Result read (const juce::File& file, juce::ValueTree& map, juce::StringArray* notes)
 {
     juce::MemoryBlock bytes;
 
     if (! readBounded (file, bytes))
         return juce::Result::fail (loadFailure);
 
-    return parse (bytes.getData(), bytes.getSize(), map);
+    return parse (bytes.getData(), bytes.getSize(), map, notes);
 }
 
-juce::Result parse (const void* data, size_t numBytes, juce::ValueTree& map)
+juce::Result parse (const void* data, size_t numBytes, juce::ValueTree& map, juce::StringArray* notes)
 {
-    const auto xml = zorvane::XmlGuard::parse (data, numBytes, maxDepth);
+    zorvane::XmlGuard::Refusal refusal;
+    const auto xml = zorvane::XmlGuard::parse (data, numBytes, maxDepth, &refusal);
 
     if (xml == nullptr)
-        return juce::Result::fail (loadFailure);
+        return juce::Result::fail (loadFailureFor (refusal));
 
     const auto loaded = juce::ValueTree::fromXml (*xml);
     const auto problems = findProblems (loaded);
 
     if (! problems.isEmpty())
         return juce::Result::fail (loadFailure + ": " + problems[0]);
+
+    auto found = findNotes (loaded);
 
     // The mode may have come with blanks around it, or not at all: store the map
     // under its mode's exact slug and name, so it is found as that mode's map.
@@ -219,7 +522,19 @@ juce::Result parse (const void* data, size_t numBytes, juce::ValueTree& map)
     for (const auto& child : loaded)
         canonical.appendChild (child.createCopy(), nullptr);
 
+    takeFixedCodes (canonical, true);
+
+    // Whatever loads must load again once saved. JUCE writes every character
+    // outside ASCII as a reference of up to eight bytes, so a file near the size
+    // limit with much such text would come back too large.
+    if ((juce::int64) toText (canonical).getNumBytesAsUTF8() > maxFileSize)
+        return juce::Result::fail (loadFailure + ": saved again, the map would be larger than a map file may be");
+
     map = canonical;
+
+    if (notes != nullptr)
+        *notes = found;
+
     return juce::Result::ok();
 }
 

@@ -104,3 +104,56 @@ TEST (DalviPlus, NeverReadsTheSettingsBack)
     second.setCtMode (CtMode::Logic);
     EXPECT_EQ ((int) second.getCurrentMap().getControlById (1)[Tags::value], 40);
 }
+
+// Fault: a device model made through createInstance (the editor with
+// TRAVIK_SETTINGS_DIR, travik, every test) came back after its deletion: the
+// next get() built a new one with the system's settings folder and MIDI.
+TEST (DalviPlus, NeverComesBackAfterItsDeletionHoweverItWasMade)
+{
+    {
+        testsupport::ScopedDeviceModel model;
+        EXPECT_EQ (DalviPlus::singletonHolder.get(), &*model);
+    }
+
+    auto* again = DalviPlus::singletonHolder.get();
+    EXPECT_EQ (again, nullptr);
+
+    if (again != nullptr)
+        DalviPlus::singletonHolder.deleteInstance();
+
+    // Only an explicit createInstance makes another.
+    testsupport::ScopedDeviceModel next;
+    EXPECT_EQ (DalviPlus::singletonHolder.get(), &*next);
+}
+
+TEST (DalviPlus, WithoutSettingsStorageNothingIsWritten)
+{
+    testsupport::TempFolder folder;
+    DalviPlus::Environment env;
+    env.settingsFolder = folder.get();
+    env.keepsSettings = false;
+
+    {
+        DalviPlus model (env);
+        model.setCtMode (CtMode::Logic);
+    }
+
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (DalviPlus, OutputPortsAreListedOnceWithTheDalviPortsFirst)
+{
+    struct Nothing final : zorvane::VirtualMidiDevice
+    {
+        void receive (const juce::String&, const juce::MidiMessage&) override {}
+    };
+
+    Nothing device;
+    zorvane::VirtualMidiBackend midi;
+
+    for (auto name : { "IAC Bus 1", "Dalvi V+ MIDI 1", "Merrow 5", "my DALVI", " " })
+        midi.plugIn (name, device);
+
+    EXPECT_EQ (DalviPlus::getOutputPortsDalviFirst (midi),
+               juce::StringArray ({ "Dalvi V+ MIDI 1", "my DALVI", "IAC Bus 1", "Merrow 5" }));
+}

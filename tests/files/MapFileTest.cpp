@@ -5,6 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <future>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     juce::String controlLine (int id, const char* type, int chan, int value)
@@ -25,6 +34,17 @@ namespace
         }
 
         return text + "  </controls>\r\n</map>\r\n";
+    }
+
+    /** A map whose every control asks for its fixed Mackie Control code (Note On,
+        channel 1, the factory note), as the program writes a Mackie or Logic map.
+    */
+    juce::String fixedMapText (const juce::String& modeAttribute)
+    {
+        return mapText (modeAttribute, [] (int id, juce::String)
+        {
+            return controlLine (id, "note", 1, cubaseButtons0[aids[id - 1] + 1][1]);
+        });
     }
 
     class MapFiles : public ::testing::Test
@@ -98,12 +118,15 @@ TEST_F (MapFiles, LoadingReplacesTheMapOfItsModeInPlace)
     model->setCtMode (CtMode::UserDefined);
     const auto udBefore = juce::MemoryBlock (ud, sizeof (ud));
 
-    ASSERT_TRUE (model->openFile (write (mapText ("mode=\"Logic\" name=\"Logic Pro\""))).wasOk());
+    ASSERT_TRUE (model->openFile (write (fixedMapText ("mode=\"Logic\" name=\"Logic Pro\""))).wasOk());
 
+    // The file's map, not a factory one: a map read from a file holds text.
     const auto modes = model->getModesTree();
     EXPECT_EQ (modes.getNumChildren(), 4);
     EXPECT_EQ (modes.getChild (1)[Tags::mode].toString(), "Logic");
-    EXPECT_EQ (modes.getChild (1).getChildWithName (Tags::controls).getChild (0)[Tags::value].toString(), "11");
+    const auto firstValue = modes.getChild (1).getChildWithName (Tags::controls).getChild (0)[Tags::value];
+    EXPECT_TRUE (firstValue.isString());
+    EXPECT_EQ (firstValue.toString(), "40");
     EXPECT_EQ (modes["current"].toString(), "Logic");
     EXPECT_EQ (model->getCurrentCtMode(), CtMode::Logic);
     EXPECT_EQ (juce::MemoryBlock (ud, sizeof (ud)), udBefore);
@@ -171,9 +194,11 @@ TEST_F (MapFiles, BadFilesAreRefusedAndChangeNothing)
         { "empty", "", notWellFormed },
         { "truncated inside an element", mapText (udMode).substring (0, 300), notWellFormed },
         { "not XML", "mode=Logic", notWellFormed },
-        { "processing instruction then text", "<map><?x?>b</map>", notWellFormed },
+        { "processing instruction then text", "<map><?x?>b</map>",
+          "Could not load mapping data: a processing instruction, which is not accepted (at byte 5)" },
         { "entity in a document type", "<!DOCTYPE map [<!ENTITY e \"&e;\">]><map>&e;</map>", notWellFormed },
-        { "deeper than a map", "<map><controls><control><x/></control></controls></map>", notWellFormed },
+        { "deeper than a map", "<map><controls><control><x/></control></controls></map>",
+          "Could not load mapping data: elements nested too deeply (at byte 24)" },
         { "wrong document element", "<mapping mode=\"Logic\"/>",
           "Could not load mapping data: the document is <mapping>, not <map>" },
         { "no controls", "<map mode=\"Logic\"/>", "Could not load mapping data: the map has no <controls>" },
@@ -293,4 +318,406 @@ TEST_F (MapFiles, EditedUserDefinedMapRoundTripsThroughFileAndDevice)
     EXPECT_EQ (mapping.mode, 3);
     EXPECT_EQ (mapping.entries[(size_t) aids[11]], (std::array<juce::uint8, 2> { 0xEF, 0x00 }));
     EXPECT_EQ (mapping.entries[(size_t) aids[0]], (std::array<juce::uint8, 2> { 0x90, 40 }));
+}
+
+//==============================================================================
+namespace
+{
+    /** A proper map of a mode whose controls all ask for what that mode gives them. */
+    juce::String properMapText (const juce::String& mode)
+    {
+        const auto attribute = "mode=\"" + mode + "\"";
+
+        if (mode == "Pro Tools")
+            return mapText (attribute, [] (int id, juce::String) { return controlLine (id, "cc", 1, aids[id - 1]); });
+
+        if (mode == "User Defined")
+            return mapText (attribute);
+
+        return fixedMapText (attribute);
+    }
+
+    /** The text with the line of control `id` replaced. */
+    juce::String withControl (const juce::String& text, int id, const char* type, int chan, int value)
+    {
+        const auto at = text.indexOf ("<control id=\"" + juce::String (id) + "\"");
+        const auto lineStart = text.substring (0, at).lastIndexOf ("\r\n") + 2;
+        const auto lineEnd = text.indexOf (at, "\r\n") + 2;
+        return text.substring (0, lineStart) + controlLine (id, type, chan, value) + text.substring (lineEnd);
+    }
+}
+
+// Fault: a Mackie file whose control 1 said cc, channel 3, value 20 loaded as it
+// stood; the editor showed those values (and saved them again) while the device
+// was sent the fixed Mackie code. A mode with fixed buttons now loads each
+// control as its fixed code.
+TEST_F (MapFiles, FixedModeControlsLoadAsTheirFixedCodes)
+{
+    struct Case { const char* mode; int id; const char* type; int chan; int value; const char* loadedType; int loadedChan; int loadedValue; };
+    const Case cases[] {
+        { "Mackie", 1, "cc", 3, 20, "note", 1, 40 },
+        { "Logic", 9, "pitch", 16, 0, "note", 1, 60 },
+        { "Logic", 50, "note", 1, 72, "note", 1, 73 },
+        // A Pro Tools map chooses each control's function; type and channel are fixed.
+        { "Pro Tools", 20, "note", 3, 19, "cc", 1, 19 },
+        // The User Defined mode takes whatever the file says.
+        { "User Defined", 1, "cc", 3, 20, "cc", 3, 20 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " control " + juce::String (c.id));
+        ASSERT_TRUE (model->openFile (write (withControl (properMapText (c.mode), c.id, c.type, c.chan, c.value))).wasOk());
+
+        const auto control = model->getCurrentMap().getControlById (c.id);
+        EXPECT_EQ (control[Tags::type].toString(), c.loadedType);
+        EXPECT_EQ ((int) control[Tags::chan], c.loadedChan);
+        EXPECT_EQ ((int) control[Tags::value], c.loadedValue);
+    }
+}
+
+TEST_F (MapFiles, LoadSaysWhichControlsWereNotTakenAndWhy)
+{
+    struct Case { juce::String text; juce::StringArray notes; };
+    const Case cases[] {
+        { withControl (properMapText ("Mackie"), 1, "cc", 3, 20),
+          { "control 1: cc, channel 3, value 20 not taken, the Mackie mode's buttons are fixed (note, channel 1, value 40)" } },
+        { withControl (withControl (properMapText ("Pro Tools"), 20, "note", 3, 19), 2, "cc", 1, 7),
+          { "control 20: note, channel 3 not taken, the Pro Tools mode's buttons are fixed (cc, channel 1)" } },
+        { withControl (properMapText ("User Defined"), 1, "cc", 3, 20), {} },
+        { properMapText ("Mackie"), {} },
+        // Read as Mackie by the parse rules, and said so.
+        { properMapText ("Mackie").replace ("mode=\"Mackie\"", "mode=\"user defined\""),
+          { "the \"mode\" \"user defined\" names no mode, so the map is read as Mackie (the mode is spelt \"User Defined\")" } },
+        { properMapText ("Mackie").replace ("mode=\"Mackie\"", "mode=\"HUI\""),
+          { "the \"mode\" \"HUI\" names no mode, so the map is read as Mackie (the mode is spelt \"Pro Tools\")" } },
+        { properMapText ("Mackie").replace ("mode=\"Mackie\"", "mode=\"Cubase\""),
+          { "the \"mode\" \"Cubase\" names no mode, so the map is read as Mackie" } },
+        { properMapText ("Mackie").replace (" mode=\"Mackie\"", ""),
+          { "the map has no \"mode\", so it is read as Mackie" } },
+        { properMapText ("Logic").replace ("mode=\"Logic\"", "mode=\" Logic \""), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.notes.joinIntoString ("; "));
+        const auto file = write (c.text);
+        juce::StringArray notes { "left over" };
+        ASSERT_TRUE (model->openFile (file, notes).wasOk());
+        EXPECT_EQ (notes, c.notes);
+
+        juce::StringArray checked;
+        EXPECT_TRUE (MapFile::checkFile (file, &checked).isEmpty());
+        EXPECT_EQ (checked, c.notes);
+    }
+}
+
+TEST_F (MapFiles, FilesThisProgramWritesLoadWithoutNotes)
+{
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        model->setCtMode ((CtMode::Type) mode);
+        const auto file = folder / "own.travik";
+        const auto saved = MapFile::toText (model->getCurrentMap().getTree());
+        ASSERT_TRUE (model->saveCurrentMapping (file).wasOk());
+
+        juce::StringArray notes;
+        ASSERT_TRUE (model->openFile (file, notes).wasOk());
+        EXPECT_TRUE (notes.isEmpty()) << notes.joinIntoString ("\n");
+        EXPECT_EQ (MapFile::toText (model->getCurrentMap().getTree()), saved);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    mode_t permissionsOf (const juce::File& file)
+    {
+        struct stat info {};
+        ::lstat (file.getFullPathName().toRawUTF8(), &info);
+        return info.st_mode & 07777;
+    }
+
+    bool isSymbolicLink (const juce::File& file)
+    {
+        struct stat info {};
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+    }
+
+    /** Everything in a folder, hidden names too (a temporary file left behind
+        would be one), sorted.
+    */
+    juce::StringArray namesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+        {
+            while (auto* entry = ::readdir (dir))
+                if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+                    names.add (juce::CharPointer_UTF8 (entry->d_name));
+
+            ::closedir (dir);
+        }
+
+        names.sort (false);
+        return names;
+    }
+}
+
+// Fault: saving onto an empty folder deleted the folder and put a file in its
+// place, and reported success.
+TEST_F (MapFiles, SaveOntoAFolderFailsAndLeavesIt)
+{
+    const auto empty = folder / "empty.travik";
+    ASSERT_TRUE (empty.createDirectory());
+
+    EXPECT_EQ (model->saveCurrentMapping (empty).getErrorMessage(), "Failed to write mapping file");
+    EXPECT_TRUE (empty.isDirectory());
+    EXPECT_EQ (namesIn (folder.get()), juce::StringArray { "empty.travik" });
+}
+
+// Fault: a file without write permission (0444) in a writable folder was
+// replaced, and the save reported success.
+TEST_F (MapFiles, SaveOntoAReadOnlyFileFailsAndLeavesIt)
+{
+    const auto readOnly = write ("old content", "read-only.travik");
+    ASSERT_EQ (::chmod (readOnly.getFullPathName().toRawUTF8(), 0444), 0);
+
+    EXPECT_EQ (model->saveCurrentMapping (readOnly).getErrorMessage(), "Failed to write mapping file");
+    EXPECT_EQ (readOnly.loadFileAsString(), "old content");
+    EXPECT_EQ (permissionsOf (readOnly), (mode_t) 0444);
+    EXPECT_EQ (namesIn (folder.get()), juce::StringArray { "read-only.travik" });
+}
+
+// Fault: a replaced file came back with the default permissions (0644 for 0600).
+TEST_F (MapFiles, SaveKeepsThePermissionsOfTheFileItReplaces)
+{
+    for (const auto permissions : std::initializer_list<mode_t> { 0600, 0640, 0664, 0604 })
+    {
+        SCOPED_TRACE (permissions);
+        const auto file = write ("old content", "kept.travik");
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), permissions), 0);
+
+        ASSERT_TRUE (model->saveCurrentMapping (file).wasOk());
+        EXPECT_EQ (file.loadFileAsString(), MapFile::toText (model->getCurrentMap().getTree()));
+        EXPECT_EQ (permissionsOf (file), permissions);
+        EXPECT_EQ (namesIn (folder.get()), juce::StringArray { "kept.travik" });
+    }
+}
+
+// Fault: a symbolic link was replaced by a regular file, and the file it pointed
+// to kept the old content.
+TEST_F (MapFiles, SaveWritesThroughASymbolicLink)
+{
+    const auto links = folder / "links";
+    const auto maps = folder / "maps";
+    ASSERT_TRUE (links.createDirectory());
+    ASSERT_TRUE (maps.createDirectory());
+
+    const auto target = maps.getChildFile ("real.travik");
+    ASSERT_TRUE (target.replaceWithText ("old content"));
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A relative link to a relative link in another folder.
+    ASSERT_EQ (::symlink ("real.travik", maps.getChildFile ("alias.travik").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("../maps/alias.travik", links.getChildFile ("link.travik").getFullPathName().toRawUTF8()), 0);
+    const auto link = links.getChildFile ("link.travik");
+
+    ASSERT_TRUE (model->saveCurrentMapping (link).wasOk());
+
+    EXPECT_TRUE (isSymbolicLink (link));
+    EXPECT_TRUE (isSymbolicLink (maps.getChildFile ("alias.travik")));
+    EXPECT_EQ (target.loadFileAsString(), MapFile::toText (model->getCurrentMap().getTree()));
+    EXPECT_EQ (permissionsOf (target), (mode_t) 0600);
+    EXPECT_EQ (namesIn (links), juce::StringArray { "link.travik" });
+    EXPECT_EQ (namesIn (maps), juce::StringArray ({ "alias.travik", "real.travik" }));
+
+    // A link to a file that does not exist yet creates it.
+    ASSERT_EQ (::symlink ((maps.getFullPathName() + "/new.travik").toRawUTF8(), links.getChildFile ("new.travik").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (model->saveCurrentMapping (links.getChildFile ("new.travik")).wasOk());
+    EXPECT_TRUE (isSymbolicLink (links.getChildFile ("new.travik")));
+    EXPECT_EQ (maps.getChildFile ("new.travik").loadFileAsString(), MapFile::toText (model->getCurrentMap().getTree()));
+
+    // A link to a folder, or a loop of links, fails and changes nothing.
+    ASSERT_EQ (::symlink ("../maps", links.getChildFile ("folder.travik").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("loop.travik", links.getChildFile ("loop.travik").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (model->saveCurrentMapping (links.getChildFile ("folder.travik")).getErrorMessage(), "Failed to write mapping file");
+    EXPECT_EQ (model->saveCurrentMapping (links.getChildFile ("loop.travik")).getErrorMessage(), "Failed to write mapping file");
+    EXPECT_TRUE (maps.isDirectory());
+    EXPECT_EQ (namesIn (links), juce::StringArray ({ "folder.travik", "link.travik", "loop.travik", "new.travik" }));
+}
+
+//==============================================================================
+// Fault: a FIFO given as a map file blocked the load for ever (the editor's
+// message thread, `travik check`), waiting for a writer.
+TEST_F (MapFiles, LoadingAFifoIsRefusedWithoutBlocking)
+{
+    const auto fifo = folder / "fifo.travik";
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto loading = std::async (std::launch::async, [fifo]
+    {
+        juce::ValueTree map;
+        return MapFile::read (fifo, map).getErrorMessage();
+    });
+
+    const auto finished = loading.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+
+    if (! finished)
+    {
+        // Release the blocked reader, so that the test can end.
+        const int writer = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        ::close (writer);
+    }
+
+    ASSERT_TRUE (finished) << "reading a FIFO blocked";
+    EXPECT_EQ (loading.get(), "Could not load mapping data");
+
+    const auto before = snapshot();
+    EXPECT_EQ (model->openFile (fifo).getErrorMessage(), "Could not load mapping data");
+    EXPECT_EQ (MapFile::checkFile (fifo), juce::StringArray { "Could not load mapping data" });
+    EXPECT_EQ (snapshot(), before);
+
+    // Nor anything else that is not a regular file.
+    EXPECT_EQ (model->openFile (juce::File ("/dev/null")).getErrorMessage(), "Could not load mapping data");
+    EXPECT_EQ (snapshot(), before);
+}
+
+//==============================================================================
+// Fault: the raw noncharacters U+FFFE and U+FFFF loaded; JUCE saved them as
+// "&#65534;" and "&#65535;", which the loader refuses, so a saved map could not
+// be loaded again. Every map that loads must load again once saved.
+TEST_F (MapFiles, EveryMapThatLoadsLoadsAgainOnceSaved)
+{
+    const auto ud = properMapText ("User Defined");
+    const auto withAttribute = [&] (const juce::String& rawValue)
+    {
+        return ud.replace ("<map mode=\"User Defined\"", "<map mode=\"User Defined\" note=\"" + rawValue + "\"");
+    };
+
+    struct Case { const char* what; juce::String text; bool loads; };
+    const Case cases[] {
+        { "U+FFFE", withAttribute (juce::CharPointer_UTF8 ("a\xef\xbf\xbe" "b")), false },
+        { "U+FFFF", withAttribute (juce::CharPointer_UTF8 ("\xef\xbf\xbf")), false },
+        { "U+FFFD", withAttribute (juce::CharPointer_UTF8 ("\xef\xbf\xbd")), true },
+        { "C1 control and DEL", withAttribute (juce::CharPointer_UTF8 ("\xc2\x85\x7f")), true },
+        { "tab, CR and LF as references", withAttribute ("&#9;&#13;&#10;"), true },
+        { "astral plane", withAttribute (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9")), true },
+        { "markup characters", withAttribute ("&lt;&amp;&gt;&quot;'"), true },
+        // Each of these characters is written back as an eight-byte reference.
+        { "near the size limit with text JUCE writes as references",
+          withAttribute (juce::String::repeatedString (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9"), 200000)), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = write (c.text);
+        const auto loaded = model->openFile (file);
+        EXPECT_EQ (loaded.wasOk(), c.loads) << loaded.getErrorMessage();
+
+        if (loaded.failed())
+        {
+            EXPECT_TRUE (loaded.getErrorMessage().startsWith ("Could not load mapping data"));
+            continue;
+        }
+
+        const auto again = folder / "again.travik";
+        ASSERT_TRUE (model->saveCurrentMapping (again).wasOk());
+        const auto text = again.loadFileAsString();
+        const auto reloaded = model->openFile (again);
+        EXPECT_TRUE (reloaded.wasOk()) << reloaded.getErrorMessage();
+        EXPECT_EQ (MapFile::toText (model->getCurrentMap().getTree()), text);
+    }
+}
+
+//==============================================================================
+// Fault: a well-formed file refused by the XML guard (a document type, a
+// processing instruction, UTF-16 or Latin-1) got the bare "Could not load
+// mapping data", though the guard knew why.
+TEST_F (MapFiles, WellFormedFilesTheGuardRefusesSayWhy)
+{
+    const auto map = properMapText ("Logic");
+    const auto body = map.fromFirstOccurrenceOf ("\r\n\r\n", false, false);
+    const auto prefix = juce::String ("Could not load mapping data: ");
+
+    const auto utf16 = [] (const juce::String& text, bool bigEndian, bool byteOrderMark)
+    {
+        juce::MemoryOutputStream out;
+
+        const auto writeUnit = [&] (int unit)
+        {
+            if (bigEndian)
+                out.writeShortBigEndian ((short) unit);
+            else
+                out.writeShort ((short) unit);
+        };
+
+        if (byteOrderMark)
+            writeUnit (0xFEFF);
+
+        for (auto c : text)
+            writeUnit ((int) c);
+
+        return out.getMemoryBlock();
+    };
+
+    const auto latin1 = [] (const juce::String& text)
+    {
+        juce::MemoryBlock block;
+
+        for (auto c : text)
+        {
+            const auto byte = (char) (juce::uint8) c;
+            block.append (&byte, 1);
+        }
+
+        return block;
+    };
+
+    const auto ascii = [] (const juce::String& text)
+    {
+        return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    };
+
+    const auto withInstruction = body.replace ("<controls>", "<?travik keep?><controls>");
+
+    const auto withNote = body.replace ("<map mode=\"Logic\"", juce::CharPointer_UTF8 ("<map mode=\"Logic\" note=\"caf\xc3\xa9\""));
+
+    struct Case { const char* what; juce::MemoryBlock bytes; juce::String expected; };
+    const Case cases[] {
+        { "document type", ascii ("<!DOCTYPE map>\r\n" + body),
+          prefix + "a document type or markup declaration, which is not accepted (at byte 0)" },
+        { "processing instruction", ascii (withInstruction),
+          prefix + "a processing instruction, which is not accepted (at byte "
+              + juce::String (withInstruction.indexOf ("<?travik")) + ")" },
+        { "UTF-16 little-endian with a byte order mark",
+          utf16 ("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n" + body, false, true),
+          prefix + "text in UTF-16, which is not accepted (only UTF-8 is)" },
+        { "UTF-16 big-endian without one", utf16 (body, true, false),
+          prefix + "text in UTF-16, which is not accepted (only UTF-8 is)" },
+        { "Latin-1", latin1 ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n" + withNote),
+          prefix + "text in ISO-8859-1, which is not accepted (only UTF-8 is)" },
+        // Not well-formed: the bare text, as before.
+        { "Latin-1 without a declaration", latin1 (withNote), "Could not load mapping data" },
+        { "UTF-16 cut in the middle of a character", [&] { auto b = utf16 (body, false, true); b.setSize (b.getSize() - 1); return b; }(),
+          "Could not load mapping data" },
+        { "entity that refers to itself", ascii ("<!DOCTYPE map [<!ENTITY e \"&e;\">]><map>&e;</map>"),
+          "Could not load mapping data" },
+        { "truncated after a document type", ascii ("<!DOCTYPE map><map><controls>"), "Could not load mapping data" },
+    };
+
+    const auto before = snapshot();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder / "refused.travik";
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        EXPECT_EQ (model->openFile (file).getErrorMessage(), c.expected);
+        EXPECT_EQ (MapFile::checkFile (file), juce::StringArray { c.expected });
+        EXPECT_EQ (snapshot(), before);
+    }
 }
