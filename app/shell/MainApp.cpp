@@ -65,6 +65,10 @@ void MainApp::initialise (const juce::String&)
     if (options.simulatedMidi)
         simulation = std::make_unique<SimulationMode> (options.simulationLog);
 
+    // The program says itself what goes wrong with MIDI; ALSA's own lines on the
+    // terminal would only confuse.
+    zorvane::MidiPorts::keepSystemErrorsOffTheTerminal();
+
     auto& midi = zorvane::MidiPorts::get();
     juce::ignoreUnused (midi.getInputNames(), midi.getOutputNames());
 
@@ -149,6 +153,8 @@ MainApp::MainWindow::MainWindow (const juce::String& title)
     if (auto* peer = getPeer())
         peer->setIcon (EmbeddedImages::getFromMemory (BinaryData::icon128_png, BinaryData::icon128_pngSize));
 
+    // Before the window is active this does nothing; focusGained() hands the
+    // focus on once it is.
     if (auto* content = getContentComponent())
         content->grabKeyboardFocus();
 }
@@ -164,6 +170,14 @@ MainApp::MainWindow::~MainWindow()
 
 bool MainApp::MainWindow::keyPressed (const juce::KeyPress& key)
 {
+    // A key that reaches the window without passing through the view (the window
+    // itself, or nothing, had the focus) is the view's all the same.
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (auto* content = getContentComponent())
+        if (focused == nullptr || focused == this)
+            content->keyPressed (key);
+
     // The view leaves its keys unconsumed, so Escape quits from anywhere in the
     // window, whatever the modifier keys.
     if (key.getKeyCode() == escapeKeyCode)
@@ -173,6 +187,15 @@ bool MainApp::MainWindow::keyPressed (const juce::KeyPress& key)
     }
 
     return juce::Component::keyPressed (key);
+}
+
+void MainApp::MainWindow::focusGained (FocusChangeType cause)
+{
+    DocumentWindow::focusGained (cause);
+
+    if (auto* content = getContentComponent())
+        if (content->isShowing() && ! content->hasKeyboardFocus (true))
+            content->grabKeyboardFocus();
 }
 
 void MainApp::MainWindow::closeButtonPressed()

@@ -44,6 +44,13 @@ public:
         bool keyPressed (const juce::KeyPress& key) override;
         void closeButtonPressed() override;
 
+        /** Passes the focus on to the view, whose keys (R, F1) would otherwise not
+            work while the window itself holds it: JUCE gives the focus to the window
+            when it becomes active with nothing inside it focused, which is the case
+            at start and after some dialogs.
+        */
+        void focusGained (FocusChangeType cause) override;
+
         //==============================================================================
         /** The program shows no menu of its own; on macOS the menu bar carries
             only the framework's application menu, whose Quit arrives as

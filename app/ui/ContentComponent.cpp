@@ -33,6 +33,22 @@ namespace
         return CtMode::Mackie;
     }
 
+    /** What the user is told after a load that did not take all of the file. */
+    juce::String describeNotTaken (const juce::StringArray& notes)
+    {
+        constexpr int maxLines = 8;
+        juce::StringArray lines;
+        lines.add ("The file was loaded, but not all of it as it stands:");
+
+        for (int i = 0; i < juce::jmin (notes.size(), maxLines); ++i)
+            lines.add (notes[i]);
+
+        if (notes.size() > maxLines)
+            lines.add ("and " + juce::String (notes.size() - maxLines) + " more");
+
+        return lines.joinIntoString ("\n");
+    }
+
     /** True when the image, drawn at the view's origin, hides every pixel of it. */
     bool coversOpaquely (const juce::Image& image, juce::Rectangle<int> area)
     {
@@ -359,7 +375,8 @@ void ContentComponent::openMapFile (const juce::File& file)
     if (model == nullptr)
         return;
 
-    const auto result = model->openFile (file);
+    juce::StringArray notes;
+    const auto result = model->openFile (file, notes);
 
     // The file's mode is current now; the box follows it quietly, since going
     // through comboBoxChanged would switch the mode a second time.
@@ -368,6 +385,8 @@ void ContentComponent::openMapFile (const juce::File& file)
 
     if (result.failed())
         dialogs.showAlert ("Load Mapping", result.getErrorMessage());
+    else if (! notes.isEmpty())
+        dialogs.showAlert ("Load Mapping", describeNotTaken (notes));
 }
 
 void ContentComponent::saveFile()

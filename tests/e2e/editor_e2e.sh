@@ -48,6 +48,87 @@ trap 'exit 130' INT TERM
 
 main_title='Dalvi V+ Travik V1.07'
 main_pattern='^Dalvi V\+ Travik V1\.07$'
+about_pattern='^About Dalvi V\+ Travik$'
+
+# Waits up to 10 s until the pixel ($2, $3) of window $1 is no longer black, the
+# colour of a window X has mapped but the program has not painted yet: a key
+# sent to an unpainted window is lost.
+wait_painted()
+{
+    local deadline=$((SECONDS + 10)) pixel
+    while :; do
+        pixel=$(import -window "$1" -crop "1x1+$2+$3" -format '%[pixel:p{0,0}]' info: 2>/dev/null || true)
+        case "$pixel" in
+            ""|"srgb(0,0,0)"|"black"|"gray(0)"|"grey(0)") ;;
+            *) return 0 ;;
+        esac
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+
+# Presses F1 in the main window and closes the About box it opens with Escape.
+about_from_f1()
+{
+    press_in "$main" F1
+    local about
+    about=$(wait_for_window "$about_pattern" 10)
+    [ -n "$about" ] || fail "F1 $1 opened no About box"
+    wait_painted "$about" 20 20 || fail "the About box was never painted"
+    press_in "$about" Escape
+    wait_window_gone "$about" 10 || fail "Escape did not close the About box"
+}
+
+# Picks item $1 of the $2 items of the combo box menu that has just opened.
+pick_menu_item()
+{
+    local menu
+    menu=$(wait_for_window '^menu$' 10)
+    [ -n "$menu" ] || fail "no menu opened"
+    wait_painted "$menu" 10 10 || fail "the menu was never painted"
+    geometry "$menu"
+    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT * (2 * $1 - 1) / (2 * $2)))
+    # A menu takes no click in the first moments after it opens (that would be
+    # the release of the click that opened it), so click until it closes.
+    local deadline=$((SECONDS + 10))
+    until xdotool click 1 && wait_window_gone "$menu" 1; do
+        [ $SECONDS -lt $deadline ] || fail "the menu stayed open"
+    done
+}
+
+# Saves the area of control id 9's button (the panel's ninth button at (740, 58)
+# in the panel, which starts at y 64) to $work/$1.png, with the pointer away from
+# it so that it is not drawn highlighted.
+shoot_control_9()
+{
+    geometry "$main"
+    xdotool mousemove --sync $((X + 900)) $((Y + 30))
+    sleep 0.3
+    import -window "$main" -crop 60x36+740+122 +repage "$work/$1.png"
+}
+
+# The number of pixels that differ between two pictures.
+pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+
+# Connect (choosing the Dalvi V+), then Send Data, closing its alert.
+connect_and_send()
+{
+    click_in "$main" $((343 + 47)) $((543 + 11))
+    local dialog alert
+    dialog=$(wait_for_window '^Select your device$' 10)
+    [ -n "$dialog" ] || fail "no \"Select your device\" dialog"
+    geometry "$dialog"
+    wait_painted "$dialog" $((WIDTH / 2)) $((HEIGHT / 2)) || fail "the port dialog was never painted"
+    click_in "$dialog" $((WIDTH - 160)) $((HEIGHT - 25))
+    wait_window_gone "$dialog" 10 || fail "the port dialog stayed open after Connect"
+    click_in "$main" $((449 + 47)) $((543 + 11))
+    alert=$(wait_for_window '^Send Mapping$' 10)
+    [ -n "$alert" ] || fail "no \"Send Mapping\" alert"
+    geometry "$alert"
+    wait_painted "$alert" $((WIDTH / 2)) $((HEIGHT / 2)) || fail "the alert was never painted"
+    press_in "$alert" Return
+    wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
+}
 
 # ------------------------------------------------------------------------------
 step "Xvfb"
@@ -88,6 +169,12 @@ while :; do
     sleep 0.2
 done
 echo "screenshot: $out_dir/editor-e2e.png"
+
+# ------------------------------------------------------------------------------
+step "F1 before any click opens the About box"
+# The window is active but nothing in it has been clicked: the view's keys must
+# work all the same.
+about_from_f1 "before any click"
 
 # ------------------------------------------------------------------------------
 step "a second start opens no second window and ends on its own"
@@ -138,6 +225,40 @@ diff -u "$work/expected.log" "$TRAVIK_SIM_LOG" >&2 || fail "the device received 
 if compare -metric AE "$work/alert-failed.png" "$out_dir/editor-e2e-done.png" null: 2>/dev/null; then
     fail "the alert after a successful transfer looks like the one after a failed one"
 fi
+
+# ------------------------------------------------------------------------------
+step "F1 after a control click, Connect and Send Data opens the About box"
+# Control id 9: the panel's ninth button; a click selects it.
+click_in "$main" $((740 + 30)) $((64 + 58 + 18))
+connect_and_send
+about_from_f1 "after Connect and Send Data"
+
+# ------------------------------------------------------------------------------
+step "R relabels an edited button after Connect and Send Data"
+# Control 9 selected, then User Defined, the mode box's fourth item.
+click_in "$main" $((740 + 30)) $((64 + 58 + 18))
+click_in "$main" $((45 + 100)) $((511 + 11))
+pick_menu_item 4 4
+shoot_control_9 control-9-factory
+# CC is the message-type box's second item: the label becomes CC60.
+click_in "$main" $((275 + 55)) $((511 + 11))
+pick_menu_item 2 3
+shoot_control_9 control-9-edited
+[ "$(pixels_differing "$work/control-9-factory.png" "$work/control-9-edited.png")" != 0 ] \
+    || fail "choosing CC did not relabel control 9"
+connect_and_send
+press_in "$main" r
+deadline=$((SECONDS + 10))
+while :; do
+    shoot_control_9 control-9-after-r
+    [ "$(pixels_differing "$work/control-9-factory.png" "$work/control-9-after-r.png")" = 0 ] && break
+    [ $SECONDS -lt $deadline ] || fail "R left the edited control 9 as it was ($(pixels_differing "$work/control-9-edited.png" "$work/control-9-after-r.png") pixels differ from the edited button)"
+    sleep 0.2
+done
+cp "$work"/control-9-*.png "$out_dir/"
+# Back to Mackie, the mode the settings are checked for at the end.
+click_in "$main" $((45 + 100)) $((511 + 11))
+pick_menu_item 1 4
 
 # ------------------------------------------------------------------------------
 step "R and F1 with a control button selected"

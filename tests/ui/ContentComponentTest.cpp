@@ -720,4 +720,77 @@ TEST (ContentComponent, ClickOnTheLogoOpensAboutAndTheWordmarkDoesNothing)
     EXPECT_FALSE (view.isLogoHovered());
 }
 
+//==============================================================================
+// Fault: a Mackie file whose control 1 said cc, channel 3, value 20 loaded; the
+// button kept its fixed label and the device got the fixed code, while the
+// attribute boxes showed "Note", channel 1 and "20) G#(0)".
+TEST (ContentComponent, LoadedFileShowsWhatTheDeviceIsSent)
+{
+    TempFolder folder;
+    const auto file = folder / "mackie.travik";
+
+    Editor editor;
+    auto& view = editor.view;
+    SimulatedDalvi device (editor.model.midi);
+
+    ASSERT_TRUE (editor.model->saveCurrentMapping (file).wasOk());
+    const auto factoryLine = juce::String ("<control id=\"1\" kind=\"button\" type=\"note\" chan=\"1\" value=\"40\"/>");
+    ASSERT_TRUE (file.loadFileAsString().contains (factoryLine));
+    ASSERT_TRUE (file.replaceWithText (file.loadFileAsString().replace (factoryLine, "<control id=\"1\" kind=\"button\" type=\"cc\" chan=\"3\" value=\"20\"/>"),
+                                       false, false, nullptr));
+
+    editor.chooseMode (CtMode::UserDefined);
+    editor.click (editor.control (1));
+    editor.dialogs.filesToLoad.push_back (file);
+    editor.click (editor.command ("Load File"));
+
+    EXPECT_EQ (editor.model->getCurrentCtMode(), CtMode::Mackie);
+    EXPECT_EQ (view.getMsgTypeComboBox().getText(), "1) Note");
+    EXPECT_EQ (view.getChannelComboBox().getText(), "1");
+    EXPECT_EQ (view.getValueComboBox().getText(), "40)  E(2)");
+    EXPECT_EQ (editor.control (1).getButtonText(), " E(2)");
+
+    // The device gets the same: Note On, channel 1, note 40.
+    editor.dialogs.portChoices.push_back (juce::String ("Dalvi V+"));
+    editor.click (editor.command ("Connect"));
+    editor.click (editor.command ("Send Data"));
+    EXPECT_EQ (device.getMapping().entries[0], (std::array<juce::uint8, 2> { 0x90, 40 }));
+
+    // And the user was told what of the file was not taken.
+    ASSERT_GE (editor.dialogs.alerts.size(), 1u);
+    EXPECT_EQ (editor.dialogs.alerts[0].title, "Load Mapping");
+    EXPECT_TRUE (editor.dialogs.alerts[0].message.contains ("control 1: cc, channel 3, value 20 not taken"))
+        << editor.dialogs.alerts[0].message;
+}
+
+// Fault: "Save File" onto an empty folder deleted the folder and put the map in
+// its place; onto a read-only file it replaced the file. Both reported nothing.
+TEST (ContentComponent, SaveFileLeavesATargetItMayNotReplace)
+{
+    TempFolder folder;
+    const auto emptyFolder = folder / "folder.travik";
+    ASSERT_TRUE (emptyFolder.createDirectory());
+    const auto readOnly = folder / "read-only.travik";
+    ASSERT_TRUE (readOnly.replaceWithText ("old content"));
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+
+    Editor editor;
+
+    for (const auto& target : { emptyFolder, readOnly })
+    {
+        SCOPED_TRACE (target.getFileName());
+        editor.dialogs.alerts.clear();
+        editor.dialogs.filesToSave.push_back (target);
+        editor.click (editor.command ("Save File"));
+
+        ASSERT_EQ (editor.dialogs.alerts.size(), 1u);
+        EXPECT_EQ (editor.dialogs.alerts[0].title, "Save Mapping");
+        EXPECT_EQ (editor.dialogs.alerts[0].message, "Failed to write mapping file");
+    }
+
+    EXPECT_TRUE (emptyFolder.isDirectory());
+    EXPECT_EQ (readOnly.loadFileAsString(), "old content");
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+}
+
 } // namespace
