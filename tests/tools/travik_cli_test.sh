@@ -48,7 +48,7 @@ check "show names a Logic button" "1   0    note   1     40     Track           
 # send: to the simulated device, and the failures of a real port.
 check "send --simulate" "Done!" "$("$travik" send ud.travik --simulate | head -1)"
 check "send to a missing port fails" "1" "$(status "$travik" send 0 --port "No Such Port")"
-check "failure text" "No Such Port: device does not exist" "$("$travik" send 0 --port "No Such Port" 2>&1 >/dev/null | tail -1)"
+check "failure text" "No Such Port: device does not exist" "$("$travik" send 0 --port "No Such Port" 2>&1 >/dev/null | head -1)"
 check "loading a bad file fails" "1" "$(status "$travik" bytes bad.travik)"
 
 # recognise
@@ -145,6 +145,108 @@ check "bad mode" "2" "$(status "$travik" factory 4)"
 check "send needs a port or --simulate" "2" "$(status "$travik" send 0)"
 check "help" "0" "$(status "$travik" --help)"
 check "ports" "0" "$(status "$travik" ports)"
+
+# ------------------------------------------------------------------------------
+# What loading does not take as it stands is said: check warns (and still says
+# OK), the other commands warn on standard error and send the fixed code.
+"$travik" factory Mackie -o mackie.travik
+sed 's/type="note" chan="1" value="40"/type="cc" chan="3" value="20"/' mackie.travik > mackie-cc.travik
+check "check warns about a fixed control asked for another code" \
+    "warning: control 1: cc, channel 3, value 20 not taken, the Mackie mode's buttons are fixed (note, channel 1, value 40)
+OK" "$("$travik" check mackie-cc.travik)"
+check "such a file still checks out" "0" "$(status "$travik" check mackie-cc.travik)"
+check "bytes sends the fixed code" "$("$travik" bytes 0)" "$("$travik" bytes mackie-cc.travik 2>/dev/null)"
+check "bytes warns on standard error" \
+    "warning: control 1: cc, channel 3, value 20 not taken, the Mackie mode's buttons are fixed (note, channel 1, value 40)" \
+    "$("$travik" bytes mackie-cc.travik 2>&1 >/dev/null)"
+check "show shows the fixed code" "1   0    note   1     40     E(2)                        90 28" \
+    "$("$travik" show mackie-cc.travik 2>/dev/null | sed -n 3p)"
+sed 's/mode="Mackie" name="MCP"/mode="user defined" name="User Defined (MCP)"/' mackie.travik > lookalike.travik
+check "check warns about a mode that names no mode" \
+    "warning: the \"mode\" \"user defined\" names no mode, so the map is read as Mackie (the mode is spelt \"User Defined\")
+OK" "$("$travik" check lookalike.travik)"
+
+# Saving respects the target: a folder or a read-only file fails and is left as
+# it was; a file keeps its permissions; a link is written through.
+mkdir folder.travik
+check "-o onto an empty folder fails" "1" "$(status "$travik" factory 0 -o folder.travik)"
+check "-o onto a folder says so" "Failed to write mapping file" "$("$travik" factory 0 -o folder.travik 2>&1)"
+check "the folder is still there" "yes" "$([ -d folder.travik ] && echo yes)"
+echo "old content" > read-only.travik
+chmod 444 read-only.travik
+check "-o onto a read-only file fails" "1" "$(status "$travik" factory 0 -o read-only.travik)"
+check "the read-only file is as it was" "old content" "$(cat read-only.travik)"
+echo "old content" > private.travik
+chmod 600 private.travik
+"$travik" factory 0 -o private.travik
+check "-o keeps the file's permissions" "600" "$(stat -c %a private.travik)"
+check "-o wrote the map" "$(cat mackie.travik)" "$(cat private.travik)"
+mkdir maps
+echo "old content" > maps/real.travik
+ln -s maps/real.travik link.travik
+"$travik" factory 0 -o link.travik
+check "-o keeps a symbolic link" "yes" "$([ -L link.travik ] && echo yes)"
+check "-o writes through the link" "$(cat mackie.travik)" "$(cat maps/real.travik)"
+check "nothing left beside the target" "real.travik" "$(ls -A maps)"
+
+# Anything that is not a regular file is refused at once.
+mkfifo fifo.travik
+check "check refuses a FIFO at once" "Could not load mapping data" "$(timeout 10 "$travik" check fifo.travik)"
+check "check of a FIFO fails" "1" "$(status timeout 10 "$travik" check fifo.travik)"
+check "bytes refuses a FIFO at once" "Could not load mapping data" "$(timeout 10 "$travik" bytes fifo.travik 2>&1)"
+check "show refuses a FIFO at once" "1" "$(status timeout 10 "$travik" show fifo.travik)"
+
+# Files that any XML tool reads but the program refuses say why.
+{ printf '<!DOCTYPE map>\r\n'; tail -n +3 mackie.travik; } > doctype.travik
+check "a document type is named" "Could not load mapping data: a document type or markup declaration, which is not accepted (at byte 0)" \
+    "$("$travik" check doctype.travik)"
+iconv -f UTF-8 -t UTF-16 mackie.travik > utf16.travik
+check "UTF-16 is named" "Could not load mapping data: text in UTF-16, which is not accepted (only UTF-8 is)" \
+    "$("$travik" check utf16.travik)"
+
+# Output that cannot be written is a failure.
+for command in "factory Mackie" "bytes 0" "show Logic" "check ud.travik"; do
+    # shellcheck disable=SC2086
+    check "$command > /dev/full fails" "1" "$("$travik" $command >/dev/full 2>&1; echo $?)"
+    # shellcheck disable=SC2086
+    check "$command > /dev/full says so" "travik: could not write to standard output" \
+        "$("$travik" $command 2>&1 >/dev/full | cut -d: -f1-2)"
+done
+
+# A port that matches nothing: the ports there are, the Dalvi ones first; the
+# system's MIDI library does not print on the terminal.
+check "send to a near miss fails" "1" "$(status env TRAVIK_MIDI=simulated "$travik" send 0 --port "Dalvi")"
+check "send lists the ports after the failure" "Dalvi: device does not exist
+The MIDI output ports are:
+  Dalvi V+" "$(TRAVIK_MIDI=simulated "$travik" send 0 --port "Dalvi" 2>&1 >/dev/null)"
+check "send to the simulated port" "Done!" "$(TRAVIK_MIDI=simulated "$travik" send 0 --port "Dalvi V+")"
+check "ports of the simulated bus" "Dalvi V+" "$(TRAVIK_MIDI=simulated "$travik" ports 2>&1)"
+ports_out="$("$travik" ports 2>ports.err)"
+check "no ALSA lines on the terminal" "0" "$(grep -c 'ALSA lib' ports.err)"
+check "ports says why it lists nothing" "yes" "$([ -n "$ports_out" ] || [ -s ports.err ] && echo yes)"
+"$travik" send 0 --port "No Such Port" 2>send.err
+check "send prints no ALSA lines" "0" "$(grep -c 'ALSA lib' send.err)"
+check "send says what there is after the failure" "2" "$(wc -l < send.err)"
+
+# Nothing is left in the temporary folder, even by a run that is killed.
+mkdir tmp
+for command in "bytes 3" "show Logic" "check ud.travik" "send ud.travik --simulate" "factory 0"; do
+    # shellcheck disable=SC2086
+    TMPDIR="$work/tmp" "$travik" $command >/dev/null 2>&1
+done
+check "no temporary folder after a run" "" "$(ls -A tmp)"
+mkfifo blocks.travik
+for signal in TERM INT; do
+    TMPDIR="$work/tmp" timeout -s "$signal" 2 "$travik" bytes blocks.travik >/dev/null 2>&1
+done
+for _ in $(seq 20); do
+    TMPDIR="$work/tmp" "$travik" send ud.travik --simulate >/dev/null 2>&1 &
+    pid=$!
+    sleep "0.0$((RANDOM % 5))"
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+done
+check "no temporary folder after killed runs" "" "$(ls -A tmp)"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -4,6 +4,7 @@
 
 #include "app/device/ThisProduct.h"
 #include "app/files/MapFile.h"
+#include "app/files/PendingFiles.h"
 #include "app/model/Arrays.h"
 #include "tools/simdevice/SimulatedDalvi.h"
 #include "tools/travik/TerminalText.h"
@@ -17,6 +18,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 
@@ -33,8 +37,11 @@ Commands:
                               map file: one MIDI message per line, bytes in hex
   show MODE|FILE              the 50 controls in panel order: id, aid, type, channel,
                               value, name and the two bytes the device receives
-  check FILE                  "OK" for a proper map file, else one line per problem
-  ports                       the MIDI output ports, one per line
+  check FILE                  "OK" for a proper map file, else one line per problem;
+                              "warning: ..." lines before the OK name what loading
+                              does not take as it stands
+  ports                       the MIDI output ports, one per line (when there are
+                              none, standard error says why)
   send MODE|FILE --port NAME  sends the map to a MIDI output port
   send MODE|FILE --simulate   sends it to a simulated Dalvi V+ and prints what the
                               device decoded
@@ -83,9 +90,17 @@ standard error), 2 usage error.
         return std::nullopt;
     }
 
-    /** A device model of its own, with settings in a folder that goes with it and
-        the simulated device on a virtual bus, so the tool never touches the
-        editor's settings or needs hardware.
+    /** TRAVIK_MIDI=simulated, as for the editor: the ports are those of the
+        in-process virtual bus with the simulated Dalvi V+ instead of the system's.
+    */
+    bool simulatedMidiRequested()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("TRAVIK_MIDI", {}).trim().equalsIgnoreCase ("simulated");
+    }
+
+    /** A device model of its own, without settings (so the tool never touches the
+        editor's and leaves nothing behind), and the simulated device on a virtual
+        bus, so it needs no hardware.
     */
     class Session
     {
@@ -95,22 +110,26 @@ standard error), 2 usage error.
             Defa::fillPitchNames();
 
             DalviPlus::Environment env;
-            env.settingsFolder = settingsFolder.getFile();
-            env.settingsFolder.createDirectory();
+            env.keepsSettings = false;
             env.midi = realMidi != nullptr ? realMidi : &bus;
             env.waits = realWaits ? &zorvane::Waits::real() : &noWaits;
             DalviPlus::createInstance (env);
+            midi = env.midi;
         }
 
         ~Session()
         {
             DalviPlus::singletonHolder.deleteInstance();
-            settingsFolder.getFile().deleteRecursively();
         }
 
-        DalviPlus& model() const { return *DalviPlus::singletonHolder.get(); }
+        DalviPlus& model() const { return *DalviPlus::singletonHolder.instance.load(); }
 
-        /** Makes MODE current, or loads FILE (which makes its mode current). */
+        /** The ports the model sends to. */
+        zorvane::MidiBackend& getMidi() const { return *midi; }
+
+        /** Makes MODE current, or loads FILE (which makes its mode current); what
+            of the file was not taken as it stood goes to standard error.
+        */
         void select (const juce::String& modeOrFile)
         {
             if (const auto mode = parseMode (modeOrFile))
@@ -124,10 +143,14 @@ standard error), 2 usage error.
             if (! file.existsAsFile())
                 throw UsageError { "not a mode and no such file: " + modeOrFile };
 
-            const auto result = model().openFile (file);
+            juce::StringArray notes;
+            const auto result = model().openFile (file, notes);
 
             if (result.failed())
                 throw Failure { result.getErrorMessage() };
+
+            for (const auto& note : notes)
+                std::cerr << "warning: " << note << "\n";
         }
 
         void sendToSimulator()
@@ -150,7 +173,7 @@ standard error), 2 usage error.
         };
 
         NoWaits noWaits;
-        juce::TemporaryFile settingsFolder;
+        zorvane::MidiBackend* midi = nullptr;
     };
 
     juce::String hexBytes (const juce::uint8* bytes, size_t size)
@@ -252,10 +275,15 @@ standard error), 2 usage error.
             throw UsageError { "usage: travik check FILE" };
 
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
-        const auto problems = MapFile::checkFile (file);
+        juce::StringArray notes;
+        const auto problems = MapFile::checkFile (file, &notes);
 
         if (problems.isEmpty())
         {
+            // The file loads; these are what loading does not take as it stands.
+            for (const auto& note : notes)
+                std::cout << "warning: " << note << "\n";
+
             std::cout << "OK\n";
             return exitOk;
         }
@@ -266,12 +294,48 @@ standard error), 2 usage error.
         return exitFailed;
     }
 
+    /** What the user is told, on standard error, when the ports of `midi` give
+        nothing to choose from; false when there are ports.
+    */
+    bool explainMissingPorts (zorvane::MidiBackend& midi)
+    {
+        const auto problem = midi.getServiceProblem();
+
+        if (problem.isNotEmpty())
+        {
+            std::cerr << "There is no MIDI service: " << problem << "\n";
+            return true;
+        }
+
+        if (midi.getOutputNames().isEmpty())
+        {
+            std::cerr << "There is no MIDI output port.\n";
+            return true;
+        }
+
+        return false;
+    }
+
     int runPorts (const juce::StringArray& args)
     {
         if (! args.isEmpty())
             throw UsageError { "usage: travik ports" };
 
-        for (const auto& name : zorvane::MidiPorts::get().getOutputNames())
+        if (simulatedMidiRequested())
+        {
+            Session session;
+            explainMissingPorts (session.getMidi());
+
+            for (const auto& name : session.getMidi().getOutputNames())
+                std::cout << name << "\n";
+
+            return exitOk;
+        }
+
+        auto& midi = zorvane::MidiPorts::get();
+        explainMissingPorts (midi);
+
+        for (const auto& name : midi.getOutputNames())
             std::cout << name << "\n";
 
         return exitOk;
@@ -319,13 +383,26 @@ standard error), 2 usage error.
             return exitOk;
         }
 
-        Session session (&zorvane::MidiPorts::get(), true);
+        Session session (simulatedMidiRequested() ? nullptr : &zorvane::MidiPorts::get(), true);
         session.select (args[0]);
         session.model().setCurrentOutputDevice (port);
         const auto result = session.model().sendCurrentMapping();
 
         if (result.failed())
-            throw Failure { result.getErrorMessage() };
+        {
+            std::cerr << result.getErrorMessage() << "\n";
+
+            // The name has to match a port exactly, so show what there is to match.
+            if (result.getErrorMessage().endsWith (": device does not exist") && ! explainMissingPorts (session.getMidi()))
+            {
+                std::cerr << "The MIDI output ports are:\n";
+
+                for (const auto& name : DalviPlus::getOutputPortsDalviFirst (session.getMidi()))
+                    std::cerr << "  " << name << "\n";
+            }
+
+            return exitFailed;
+        }
 
         std::cout << "Done!\n";
         return exitOk;
@@ -533,26 +610,55 @@ standard error), 2 usage error.
     }
 }
 
+namespace
+{
+    /** Output that never arrived (a full disk, a closed pipe) is a failure, not a
+        success: standard output is flushed and checked before the status is given.
+    */
+    int checkOutputWritten (int status)
+    {
+        errno = 0;
+        std::cout.flush();
+        const bool flushed = std::fflush (stdout) == 0;
+        const auto error = errno;
+
+        if (flushed && std::cout.good() && ! std::ferror (stdout))
+            return status;
+
+        std::cerr << "travik: could not write to standard output"
+                  << (error != 0 ? juce::String (": ") + juce::String (std::strerror (error)) : juce::String()) << "\n";
+        return status == exitUsage ? exitUsage : exitFailed;
+    }
+}
+
 int main (int argc, char* argv[])
 {
+    // A run killed on the way leaves nothing half-written behind.
+    PendingFiles::removeOnSignal();
+    zorvane::MidiPorts::keepSystemErrorsOffTheTerminal();
+
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
 
     for (int i = 1; i < argc; ++i)
         args.add (juce::CharPointer_UTF8 (argv[i]));
 
+    int status = exitOk;
+
     try
     {
-        return run (args);
+        status = run (args);
     }
     catch (const UsageError& e)
     {
         std::cerr << "travik: " << e.message << "\n";
-        return exitUsage;
+        status = exitUsage;
     }
     catch (const Failure& e)
     {
         std::cerr << e.message << "\n";
-        return exitFailed;
+        status = exitFailed;
     }
+
+    return checkOutputWritten (status);
 }
