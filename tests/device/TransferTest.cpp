@@ -133,11 +133,36 @@ TEST_F (Transfer, ProToolsSendsTheEntryOfEachControlsFunction)
 
 TEST_F (Transfer, PausesTwoMillisecondsAfterEachControl)
 {
+    // Where each pause falls: how many messages the device had when it began.
+    std::vector<size_t> receivedAtPause;
+    std::vector<long long> sleptSoFar;
+
+    model.waits.onWait = [&]
+    {
+        receivedAtPause.push_back (device.getReceivedMessages().size());
+        sleptSoFar.push_back (model.waits.sleptMs);
+    };
+
     model->setCurrentOutputDevice ("Dalvi V+");
     ASSERT_TRUE (send().wasOk());
 
     EXPECT_EQ (model.waits.numSleeps, 50);
     EXPECT_EQ (model.waits.sleptMs, 100);
+
+    // After the start message and each control's two: messages 3, 5, ..., 101,
+    // so the last pause comes before the end message too.
+    std::vector<size_t> expected;
+    std::vector<long long> expectedSlept;
+
+    for (size_t n = 3; n <= 101; n += 2)
+    {
+        expected.push_back (n);
+        expectedSlept.push_back ((long long) n - 1);   // 2 ms each: 2, 4, ..., 100
+    }
+
+    EXPECT_EQ (receivedAtPause, expected);
+    EXPECT_EQ (sleptSoFar, expectedSlept);
+    EXPECT_EQ (device.getReceivedMessages().size(), 102u);
 }
 
 TEST_F (Transfer, SendingTwiceSendsTheSameStreamAndClosesThePortEachTime)
