@@ -301,4 +301,15 @@ for slug in Mackie Logic "Pro Tools" "User Defined"; do
 done
 grep -q 'current="Mackie"' <<<"$modes" || fail "the settings do not name Mackie as current"
 
+# ------------------------------------------------------------------------------
+step "with the system's MIDI service the editor prints no ALSA lines"
+# Where there is no ALSA sequencer (as in a container), ALSA would print its own
+# error on the terminal; the editor keeps it off.
+mkdir -p "$work/settings-alsa"
+status=0
+TRAVIK_MIDI= TRAVIK_QUIT_AFTER_FIRST_PAINT=1 TRAVIK_SETTINGS_DIR="$work/settings-alsa" \
+    timeout 30 "$editor" >"$work/alsa.out" 2>"$work/alsa.err" || status=$?
+[ $status -eq 0 ] || fail "the editor with the system's MIDI service ended with status $status"
+! grep -q 'ALSA lib' "$work/alsa.err" || fail "the editor printed ALSA's lines: $(cat "$work/alsa.err")"
+
 echo "PASS (${SECONDS} s)"

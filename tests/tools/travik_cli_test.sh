@@ -246,6 +246,13 @@ for _ in $(seq 20); do
     kill -TERM "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 done
+for signal in TERM INT; do
+    TMPDIR="$work/tmp" "$travik" firmware upgrade fw.bin --simulate >/dev/null 2>&1 &
+    pid=$!
+    sleep 0.3
+    kill -"$signal" "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+done
 check "no temporary folder after killed runs" "" "$(ls -A tmp)"
 
 if [ "$failures" -ne 0 ]; then
