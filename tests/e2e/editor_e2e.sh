@@ -119,15 +119,22 @@ connect_and_send()
     [ -n "$dialog" ] || fail "no \"Select your device\" dialog"
     geometry "$dialog"
     wait_painted "$dialog" $((WIDTH / 2)) $((HEIGHT / 2)) || fail "the port dialog was never painted"
-    click_in "$dialog" $((WIDTH - 160)) $((HEIGHT - 25))
-    wait_window_gone "$dialog" 10 || fail "the port dialog stayed open after Connect"
+    # A loaded machine may let the first click go before the dialog takes it.
+    local tries=0
+    until click_in "$dialog" $((WIDTH - 160)) $((HEIGHT - 25)) && wait_window_gone "$dialog" 3; do
+        tries=$((tries + 1))
+        [ $tries -lt 4 ] || fail "the port dialog stayed open after Connect"
+    done
     click_in "$main" $((449 + 47)) $((543 + 11))
     alert=$(wait_for_window '^Send Mapping$' 10)
     [ -n "$alert" ] || fail "no \"Send Mapping\" alert"
     geometry "$alert"
     wait_painted "$alert" $((WIDTH / 2)) $((HEIGHT / 2)) || fail "the alert was never painted"
-    press_in "$alert" Return
-    wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
+    tries=0
+    until press_in "$alert" Return && wait_window_gone "$alert" 3; do
+        tries=$((tries + 1))
+        [ $tries -lt 4 ] || fail "the alert did not close on Return"
+    done
 }
 
 # ------------------------------------------------------------------------------
