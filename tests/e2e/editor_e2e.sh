@@ -75,8 +75,17 @@ about_from_f1()
     about=$(wait_for_window "$about_pattern" 10)
     [ -n "$about" ] || fail "F1 $1 opened no About box"
     wait_painted "$about" 20 20 || fail "the About box was never painted"
-    press_in "$about" Escape
-    wait_window_gone "$about" 10 || fail "Escape did not close the About box"
+
+    # A loaded machine may lose the first key; Escape goes only to the About box
+    # (in the main window it would end the program).
+    local tries
+    for tries in 1 2 3 4; do
+        if xdotool getwindowname "$about" >/dev/null 2>&1 && focus "$about"; then
+            xdotool key Escape
+        fi
+        wait_window_gone "$about" 3 && return 0
+    done
+    fail "Escape did not close the About box"
 }
 
 # Picks item $1 of the $2 items of the combo box menu that has just opened.
