@@ -130,6 +130,50 @@ void CtMap::reset()
     setDefaultValues();
 }
 
+juce::Result CtMap::setAssignment (int id, const juce::String& type, int chan, int value)
+{
+    const auto mode = getCtMode();
+
+    if (mode != CtMode::UserDefined)
+        return juce::Result::fail ("the " + CtMode::slugForType (mode) + " mode's buttons are fixed: only a User Defined map can be changed");
+
+    auto control = getControlById (id);
+    const auto slot = Defa::slotForId (id);
+
+    if (! control.isValid() || slot < 0)
+        return juce::Result::fail ("there is no control " + juce::String (id) + " (the controls are 1 to 50)");
+
+    // The slug is matched exactly, as the file format spells it: CtType's own
+    // parse would take any other text for a note.
+    int typeIndex = -1;
+
+    for (int t = 0; t < CtType::numTypes && typeIndex < 0; ++t)
+        if (type == CtType::slugForType (t))
+            typeIndex = t;
+
+    if (typeIndex < 0)
+        return juce::Result::fail ("\"" + type + "\" is not a message type (note, cc or pitch)");
+
+    // The status byte holds both the message type and the channel, so a channel
+    // outside 1 to 16 would spill into the type, and a data byte above 127 is no
+    // MIDI data at all.
+    if (chan < 1 || chan > 16)
+        return juce::Result::fail ("channel " + juce::String (chan) + " is out of range (1 to 16)");
+
+    if (! juce::isPositiveAndBelow (value, 128))
+        return juce::Result::fail ("value " + juce::String (value) + " is out of range (0 to 127)");
+
+    // What the device receives and what files keep, written together.
+    auto* entry = ud[slot];
+    entry[0] = (juce::uint8) ((Defa::getMstyForSel (typeIndex) << 4) | (chan - 1));
+    entry[1] = (juce::uint8) value;
+
+    control.setProperty (Tags::type, CtType::slugForType (typeIndex), nullptr);
+    control.setProperty (Tags::chan, chan, nullptr);
+    control.setProperty (Tags::value, value, nullptr);
+    return juce::Result::ok();
+}
+
 juce::ValueTree CtMap::getControl (int index) const
 {
     return tree.getChildWithName (Tags::controls).getChild (index);

@@ -153,6 +153,17 @@ public:
     /** Back to the factory values of the map's mode. */
     void reset();
 
+    /** Makes control `id` send another message, as the editor's attribute combo
+        boxes do: its "type" (a CtType slug: note, cc or pitch), "chan" (1 to 16)
+        and "value" (0 to 127), and its entry in the User Defined code table, which
+        is what the device receives.
+
+        Only a User Defined map can be changed; the other modes' buttons send fixed
+        codes. A change outside these limits is refused, with a text that says
+        why, and leaves the map and the code table as they were.
+    */
+    juce::Result setAssignment (int id, const juce::String& type, int chan, int value);
+
     //==============================================================================
     /** The control at a child index, or an invalid tree. */
     juce::ValueTree getControl (int index) const;

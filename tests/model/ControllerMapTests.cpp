@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -339,4 +340,76 @@ TEST_F (ControllerMapTest, ResetThroughASharedViewRestoresFactoryValuesOfTheStor
         EXPECT_EQ (control[Tags::kind].toString(), "button");
         EXPECT_EQ (propertyNames (control), juce::StringArray ({ "id", "kind", "type", "chan", "value" }));
     }
+}
+
+//==============================================================================
+TEST_F (ControllerMapTest, SetAssignmentWritesTheControlAndItsUserDefinedCode)
+{
+    const CtMap mackie (CtMode::Mackie), logic (CtMode::Logic);
+    CtMap map (CtMode::UserDefined);
+    const auto slot = Defa::slotForId (9);
+
+    ASSERT_TRUE (map.setAssignment (9, "cc", 10, 7).wasOk());
+
+    const auto control = map.getControlById (9);
+    EXPECT_EQ (control[Tags::type].toString(), "cc");
+    EXPECT_EQ ((int) control[Tags::chan], 10);
+    EXPECT_EQ ((int) control[Tags::value], 7);
+    EXPECT_EQ (ud[slot][0], 0xB9);
+    EXPECT_EQ (ud[slot][1], 0x07);
+
+    // The same bytes as the editor's three setters leave, and only this entry.
+    ASSERT_TRUE (map.setAssignment (50, "pitch", 16, 127).wasOk());
+    EXPECT_EQ (ud[Defa::slotForId (50)][0], 0xEF);
+    EXPECT_EQ (ud[Defa::slotForId (50)][1], 0x7F);
+    EXPECT_EQ (ud[slot][0], 0xB9);
+    EXPECT_EQ (mk[slot][0], 0x90);
+    EXPECT_EQ (lg[slot][0], 0x90);
+}
+
+TEST_F (ControllerMapTest, SetAssignmentRefusesWhatTheEditorWouldNotWriteAndChangesNothing)
+{
+    struct Case { CtMode::Type mode; int id; const char* type; int chan; int value; const char* refusal; };
+    const Case cases[] {
+        { CtMode::Mackie,      1,  "note",  1,  40,  "the Mackie mode's buttons are fixed: only a User Defined map can be changed" },
+        { CtMode::Logic,       1,  "note",  1,  40,  "the Logic mode's buttons are fixed: only a User Defined map can be changed" },
+        { CtMode::ProTools,    1,  "cc",    1,  0,   "the Pro Tools mode's buttons are fixed: only a User Defined map can be changed" },
+        { CtMode::UserDefined, 0,  "note",  1,  40,  "there is no control 0 (the controls are 1 to 50)" },
+        { CtMode::UserDefined, 51, "note",  1,  40,  "there is no control 51 (the controls are 1 to 50)" },
+        { CtMode::UserDefined, 1,  "CC",    1,  40,  "\"CC\" is not a message type (note, cc or pitch)" },
+        { CtMode::UserDefined, 1,  "",      1,  40,  "\"\" is not a message type (note, cc or pitch)" },
+        { CtMode::UserDefined, 1,  "note",  0,  40,  "channel 0 is out of range (1 to 16)" },
+        { CtMode::UserDefined, 1,  "note",  17, 40,  "channel 17 is out of range (1 to 16)" },
+        { CtMode::UserDefined, 1,  "note",  1,  -1,  "value -1 is out of range (0 to 127)" },
+        { CtMode::UserDefined, 1,  "note",  1,  128, "value 128 is out of range (0 to 127)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.refusal);
+        CtMap map (c.mode);
+        const auto before = map.getTree().createCopy();
+        juce::uint8 tables[4][numCodeEntries][2];
+
+        for (int m = 0; m < 4; ++m)
+            std::memcpy (tables[m], arrForMoid[m], sizeof (tables[m]));
+
+        const auto result = map.setAssignment (c.id, c.type, c.chan, c.value);
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ (result.getErrorMessage(), c.refusal);
+        EXPECT_TRUE (map.getTree().isEquivalentTo (before));
+
+        for (int m = 0; m < 4; ++m)
+            EXPECT_EQ (std::memcmp (tables[m], arrForMoid[m], sizeof (tables[m])), 0) << "table " << m;
+    }
+}
+
+TEST_F (ControllerMapTest, SetAssignmentRefusesAMapWithoutTheControl)
+{
+    CtMap map (CtMode::UserDefined);
+    auto controls = map.getTree().getChildWithName (Tags::controls);
+    controls.removeChild (controls.getChildWithProperty (Tags::id, 5), nullptr);
+
+    EXPECT_EQ (map.setAssignment (5, "note", 1, 1).getErrorMessage(), "there is no control 5 (the controls are 1 to 50)");
 }
