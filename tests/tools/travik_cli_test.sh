@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The command-line tool end to end: exit codes, formats, and that what it prints
-# is what the editor's own code produces.
+# The command-line tool end to end: exit statuses, usage, formats, that what it
+# prints is what the editor's own code produces.
 set -uo pipefail
-travik="$1"
+travik="$(realpath "$1")"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# Only this shell cleans up: a background copy of it killed before it runs travik
+# would otherwise take the whole folder with it.
+trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
 cd "$work"
 failures=0
 
@@ -48,7 +50,7 @@ check "show names a Logic button" "1   0    note   1     40     Track           
 # send: to the simulated device, and the failures of a real port.
 check "send --simulate" "Done!" "$("$travik" send ud.travik --simulate | head -1)"
 check "send to a missing port fails" "1" "$(status "$travik" send 0 --port "No Such Port")"
-check "failure text" "No Such Port: device does not exist" "$("$travik" send 0 --port "No Such Port" 2>&1 >/dev/null | head -1)"
+check "failure text" "travik: No Such Port: device does not exist" "$("$travik" send 0 --port "No Such Port" 2>&1 >/dev/null | head -1)"
 check "loading a bad file fails" "1" "$(status "$travik" bytes bad.travik)"
 
 # recognise
@@ -62,7 +64,7 @@ head -c 1025 /dev/urandom > fw.bin
 expected="$(python3 -c 'import hashlib,sys; d=open("fw.bin","rb").read(); d+=b"\xff"*(-len(d)%512); print("sha256", hashlib.sha256(d).hexdigest(), len(d))')"
 check "firmware upgrade --simulate" "$expected" "$("$travik" firmware upgrade fw.bin --simulate 2>/dev/null | tail -1)"
 head -c 511 /dev/urandom > small.bin
-check "image too small" "Wrong file or cannot find this file!" "$("$travik" firmware upgrade small.bin --simulate 2>&1 >/dev/null | tail -1)"
+check "image too small" "travik: small.bin: Wrong file or cannot find this file!" "$("$travik" firmware upgrade small.bin --simulate 2>&1 >/dev/null | tail -1)"
 check "image too small status" "1" "$(status "$travik" firmware upgrade small.bin --simulate)"
 check "upgrade needs a port or --simulate" "2" "$(status "$travik" firmware upgrade fw.bin)"
 
@@ -71,11 +73,11 @@ check "upgrade needs a port or --simulate" "2" "$(status "$travik" firmware upgr
 failure() { "$@" 2>&1 >/dev/null | tail -1; }
 cp fw.bin ostra_pro_rs_v2.bin
 cp fw.bin dalvi_k_v1.bin
-check "the name must fit --pid" "Not the matching firmware!" "$(failure "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 94 --simulate)"
+check "the name must fit --pid" "travik: ostra_pro_rs_v2.bin: Not the matching firmware!" "$(failure "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 94 --simulate)"
 check "the name must fit --pid: status" "1" "$(status "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 94 --simulate)"
-check "the name is checked before the port" "Not the matching firmware!" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 156 --port "No Such Port")"
-check "a fitting name goes on to the port" "Could not open the selected MIDI input device: No Such Port" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 117 --port "No Such Port")"
-check "the size is checked before the port" "Wrong file or cannot find this file!" "$(failure "$travik" firmware upgrade small.bin --port "No Such Port")"
+check "the name is checked before the port" "travik: dalvi_k_v1.bin: Not the matching firmware!" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 156 --port "No Such Port")"
+check "a fitting name goes on to the port" "travik: Could not open the selected MIDI input device: No Such Port" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 117 --port "No Such Port")"
+check "the size is checked before the port" "travik: small.bin: Wrong file or cannot find this file!" "$(failure "$travik" firmware upgrade small.bin --port "No Such Port")"
 check "170 takes any name" "$expected" "$("$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 170 --simulate 2>/dev/null | tail -1)"
 
 # Anything but a regular file is a wrong file, and opening it never blocks (a
@@ -83,10 +85,12 @@ check "170 takes any name" "$expected" "$("$travik" firmware upgrade ostra_pro_r
 mkfifo fifo.bin
 mkdir folder.bin
 ln -s fifo.bin link.bin
-for target in fifo.bin folder.bin link.bin /dev/null; do
+for target in fifo.bin link.bin /dev/null; do
     result="$(timeout 20 "$travik" firmware upgrade "$target" --simulate 2>err.txt >/dev/null; echo "$?|$(tail -1 err.txt)")"
-    check "not a regular file: $target" "1|Wrong file or cannot find this file!" "$result"
+    check "not a regular file: $target" "1|travik: $target: Wrong file or cannot find this file!" "$result"
 done
+check "a folder is no image" "1|travik: folder.bin: is a folder, not a file" \
+    "$(timeout 20 "$travik" firmware upgrade folder.bin --simulate 2>err.txt >/dev/null; echo "$?|$(tail -1 err.txt)")"
 
 # firmware list against a server on 127.0.0.1
 mkdir -p www/fw
@@ -104,9 +108,9 @@ for _ in $(seq 50); do python3 -c "import socket; socket.create_connection(('127
 base="http://127.0.0.1:$port/"
 check "firmware list for 170" "Dalvi V+ v1.2	${base}fw/dalvi_v_plus_1.2.bin
 Dalvi V+ v1.3	${base}fw/dalvi_v_plus_1.3.bin" "$("$travik" firmware list --server "$base")"
-check "firmware list with no match" "No firmware matches in the server, please try again manually!" "$("$travik" firmware list --pid 186 --server "$base" 2>&1)"
-check "special list missing" "The firmware server is currently unavailable." "$("$travik" firmware list --pid 94 --server "$base" 2>&1)"
-check "unknown product" "Cannot fetch firmware details for Unknown product" "$("$travik" firmware list --pid 2000 --server "$base" 2>&1)"
+check "firmware list with no match" "travik: $base: No firmware matches in the server, please try again manually!" "$("$travik" firmware list --pid 186 --server "$base" 2>&1)"
+check "special list missing" "travik: $base: The firmware server is currently unavailable." "$("$travik" firmware list --pid 94 --server "$base" 2>&1)"
+check "unknown product" "travik: product 2000: Cannot fetch firmware details for Unknown product" "$("$travik" firmware list --pid 2000 --server "$base" 2>&1)"
 check "failed list status" "1" "$(status "$travik" firmware list --pid 94 --server "$base")"
 
 # What the server names is printed with its control characters escaped, so a
@@ -127,13 +131,13 @@ printf '<!DOCTYPE firmwares>\n<firmwares><firmware pid="170" fw="a.bin"/></firmw
 printf '<?xml version="1.0"?>\n<?xml-stylesheet href="a.xsl"?>\n<firmwares/>\n' > www/stylesheet/firmware.xml
 printf '<firmwares><firmware pid="170" name="Dalvi V+ \xe9" fw="a.bin"/></firmwares>\n' > www/latin1/firmware.xml
 check "the reason for a refused list: document type" \
-    "Error connecting to server: Not a plain XML document: a document type or markup declaration, which is not accepted (at byte 0)" \
+    "travik: ${base}doctype/: Error connecting to server: Not a plain XML document: a document type or markup declaration, which is not accepted (at byte 0)" \
     "$("$travik" firmware list --server "${base}doctype/" 2>&1)"
 check "the reason for a refused list: style sheet" \
-    "Error connecting to server: Not a plain XML document: a processing instruction, which is not accepted (at byte 22)" \
+    "travik: ${base}stylesheet/: Error connecting to server: Not a plain XML document: a processing instruction, which is not accepted (at byte 22)" \
     "$("$travik" firmware list --server "${base}stylesheet/" 2>&1)"
 check "the reason for a refused list: Latin-1" \
-    "Error connecting to server: Not a plain XML document: text that is not UTF-8 (at byte 46)" \
+    "travik: ${base}latin1/: Error connecting to server: Not a plain XML document: text that is not UTF-8 (at byte 46)" \
     "$("$travik" firmware list --server "${base}latin1/" 2>&1)"
 check "a refused list: status" "1" "$(status "$travik" firmware list --server "${base}doctype/")"
 kill "$server" 2>/dev/null; wait "$server" 2>/dev/null
@@ -170,7 +174,7 @@ OK" "$("$travik" check lookalike.travik)"
 # it was; a file keeps its permissions; a link is written through.
 mkdir folder.travik
 check "-o onto an empty folder fails" "1" "$(status "$travik" factory 0 -o folder.travik)"
-check "-o onto a folder says so" "Failed to write mapping file" "$("$travik" factory 0 -o folder.travik 2>&1)"
+check "-o onto a folder says so" "travik: folder.travik: Failed to write mapping file" "$("$travik" factory 0 -o folder.travik 2>&1)"
 check "the folder is still there" "yes" "$([ -d folder.travik ] && echo yes)"
 echo "old content" > read-only.travik
 chmod 444 read-only.travik
@@ -193,7 +197,7 @@ check "nothing left beside the target" "real.travik" "$(ls -A maps)"
 mkfifo fifo.travik
 check "check refuses a FIFO at once" "Could not load mapping data" "$(timeout 10 "$travik" check fifo.travik)"
 check "check of a FIFO fails" "1" "$(status timeout 10 "$travik" check fifo.travik)"
-check "bytes refuses a FIFO at once" "Could not load mapping data" "$(timeout 10 "$travik" bytes fifo.travik 2>&1)"
+check "bytes refuses a FIFO at once" "travik: fifo.travik: Could not load mapping data" "$(timeout 10 "$travik" bytes fifo.travik 2>&1)"
 check "show refuses a FIFO at once" "1" "$(status timeout 10 "$travik" show fifo.travik)"
 
 # Files that any XML tool reads but the program refuses say why.
@@ -216,7 +220,7 @@ done
 # A port that matches nothing: the ports there are, the Dalvi ones first; the
 # system's MIDI library does not print on the terminal.
 check "send to a near miss fails" "1" "$(status env TRAVIK_MIDI=simulated "$travik" send 0 --port "Dalvi")"
-check "send lists the ports after the failure" "Dalvi: device does not exist
+check "send lists the ports after the failure" "travik: Dalvi: device does not exist
 The MIDI output ports are:
   Dalvi V+" "$(TRAVIK_MIDI=simulated "$travik" send 0 --port "Dalvi" 2>&1 >/dev/null)"
 check "send to the simulated port" "Done!" "$(TRAVIK_MIDI=simulated "$travik" send 0 --port "Dalvi V+")"
@@ -227,6 +231,237 @@ check "ports says why it lists nothing" "yes" "$([ -n "$ports_out" ] || [ -s por
 "$travik" send 0 --port "No Such Port" 2>send.err
 check "send prints no ALSA lines" "0" "$(grep -c 'ALSA lib' send.err)"
 check "send says what there is after the failure" "2" "$(wc -l < send.err)"
+
+# ------------------------------------------------------------------------------
+# Usage: --help and --version for every command, on standard output, status 0.
+
+# outcome COMMAND...: "STATUS|first line of standard error"
+outcome() { "$@" >/dev/null 2>outcome.err; echo "$?|$(head -1 outcome.err)"; }
+
+version_line="$("$travik" --version)"
+check "--version names the version" "yes" "$([[ $version_line =~ ^travik\ [0-9]+\.[0-9]+$ ]] && echo yes)"
+check "--help is the overview" "$("$travik" --help)" "$("$travik" help)"
+check "-h is --help" "$("$travik" --help)" "$("$travik" -h)"
+commands="$("$travik" --help | sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' | sort -u | tr '\n' ' ')"
+check "the overview lists every command" "bytes check diff factory firmware help ports recognise send set show " "$commands"
+for command in $commands "firmware list" "firmware upgrade"; do
+    # shellcheck disable=SC2086
+    help="$("$travik" help $command 2>help.err)"
+    check "help $command: status" "0" "$?"
+    check "help $command: nothing on standard error" "" "$(cat help.err)"
+    check "help $command: its usage" "usage: travik $command" "$(head -1 <<<"$help" | cut -c1-$((14 + ${#command})))"
+    for option in --help -h; do
+        # shellcheck disable=SC2086
+        check "$command $option is help $command" "$help" "$("$travik" $command $option 2>&1)"
+        # shellcheck disable=SC2086
+        check "$command $option: status" "0" "$(status "$travik" $command $option)"
+    done
+    # shellcheck disable=SC2086
+    check "$command --version" "$version_line" "$("$travik" $command --version 2>&1)"
+    # shellcheck disable=SC2086
+    check "$command --version: status" "0" "$(status "$travik" $command --version)"
+done
+check "firmware --help covers list and upgrade" "$("$travik" help firmware list)
+
+$("$travik" help firmware upgrade)" "$("$travik" firmware --help)"
+check "--help wins over bad arguments" "$("$travik" help set)" "$("$travik" set nosuch.travik 99 --help)"
+check "help of no command" "2|travik: no such command: frobnicate (try travik --help)" "$(outcome "$travik" help frobnicate)"
+check "after --, --help is an operand" "2000 Unknown" "$("$travik" recognise -- --help)"
+
+# The faults these fixed.
+check "factory --help is factory's usage, not \"not a mode\"" "0|usage: travik factory MODE [-o FILE]" \
+    "$(status "$travik" factory --help)|$("$travik" factory --help 2>&1 | head -1)"
+check "recognise --help is recognise's usage, not \"2000 Unknown\"" "usage: travik recognise NAME" \
+    "$("$travik" recognise --help 2>&1 | head -1)"
+
+# ------------------------------------------------------------------------------
+# The exit status, the same for every command: 0 success, 1 the operation failed,
+# 2 a usage error; a failure names the file or port after "travik: ".
+"$travik" factory "User Defined" -o ud.travik
+cp ud.travik ud-copy.travik
+mkdir -p folder
+statuses=(
+    # status|command line (eval'd)|the start of the first line of standard error
+    # ("" for none, "?" for any: ports says why it lists nothing)
+    "0|factory 0|"
+    "0|bytes ud.travik|"
+    "0|show 3|"
+    "0|show ud.travik --format tsv|"
+    "0|check ud.travik|"
+    "0|set ud-copy.travik 1 note 1 40|"
+    "0|diff ud.travik 3|"
+    "0|ports|?"
+    "0|send ud.travik --simulate|"
+    "0|recognise 'Dalvi V+'|"
+    "0|help show|"
+    # a file that is not there, or is a folder, is status 1 for every command
+    "1|bytes nosuch.travik|travik: nosuch.travik: no such file, and not a mode"
+    "1|show nosuch.travik|travik: nosuch.travik: no such file, and not a mode"
+    "1|show folder|travik: folder: is a folder, not a file"
+    "1|check nosuch.travik|travik: nosuch.travik: no such file"
+    "1|check folder|travik: folder: is a folder, not a file"
+    "1|send nosuch.travik --simulate|travik: nosuch.travik: no such file, and not a mode"
+    "1|set nosuch.travik 1 note 1 1|travik: nosuch.travik: no such file"
+    "1|diff ud.travik nosuch.travik|travik: nosuch.travik: no such file, and not a mode"
+    "1|diff nosuch.travik ud.travik|travik: nosuch.travik: no such file, and not a mode"
+    "1|firmware upgrade nosuch.bin --simulate|travik: nosuch.bin: no such file"
+    # the operation failed
+    "1|check bad.travik|"
+    "1|bytes bad.travik|travik: bad.travik: Could not load mapping data"
+    "1|factory 0 -o folder|travik: folder: Failed to write mapping file"
+    "1|set ud-copy.travik 1 note 17 1|travik: ud-copy.travik: channel 17"
+    "1|diff 0 3|"
+    "1|send 0 --port 'No Such Port'|travik: No Such Port: device does not exist"
+    "1|firmware upgrade small.bin --simulate|travik: small.bin: Wrong file"
+    # usage errors
+    "2||travik: no command given"
+    "2|frobnicate|travik: unknown command: frobnicate"
+    "2|--frobnicate|travik: unknown option: --frobnicate"
+    "2|factory|travik: factory needs more arguments"
+    "2|factory 4|travik: not a mode: 4"
+    "2|factory 0 extra|travik: too many arguments for factory: extra"
+    "2|factory 0 -o|travik: -o needs a value"
+    "2|factory 0 --simulate|travik: unknown option for factory: --simulate"
+    "2|bytes|travik: bytes needs more arguments"
+    "2|show 0 --format csv|travik: --format is text or tsv"
+    "2|show 0 --format tsv --format tsv|travik: --format is given twice"
+    "2|check|travik: check needs more arguments"
+    "2|check a b|travik: too many arguments for check: b"
+    "2|set ud-copy.travik 1 note 1|travik: set needs more arguments"
+    "2|set ud-copy.travik x note 1 1|travik: ID must be a whole number"
+    "2|set ud-copy.travik 1 note one 1|travik: CHANNEL must be a whole number"
+    "2|set ud-copy.travik 1 note 1 1.5|travik: VALUE must be a whole number"
+    "2|diff ud.travik|travik: diff needs more arguments"
+    "2|ports extra|travik: too many arguments for ports: extra"
+    "2|send 0|travik: send needs either --port NAME or --simulate"
+    "2|send 0 --simulate --port X|travik: send needs either --port NAME or --simulate"
+    "2|recognise|travik: recognise needs more arguments"
+    "2|firmware|travik: firmware needs list or upgrade"
+    "2|firmware frobnicate|travik: unknown firmware command: frobnicate"
+    "2|firmware list --pid x|travik: --pid needs a product id"
+    "2|firmware upgrade fw.bin|travik: firmware upgrade needs either --port NAME or --simulate"
+    "2|help frobnicate|travik: no such command: frobnicate"
+)
+for row in "${statuses[@]}"; do
+    IFS='|' read -r expected line message <<<"$row"
+    eval "set -- $line"
+    result="$(outcome "$travik" "$@")"
+    check "status of travik $line" "$expected" "${result%%|*}"
+    first="${result#*|}"
+    [ "$message" = "?" ] && continue
+    check "standard error of travik $line" "$message" "${first:0:${#message}}"
+    [ -n "$message" ] || check "nothing on standard error for travik $line" "" "$first"
+done
+check "a usage error shows the command's usage" "usage: travik factory MODE [-o FILE]" \
+    "$("$travik" factory 2>&1 | sed -n 2p)"
+if [ "$(id -u)" != 0 ]; then
+    echo "secret" > unreadable.travik && chmod 000 unreadable.travik
+    for command in "check" "show" "bytes"; do
+        check "$command of an unreadable file" "1|travik: unreadable.travik: may not be read (permission denied)" \
+            "$(outcome "$travik" $command unreadable.travik)"
+    done
+fi
+# The fault this fixed: a missing file was status 2 for show, but 1 for check.
+check "show of a missing file is status 1, as for check" "1 1" \
+    "$(status "$travik" show nosuch.travik) $(status "$travik" check nosuch.travik)"
+
+# ------------------------------------------------------------------------------
+# -o - is standard output, for factory and set; no file named "-" appears.
+check "factory -o - is standard output" "$("$travik" factory 3)" "$("$travik" factory 3 -o -)"
+check "factory -o - makes no file named -" "no" "$([ -e ./- ] && echo yes || echo no)"
+cp ud.travik before.travik
+check "set -o - prints the changed map" '    <control id="9" kind="button" type="cc" chan="10" value="7"/>' \
+    "$("$travik" set ud.travik 9 cc 10 7 -o - | grep 'id="9"' | tr -d '\r')"
+check "set -o - leaves the file as it was" "$(md5sum < before.travik)" "$(md5sum < ud.travik)"
+check "set -o - makes no file named -" "no" "$([ -e ./- ] && echo yes || echo no)"
+
+# ------------------------------------------------------------------------------
+# set: one control of a User Defined map file, through the map's own operation.
+cp ud.travik set.travik
+"$travik" set set.travik 9 cc 10 7
+check "set writes the file in place" '    <control id="9" kind="button" type="cc" chan="10" value="7"/>' \
+    "$(grep 'id="9"' set.travik | tr -d '\r')"
+check "set changes nothing else" "1" "$(diff <(tr -d '\r' < ud.travik) <(tr -d '\r' < set.travik) | grep -c '^>')"
+check "the changed file is a proper map" "OK" "$("$travik" check set.travik)"
+check "the device gets the new code" "9	40	cc	10	7	Volume*(GM)	B9 07" "$("$travik" show set.travik --format tsv | sed -n 10p)"
+check "set writes the file format byte for byte" "$("$travik" set ud.travik 9 cc 10 7 -o -)" "$(cat set.travik)"
+"$travik" set set.travik 50 pitch 16 127 -o other.travik
+check "set -o OUT writes OUT" "control 50: note, channel 1, value 73 -> pitch, channel 16, value 127" \
+    "$("$travik" diff set.travik other.travik)"
+check "set -o OUT leaves FILE" '    <control id="50" kind="button" type="note" chan="1" value="73"/>' \
+    "$(grep 'id="50"' set.travik | tr -d '\r')"
+"$travik" factory Mackie -o mackie.travik
+"$travik" factory Logic -o logic.travik
+"$travik" factory "Pro Tools" -o pt.travik
+refusals=(
+    # file|id type chan value|the refusal
+    "mackie.travik|1 note 1 40|the Mackie mode's buttons are fixed: only a User Defined map can be changed"
+    "logic.travik|1 note 1 40|the Logic mode's buttons are fixed: only a User Defined map can be changed"
+    "pt.travik|1 cc 1 0|the Pro Tools mode's buttons are fixed: only a User Defined map can be changed"
+    "set.travik|0 note 1 40|there is no control 0 (the controls are 1 to 50)"
+    "set.travik|51 note 1 40|there is no control 51 (the controls are 1 to 50)"
+    "set.travik|1 CC 1 40|\"CC\" is not a message type (note, cc or pitch)"
+    "set.travik|1 sysex 1 40|\"sysex\" is not a message type (note, cc or pitch)"
+    "set.travik|1 note 0 40|channel 0 is out of range (1 to 16)"
+    "set.travik|1 note 17 40|channel 17 is out of range (1 to 16)"
+    "set.travik|1 note 1 128|value 128 is out of range (0 to 127)"
+    "set.travik|1 note 1 -1|value -1 is out of range (0 to 127)"
+)
+for row in "${refusals[@]}"; do
+    IFS='|' read -r file arguments refusal <<<"$row"
+    before="$(md5sum < "$file")"
+    # shellcheck disable=SC2086
+    check "set $file $arguments is refused" "1|travik: $file: $refusal" "$(outcome "$travik" set "$file" $arguments)"
+    check "set $file $arguments leaves the file" "$before" "$(md5sum < "$file")"
+    # shellcheck disable=SC2086
+    check "set $file $arguments -o writes nothing" "no" \
+        "$("$travik" set "$file" $arguments -o refused.travik 2>/dev/null; [ -e refused.travik ] && echo yes || echo no)"
+done
+check "set of a file that does not load" "1|travik: broken.travik: Could not load mapping data" \
+    "$(outcome "$travik" set broken.travik 1 note 1 1)"
+
+# ------------------------------------------------------------------------------
+# diff: the controls that differ, one a line; 0 when equal, 1 when they differ.
+check "diff of equal maps prints nothing" "|0" "$("$travik" diff ud.travik 3; echo "|$?")"
+check "diff of a file and the same map of its mode" "0" "$(status "$travik" diff 0 mackie.travik)"
+"$travik" set ud.travik 1 pitch 2 0 -o two.travik
+"$travik" set two.travik 12 cc 1 64
+check "diff names each control that differs" "control 1: note, channel 1, value 40 -> pitch, channel 2, value 0
+control 12: note, channel 1, value 43 -> cc, channel 1, value 64" "$("$travik" diff ud.travik two.travik)"
+check "diff of maps that differ: status" "1" "$(status "$travik" diff ud.travik two.travik)"
+check "diff the other way round" "control 1: pitch, channel 2, value 0 -> note, channel 1, value 40
+control 12: cc, channel 1, value 64 -> note, channel 1, value 43" "$("$travik" diff two.travik ud.travik)"
+check "diff names a different mode" "mode: Mackie -> User Defined" "$("$travik" diff mackie.travik ud.travik)"
+check "diff of a map that does not load prints nothing" "" "$("$travik" diff ud.travik broken.travik 2>/dev/null)"
+check "diff names the file it warns about" \
+    "warning: mackie-cc.travik: control 1: cc, channel 3, value 20 not taken, the Mackie mode's buttons are fixed (note, channel 1, value 40)" \
+    "$("$travik" diff mackie.travik mackie-cc.travik 2>&1 >/dev/null)"
+
+# ------------------------------------------------------------------------------
+# show --format tsv: a header, then one row per control, seven fields separated
+# by tabs; names keep their blanks.
+"$travik" show Logic --format tsv > logic.tsv
+check "tsv header" "id	aid	type	chan	value	name	bytes" "$(head -1 logic.tsv)"
+check "tsv rows" "51" "$(wc -l < logic.tsv)"
+check "tsv: seven fields on every row" "7" "$(awk -F'\t' '{ print NF }' logic.tsv | sort -u)"
+check "tsv keeps the blank in a name" "Pan/ Surround" "$(awk -F'\t' '$5 == 42 { print $6 }' logic.tsv)"
+check "tsv says what the text format says" \
+    "$("$travik" show Logic | tail -n +3 | awk '{ print $1, $2, $3, $4, $5 }')" \
+    "$(tail -n +2 logic.tsv | awk -F'\t' '{ print $1, $2, $3, $4, $5 }')"
+check "--format text is the default" "$("$travik" show Logic)" "$("$travik" show Logic --format=text)"
+
+# ------------------------------------------------------------------------------
+# The upload's progress: a bar on a terminal, one line per phase elsewhere.
+"$travik" firmware upgrade fw.bin --simulate 2>progress.err >/dev/null
+check "a redirected progress has no carriage returns" "0" "$(grep -c $'\r' progress.err)"
+check "a redirected progress is one line per phase" "Connecting...
+Erasing...
+Installing...
+Resetting..." "$(cat progress.err)"
+if command -v script >/dev/null 2>&1; then
+    script -qec "'$travik' firmware upgrade fw.bin --simulate" /dev/null > terminal.out
+    check "a terminal gets the bar" "yes" "$(grep -q $'\r\\[#*' terminal.out && grep -q '100% Resetting' terminal.out && echo yes)"
+fi
 
 # Nothing is left in the temporary folder, even by a run that is killed.
 mkdir tmp
@@ -239,21 +474,30 @@ mkfifo blocks.travik
 for signal in TERM INT; do
     TMPDIR="$work/tmp" timeout -s "$signal" 2 "$travik" bytes blocks.travik >/dev/null 2>&1
 done
-for _ in $(seq 20); do
-    TMPDIR="$work/tmp" "$travik" send ud.travik --simulate >/dev/null 2>&1 &
+# Starts travik in the background and returns once travik runs: a signal should
+# reach travik, not the copy of this shell that is about to become it.
+start_travik() {
+    TMPDIR="$work/tmp" "$travik" "$@" >/dev/null 2>&1 &
     pid=$!
+    for _ in $(seq 200); do
+        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$travik" ] && break
+        sleep 0.005
+    done
+}
+for _ in $(seq 20); do
+    start_travik send ud.travik --simulate
     sleep "0.0$((RANDOM % 5))"
     kill -TERM "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 done
 for signal in TERM INT; do
-    TMPDIR="$work/tmp" "$travik" firmware upgrade fw.bin --simulate >/dev/null 2>&1 &
-    pid=$!
+    start_travik firmware upgrade fw.bin --simulate
     sleep 0.3
     kill -"$signal" "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 done
 check "no temporary folder after killed runs" "" "$(ls -A tmp)"
+check "the temporary folder itself is still there" "yes" "$([ -d tmp ] && echo yes)"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -65,31 +65,44 @@ check()   # check DESCRIPTION EXPECTED WORD...
 lines() { printf '%s\n' "$@" | sort; }
 
 check "the commands and global options" \
-    "$(lines --help --version bytes check factory firmware help ports recognise send show)" travik ""
+    "$(lines --help --version bytes check diff factory firmware help ports recognise send set show)" travik ""
 check "a command from its start" "firmware" travik fi
 check "firmware's subcommands" "$(lines list upgrade)" travik firmware ""
 check "a mode with a blank, quoted" 'Pro\ Tools' travik show Pro
 check "modes and map files for show" "$(lines 0 1 2 3 Logic Mackie 'Pro\ Tools' 'User\ Defined' maps ud.travik)" travik show ""
 check "factory takes a mode, not a file" "$(lines 0 1 2 3 Logic Mackie 'Pro\ Tools' 'User\ Defined')" travik factory ""
-check "factory's option after the mode" "-o" travik factory 3 -
+check "factory's options after the mode" "$(lines -o --help --version)" travik factory 3 -
 check "nothing after factory's mode" "" travik factory 3 ""
 check "-o takes a file name" "$(lines maps ud.travik)" travik factory 3 -o ""
 check "check takes map files and folders" "$(lines maps ud.travik)" travik check ""
-check "send's options" "$(lines --port --simulate)" travik send ud.travik --
+check "send's options" "$(lines --help --port --simulate --version)" travik send ud.travik --
 check "port names, quoted" "$(lines 'Dalvi\ V+' 'Other\ Port')" ./fake-travik send ud.travik --port ""
 check "a port name from its start" 'Dalvi\ V+' ./fake-travik send 0 --port Da
 check "after --port NAME, no more operands" "" ./fake-travik send 0 --port "Dalvi V+" ""
 check "recognise takes a port name" "$(lines 'Dalvi\ V+' 'Other\ Port')" ./fake-travik recognise ""
 check "firmware upgrade takes any file" "$(lines fake-travik fw.bin maps notes.txt ud.travik)" travik firmware upgrade ""
-check "firmware upgrade's options" "$(lines --pid --port --simulate)" travik firmware upgrade fw.bin --
-check "firmware list's options" "$(lines --pid --server)" travik firmware list --
+check "firmware upgrade's options" "$(lines --help --pid --port --simulate --version)" travik firmware upgrade fw.bin --
+check "firmware list's options" "$(lines --help --pid --server --version)" travik firmware list --
+check "firmware's options" "$(lines --help --version)" travik firmware -
 check "no completion for a product id" "" travik firmware list --pid ""
-check "help takes a command" "$(lines bytes check factory firmware help ports recognise send show)" travik help ""
+check "help takes a command" "$(lines bytes check diff factory firmware help ports recognise send set show)" travik help ""
+check "help firmware takes its subcommands" "$(lines list upgrade)" travik help firmware ""
+check "nothing after help and another command" "" travik help show ""
+check "set takes a map file first" "$(lines maps ud.travik)" travik set ""
+check "no completion for a control id" "" travik set ud.travik ""
+check "set's message types" "$(lines cc note pitch)" travik set ud.travik 9 ""
+check "a message type from its start" "pitch" travik set ud.travik 9 p
+check "no completion for a channel or value" "" travik set ud.travik 9 cc ""
+check "set's -o takes a file name" "$(lines maps ud.travik)" travik set ud.travik 9 cc 1 7 -o ""
+check "diff takes two maps" "$(lines 0 1 2 3 Logic Mackie 'Pro\ Tools' 'User\ Defined' maps ud.travik)" travik diff ud.travik ""
+check "nothing after diff's two maps" "" travik diff 0 ud.travik ""
+check "show's formats" "$(lines text tsv)" travik show 0 --format ""
+check "show's options" "$(lines --format --help --version)" travik show 0 --
 check "an unknown command completes nothing" "" travik frobnicate ""
 
 # The commands the completion offers are the commands travik's usage lists.
 usage_commands=$("$travik" --help | sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' | sort -u)
-offered=$(complete_line travik "" | grep -v '^-' | grep -vx help)
+offered=$(complete_line travik "" | grep -v '^-')
 if [ "$usage_commands" != "$offered" ]; then
     echo "FAIL: the completion's commands are not travik's"
     echo "  usage:      $(tr '\n' ' ' <<<"$usage_commands")"

@@ -21,59 +21,98 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 namespace
 {
     constexpr int exitOk = 0, exitFailed = 1, exitUsage = 2;
 
-    const char* const usageText = R"(usage: travik COMMAND ...
-
-Commands:
-  factory MODE [-o FILE]      the factory map of MODE as a map file ("Save File"),
-                              to FILE or standard output
-  bytes MODE|FILE             the exact transfer of the factory map of MODE, or of a
-                              map file: one MIDI message per line, bytes in hex
-  show MODE|FILE              the 50 controls in panel order: id, aid, type, channel,
-                              value, name and the two bytes the device receives
-  check FILE                  "OK" for a proper map file, else one line per problem;
-                              "warning: ..." lines before the OK name what loading
-                              does not take as it stands
-  ports                       the MIDI output ports, one per line (when there are
-                              none, standard error says why)
-  send MODE|FILE --port NAME  sends the map to a MIDI output port
-  send MODE|FILE --simulate   sends it to a simulated Dalvi V+ and prints what the
-                              device decoded
-  recognise NAME              the product a MIDI port name belongs to: id and name
-  firmware list [--pid N] [--server URL]
-                              the firmware versions the server offers for product N
-                              (default 170): "name vVERSION", a tab, the file's URL
-                              (empty for an entry without a file); control
-                              characters from the server are printed escaped
-  firmware upgrade IMAGE (--port NAME | --simulate) [--pid N]
-                              uploads a firmware image to a device's bootloader port,
-                              if the upgrade wizard would take it for product N
-                              (default 170); --simulate puts a simulated Dalvi V+
-                              into its upgrade mode first and prints
-                              "sha256 HEX SIZE" of what its bootloader wrote
-  --help                      this text
-  --version                   the version
-
-MODE is 0 to 3 or a mode name: Mackie, Logic, "Pro Tools", "User Defined" (any
-letter case). Exit status: 0 success, 1 the operation failed (the reason on
-standard error), 2 usage error.
-)";
-
+    /** A command line the program can't make sense of: status 2, the message and
+        the usage of the command it was for (empty: none in particular).
+    */
     struct UsageError
     {
         juce::String message;
+        juce::String command {};
     };
 
+    /** An operation that failed: status 1, the message after "travik: ". */
     struct Failure
     {
         juce::String message;
     };
+
+    /** A failure about a file or a port, which the message names first unless the
+        text names it already ("Dalvi: device does not exist").
+    */
+    Failure failureAbout (const juce::String& subject, const juce::String& text)
+    {
+        if (subject.isEmpty() || text.startsWith (subject + ": ") || text.endsWith (": " + subject))
+            return { text };
+
+        return { subject + ": " + text };
+    }
+
+    //==============================================================================
+    // The commands and their usage. The overview (travik --help) is made from the
+    // synopses and summaries; COMMAND --help shows the synopses and the details.
+
+    struct Usage
+    {
+        const char* synopsis;   // what follows the command's name
+        const char* summary;    // for the overview, its lines as they are shown
+    };
+
+    struct OptionSpec
+    {
+        const char* name;
+        bool takesValue;
+    };
+
+    /** A command line taken apart: its operands and the options it gave. */
+    struct Arguments
+    {
+        juce::StringArray operands;
+        std::map<juce::String, juce::String> values;
+
+        bool has (const juce::String& option) const   { return values.count (option) > 0; }
+
+        juce::String get (const juce::String& option) const
+        {
+            const auto found = values.find (option);
+            return found != values.end() ? found->second : juce::String();
+        }
+    };
+
+    /** A command: how it is called, what its help says, what it takes, and the
+        function that runs it with the arguments taken apart.
+    */
+    struct Command
+    {
+        juce::String name;
+        std::vector<Usage> usages;
+        const char* details;
+        std::vector<OptionSpec> options;
+        int minOperands, maxOperands;
+        std::function<int (const Arguments&)> run;
+        const char* exitStatus = nullptr;   // nullptr: the usual meaning of 0, 1 and 2
+    };
+
+    const char* const modeNote =
+        "MODE is 0 to 3 or a mode name: Mackie, Logic, \"Pro Tools\", \"User Defined\"\n"
+        "(any letter case). An argument that is no mode is taken as a map file.\n";
+
+    const char* const exitNote =
+        "Exit status: 0 success, 1 the operation failed (the reason on standard error),\n"
+        "2 a usage error.\n";
 
     //==============================================================================
     std::optional<CtMode> parseMode (const juce::String& text)
@@ -90,12 +129,46 @@ standard error), 2 usage error.
         return std::nullopt;
     }
 
+    juce::File fileNamed (const juce::String& path)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    }
+
+    /** Refuses, naming it, a file that can't be what a command reads: one that is
+        not there, a folder, or one that may not be read. Anything else is left to
+        the reader, which knows what it takes.
+    */
+    juce::File inputFile (const juce::String& path, const juce::String& orElse = {})
+    {
+        const auto file = fileNamed (path);
+
+        if (! file.exists())
+            throw failureAbout (path, "no such file" + orElse);
+
+        if (file.isDirectory())
+            throw failureAbout (path, "is a folder, not a file");
+
+        if (! file.hasReadAccess())
+            throw failureAbout (path, "may not be read (permission denied)");
+
+        return file;
+    }
+
     /** TRAVIK_MIDI=simulated, as for the editor: the ports are those of the
         in-process virtual bus with the simulated Dalvi V+ instead of the system's.
     */
     bool simulatedMidiRequested()
     {
         return juce::SystemStats::getEnvironmentVariable ("TRAVIK_MIDI", {}).trim().equalsIgnoreCase ("simulated");
+    }
+
+    bool standardErrorIsTerminal()
+    {
+       #if JUCE_WINDOWS
+        return false;
+       #else
+        return ::isatty (STDERR_FILENO) != 0;
+       #endif
     }
 
     /** A device model of its own, without settings (so the tool never touches the
@@ -128,9 +201,10 @@ standard error), 2 usage error.
         zorvane::MidiBackend& getMidi() const { return *midi; }
 
         /** Makes MODE current, or loads FILE (which makes its mode current); what
-            of the file was not taken as it stood goes to standard error.
+            of the file was not taken as it stood goes to standard error, after the
+            file's name when `nameFile` is set.
         */
-        void select (const juce::String& modeOrFile)
+        void select (const juce::String& modeOrFile, bool nameFile = false)
         {
             if (const auto mode = parseMode (modeOrFile))
             {
@@ -138,19 +212,21 @@ standard error), 2 usage error.
                 return;
             }
 
-            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (modeOrFile);
+            load (modeOrFile, ", and not a mode", nameFile);
+        }
 
-            if (! file.existsAsFile())
-                throw UsageError { "not a mode and no such file: " + modeOrFile };
-
+        /** Loads a map file, which makes its mode current. */
+        void load (const juce::String& path, const juce::String& orElse = {}, bool nameFile = false)
+        {
+            const auto file = inputFile (path, orElse);
             juce::StringArray notes;
             const auto result = model().openFile (file, notes);
 
             if (result.failed())
-                throw Failure { result.getErrorMessage() };
+                throw failureAbout (path, result.getErrorMessage());
 
             for (const auto& note : notes)
-                std::cerr << "warning: " << note << "\n";
+                std::cerr << "warning: " << (nameFile ? path + ": " : juce::String()) << note << "\n";
         }
 
         void sendToSimulator()
@@ -159,7 +235,22 @@ standard error), 2 usage error.
             const auto result = model().sendCurrentMapping();
 
             if (result.failed())
-                throw Failure { result.getErrorMessage() };
+                throw failureAbout (simulator.getPortName(), result.getErrorMessage());
+        }
+
+        /** Writes the current map as a map file to `target`, "-" being standard output. */
+        void writeCurrentMap (const juce::String& target) const
+        {
+            if (target == "-")
+            {
+                std::cout << MapFile::toText (model().getCurrentMap().getTree()) << std::flush;
+                return;
+            }
+
+            const auto result = model().saveCurrentMapping (fileNamed (target));
+
+            if (result.failed())
+                throw failureAbout (target, result.getErrorMessage());
         }
 
         zorvane::VirtualMidiBackend bus;
@@ -186,41 +277,35 @@ standard error), 2 usage error.
         return parts.joinIntoString (" ");
     }
 
-    //==============================================================================
-    int runFactory (const juce::StringArray& args)
+    /** A whole number given on the command line; anything else is a usage error. */
+    int numberArgument (const juce::String& text, const juce::String& what)
     {
-        if (args.size() != 1 && ! (args.size() == 3 && args[1] == "-o"))
-            throw UsageError { "usage: travik factory MODE [-o FILE]" };
+        const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
 
-        const auto mode = parseMode (args[0]);
+        if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789"))
+            throw UsageError { what + " must be a whole number, not \"" + text + "\"", "set" };
+
+        return text.getIntValue();
+    }
+
+    //==============================================================================
+    int runFactory (const Arguments& args)
+    {
+        const auto mode = parseMode (args.operands[0]);
 
         if (! mode)
-            throw UsageError { "not a mode: " + args[0] };
+            throw UsageError { "not a mode: " + args.operands[0], "factory" };
 
         Session session;
         session.model().setCtMode (*mode);
-
-        if (args.size() == 3)
-        {
-            const auto result = session.model().saveCurrentMapping (juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
-
-            if (result.failed())
-                throw Failure { result.getErrorMessage() };
-
-            return exitOk;
-        }
-
-        std::cout << MapFile::toText (session.model().getCurrentMap().getTree()) << std::flush;
+        session.writeCurrentMap (args.has ("-o") ? args.get ("-o") : "-");
         return exitOk;
     }
 
-    int runBytes (const juce::StringArray& args)
+    int runBytes (const Arguments& args)
     {
-        if (args.size() != 1)
-            throw UsageError { "usage: travik bytes MODE|FILE" };
-
         Session session;
-        session.select (args[0]);
+        session.select (args.operands[0]);
         session.sendToSimulator();
 
         for (const auto& message : session.simulator.getReceivedMessages())
@@ -229,24 +314,35 @@ standard error), 2 usage error.
         return exitOk;
     }
 
-    int runShow (const juce::StringArray& args)
+    int runShow (const Arguments& args)
     {
-        if (args.size() != 1)
-            throw UsageError { "usage: travik show MODE|FILE" };
+        const auto format = args.has ("--format") ? args.get ("--format") : juce::String ("text");
+
+        if (format != "text" && format != "tsv")
+            throw UsageError { "--format is text or tsv, not \"" + format + "\"", "show" };
+
+        const auto tsv = format == "tsv";
 
         Session session;
-        session.select (args[0]);
+        session.select (args.operands[0]);
         session.sendToSimulator();
 
         const auto map = session.model().getCurrentMap();
         const int mode = map.getCtMode();
         const auto received = session.simulator.getMapping();
 
-        std::cout << "mode: " << CtMode::slugForType (mode) << " (" << CtMode::nameForType (mode) << ")\n";
-        std::cout << juce::String ("id").paddedRight (' ', 4) << juce::String ("aid").paddedRight (' ', 5)
-                  << juce::String ("type").paddedRight (' ', 7) << juce::String ("chan").paddedRight (' ', 6)
-                  << juce::String ("value").paddedRight (' ', 7) << juce::String ("name").paddedRight (' ', 28)
-                  << "bytes\n";
+        if (tsv)
+        {
+            std::cout << "id\taid\ttype\tchan\tvalue\tname\tbytes\n";
+        }
+        else
+        {
+            std::cout << "mode: " << CtMode::slugForType (mode) << " (" << CtMode::nameForType (mode) << ")\n";
+            std::cout << juce::String ("id").paddedRight (' ', 4) << juce::String ("aid").paddedRight (' ', 5)
+                      << juce::String ("type").paddedRight (' ', 7) << juce::String ("chan").paddedRight (' ', 6)
+                      << juce::String ("value").paddedRight (' ', 7) << juce::String ("name").paddedRight (' ', 28)
+                      << "bytes\n";
+        }
 
         for (int id = 1; id <= 50; ++id)
         {
@@ -257,24 +353,30 @@ standard error), 2 usage error.
             const auto sel = Defa::selForval2 (mode, 0, value);
             const juce::String name (sel >= 0 ? Defa::getName3 (mode, 0, sel, code) : "");
             const auto& entry = received.entries[(size_t) aid];
+            const auto bytes = hexBytes (entry.data(), entry.size());
+
+            if (tsv)
+            {
+                const juce::StringArray fields { juce::String (id), juce::String (aid), control[Tags::type].toString(),
+                                                 control[Tags::chan].toString(), juce::String (value), name.trim(), bytes };
+                std::cout << fields.joinIntoString ("\t") << "\n";
+                continue;
+            }
 
             std::cout << juce::String (id).paddedRight (' ', 4) << juce::String (aid).paddedRight (' ', 5)
                       << control[Tags::type].toString().paddedRight (' ', 7)
                       << control[Tags::chan].toString().paddedRight (' ', 6)
                       << juce::String (value).paddedRight (' ', 7)
                       << name.trimStart().paddedRight (' ', 28)
-                      << hexBytes (entry.data(), entry.size()) << "\n";
+                      << bytes << "\n";
         }
 
         return exitOk;
     }
 
-    int runCheck (const juce::StringArray& args)
+    int runCheck (const Arguments& args)
     {
-        if (args.size() != 1)
-            throw UsageError { "usage: travik check FILE" };
-
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+        const auto file = inputFile (args.operands[0]);
         juce::StringArray notes;
         const auto problems = MapFile::checkFile (file, &notes);
 
@@ -292,6 +394,75 @@ standard error), 2 usage error.
             std::cout << problem << "\n";
 
         return exitFailed;
+    }
+
+    int runSet (const Arguments& args)
+    {
+        const auto& path = args.operands[0];
+        const auto id = numberArgument (args.operands[1], "ID");
+        const auto& type = args.operands[2];
+        const auto chan = numberArgument (args.operands[3], "CHANNEL");
+        const auto value = numberArgument (args.operands[4], "VALUE");
+
+        Session session;
+        session.load (path);
+
+        // The map decides what it takes, as it does for the editor's combo boxes.
+        const auto result = session.model().getCurrentMap().setAssignment (id, type, chan, value);
+
+        if (result.failed())
+            throw failureAbout (path, result.getErrorMessage());
+
+        session.writeCurrentMap (args.has ("-o") ? args.get ("-o") : path);
+        return exitOk;
+    }
+
+    /** The map of MODE, or of a map file, as the model holds it after loading. */
+    juce::ValueTree loadedMap (const juce::String& modeOrFile)
+    {
+        Session session;
+        session.select (modeOrFile, true);
+        return session.model().getCurrentMap().getTree().createCopy();
+    }
+
+    juce::String describeControl (const juce::ValueTree& control)
+    {
+        if (! control.isValid())
+            return "none";
+
+        return control[Tags::type].toString() + ", channel " + control[Tags::chan].toString()
+             + ", value " + control[Tags::value].toString();
+    }
+
+    int runDiff (const Arguments& args)
+    {
+        const CtMap first (loadedMap (args.operands[0]));
+        const CtMap second (loadedMap (args.operands[1]));
+        int differences = 0;
+
+        if (first.getCtMode() != second.getCtMode())
+        {
+            std::cout << "mode: " << CtMode::slugForType (first.getCtMode()) << " -> "
+                      << CtMode::slugForType (second.getCtMode()) << "\n";
+            ++differences;
+        }
+
+        for (int id = 1; id <= 50; ++id)
+        {
+            const auto a = first.getControlById (id);
+            const auto b = second.getControlById (id);
+
+            // As the model reads them: the text "7" is the number 7.
+            if (a[Tags::type].toString() == b[Tags::type].toString()
+                && (int) a[Tags::chan] == (int) b[Tags::chan]
+                && (int) a[Tags::value] == (int) b[Tags::value])
+                continue;
+
+            std::cout << "control " << id << ": " << describeControl (a) << " -> " << describeControl (b) << "\n";
+            ++differences;
+        }
+
+        return differences == 0 ? exitOk : exitFailed;
     }
 
     /** What the user is told, on standard error, when the ports of `midi` give
@@ -316,11 +487,8 @@ standard error), 2 usage error.
         return false;
     }
 
-    int runPorts (const juce::StringArray& args)
+    int runPorts (const Arguments&)
     {
-        if (! args.isEmpty())
-            throw UsageError { "usage: travik ports" };
-
         if (simulatedMidiRequested())
         {
             Session session;
@@ -341,31 +509,17 @@ standard error), 2 usage error.
         return exitOk;
     }
 
-    int runSend (juce::StringArray args)
+    int runSend (const Arguments& args)
     {
-        const auto simulate = args.contains ("--simulate");
-        const auto portIndex = args.indexOf ("--port");
-        juce::String port;
+        const auto simulate = args.has ("--simulate");
 
-        if (simulate)
-            args.removeString ("--simulate");
-
-        if (portIndex >= 0)
-        {
-            if (portIndex + 1 >= args.size())
-                throw UsageError { "--port needs a port name" };
-
-            port = args[portIndex + 1];
-            args.removeRange (portIndex, 2);
-        }
-
-        if (args.size() != 1 || simulate == (portIndex >= 0))
-            throw UsageError { "usage: travik send MODE|FILE (--port NAME | --simulate)" };
+        if (simulate == args.has ("--port"))
+            throw UsageError { "send needs either --port NAME or --simulate", "send" };
 
         if (simulate)
         {
             Session session;
-            session.select (args[0]);
+            session.select (args.operands[0]);
             session.sendToSimulator();
 
             const auto mapping = session.simulator.getMapping();
@@ -383,14 +537,15 @@ standard error), 2 usage error.
             return exitOk;
         }
 
+        const auto port = args.get ("--port");
         Session session (simulatedMidiRequested() ? nullptr : &zorvane::MidiPorts::get(), true);
-        session.select (args[0]);
+        session.select (args.operands[0]);
         session.model().setCurrentOutputDevice (port);
         const auto result = session.model().sendCurrentMapping();
 
         if (result.failed())
         {
-            std::cerr << result.getErrorMessage() << "\n";
+            std::cerr << "travik: " << failureAbout (port, result.getErrorMessage()).message << "\n";
 
             // The name has to match a port exactly, so show what there is to match.
             if (result.getErrorMessage().endsWith (": device does not exist") && ! explainMissingPorts (session.getMidi()))
@@ -409,56 +564,36 @@ standard error), 2 usage error.
     }
 
     //==============================================================================
-    /** Takes "--name VALUE" out of the arguments; empty when it is not there. */
-    juce::String takeOption (juce::StringArray& args, const juce::String& name)
+    int pidArgument (const Arguments& args, const juce::String& command)
     {
-        const auto index = args.indexOf (name);
-
-        if (index < 0)
-            return {};
-
-        if (index + 1 >= args.size())
-            throw UsageError { name + " needs a value" };
-
-        const auto value = args[index + 1];
-        args.removeRange (index, 2);
-        return value;
-    }
-
-    int takePid (juce::StringArray& args)
-    {
-        const auto text = takeOption (args, "--pid");
-
-        if (text.isEmpty())
+        if (! args.has ("--pid"))
             return zorvane::Product::dalviVPlus;
 
+        const auto text = args.get ("--pid");
+
         if (! text.containsOnly ("0123456789") || text.length() > 6)
-            throw UsageError { "--pid needs a product id, not " + text };
+            throw UsageError { "--pid needs a product id, not " + text, command };
 
         return text.getIntValue();
     }
 
-    int runRecognise (const juce::StringArray& args)
+    int runRecognise (const Arguments& args)
     {
-        if (args.size() != 1)
-            throw UsageError { "usage: travik recognise NAME" };
-
-        const auto product = zorvane::Product::fromDeviceName (args[0]);
+        const auto product = zorvane::Product::fromDeviceName (args.operands[0]);
         std::cout << (int) product.getPID() << " " << zorvane::Product::getName (product.getPID()) << "\n";
         return exitOk;
     }
 
-    int runFirmwareList (juce::StringArray args)
+    int runFirmwareList (const Arguments& args)
     {
-        const auto pid = takePid (args);
+        const auto pid = pidArgument (args, "firmware list");
         auto settings = zorvane::Network::Settings::standard();
-        const auto server = takeOption (args, "--server");
 
-        if (server.isNotEmpty())
+        if (args.has ("--server"))
+        {
+            const auto server = args.get ("--server");
             settings.serverBase = server.endsWithChar ('/') ? server : server + "/";
-
-        if (! args.isEmpty())
-            throw UsageError { "usage: travik firmware list [--pid N] [--server URL]" };
+        }
 
         // Everything below comes from the server: printed escaped, it can't forge
         // lines or reach the terminal as escape sequences.
@@ -468,8 +603,10 @@ standard error), 2 usage error.
         juce::String reason;
         const auto result = zorvane::Product::fetchAvailableFirmwares (pid, firmwares, settings, &reason);
 
+        // No server is asked about a product that is not known.
         if (result.failed())
-            throw Failure { safe (result.getErrorMessage() + (reason.isNotEmpty() ? ": " + reason : juce::String())) };
+            throw failureAbout (pid == zorvane::Product::unknown ? "product " + juce::String (pid) : safe (settings.serverBase),
+                                safe (result.getErrorMessage() + (reason.isNotEmpty() ? ": " + reason : juce::String())));
 
         // An entry that names no file has no image: its address stays empty.
         for (const auto& entry : firmwares)
@@ -479,19 +616,38 @@ standard error), 2 usage error.
         return exitOk;
     }
 
-    /** Draws the transfer's progress on the terminal. */
-    struct TerminalProgress final : zorvane::TransferObserver
+    /** The transfer's progress on standard error: a bar drawn over itself on a
+        terminal; elsewhere (a log, a pipe) one line per phase, without the carriage
+        returns a bar needs.
+    */
+    struct ProgressReport final : zorvane::TransferObserver
     {
         void setProgress (double p) override
         {
             progress = p;
-            draw();
+
+            if (onTerminal)
+                draw();
         }
 
         void setStatusText (const juce::String& text) override
         {
+            if (text == status)
+                return;
+
             status = text;
-            draw();
+
+            if (onTerminal)
+                draw();
+            else
+                std::cerr << status << "\n";
+        }
+
+        /** Ends the bar's line, so that what follows starts on a line of its own. */
+        void finish() const
+        {
+            if (onTerminal && status.isNotEmpty())
+                std::cerr << "\n";
         }
 
         void draw() const
@@ -503,33 +659,32 @@ standard error), 2 usage error.
         }
 
         static constexpr int width = 40;
+        const bool onTerminal = standardErrorIsTerminal();
         double progress = 0;
         juce::String status;
     };
 
-    int runFirmwareUpgrade (juce::StringArray args)
+    int runFirmwareUpgrade (const Arguments& args)
     {
-        const auto pid = takePid (args);
-        const auto simulate = args.contains ("--simulate");
-        args.removeString ("--simulate");
-        const auto hasPort = args.contains ("--port");
-        const auto port = takeOption (args, "--port");
+        const auto pid = pidArgument (args, "firmware upgrade");
+        const auto simulate = args.has ("--simulate");
 
-        if (args.size() != 1 || simulate == hasPort)
-            throw UsageError { "usage: travik firmware upgrade IMAGE (--port NAME | --simulate) [--pid N]" };
+        if (simulate == args.has ("--port"))
+            throw UsageError { "firmware upgrade needs either --port NAME or --simulate", "firmware upgrade" };
 
-        const auto image = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+        const auto& path = args.operands[0];
+        const auto image = inputFile (path);
 
         // The wizard's decision, before anything is sent to a device.
         const auto verdict = zorvane::FirmwareImage::checkFileFor (image, pid);
 
         if (verdict.failed())
-            throw Failure { verdict.getErrorMessage() };
+            throw failureAbout (path, verdict.getErrorMessage());
 
         zorvane::VirtualMidiBackend bus;
         std::unique_ptr<SimulatedDalvi> device;
         auto* midi = &zorvane::MidiPorts::get();
-        auto bootPort = port;
+        auto bootPort = args.get ("--port");
 
         if (simulate)
         {
@@ -544,14 +699,12 @@ standard error), 2 usage error.
         }
 
         // The same upload, with the same pacing, as the wizard's.
-        TerminalProgress progress;
+        ProgressReport progress;
         const auto result = zorvane::uploadFirmwareImage (image, bootPort, pid, progress, *midi, zorvane::Waits::real());
-
-        if (progress.status.isNotEmpty())
-            std::cerr << "\n";
+        progress.finish();
 
         if (result.failed())
-            throw Failure { result.getErrorMessage() };
+            throw failureAbout (bootPort, result.getErrorMessage());
 
         std::cout << "Your firmware has been upgraded!\n";
 
@@ -565,15 +718,355 @@ standard error), 2 usage error.
         return exitOk;
     }
 
-    int runFirmware (juce::StringArray args)
+    int runHelp (const Arguments& args);
+
+    //==============================================================================
+    const std::vector<Command>& commands()
     {
-        const auto sub = args[0];
-        args.remove (0);
+        static const std::vector<Command> all {
+            { "factory",
+              { { "MODE [-o FILE]", "the factory map of MODE as a map file (\"Save File\"),\n"
+                                    "to FILE or standard output" } },
+              R"(Writes the factory map of MODE as a map file, byte for byte what the editor's
+"Save File" writes for it, to standard output.
 
-        if (sub == "list")    return runFirmwareList (args);
-        if (sub == "upgrade") return runFirmwareUpgrade (args);
+  -o FILE   writes it to FILE instead ("-" is standard output); FILE is replaced
+            as a whole, and left as it was when it can't be
+)",
+              { { "-o", true } }, 1, 1, runFactory },
 
-        throw UsageError { "usage: travik firmware (list | upgrade) ..." };
+            { "bytes",
+              { { "MODE|FILE", "the exact transfer of the factory map of MODE, or of a\n"
+                               "map file: one MIDI message per line, bytes in hex" } },
+              R"(Prints the exact transfer of the factory map of MODE, or of the map in FILE, as
+"Send Data" sends it: one MIDI message a line, its bytes in hexadecimal (the
+start message, two messages per button in the device's order, the end message).
+)",
+              {}, 1, 1, runBytes },
+
+            { "show",
+              { { "MODE|FILE [--format text|tsv]", "the 50 controls in panel order: id, aid, type, channel,\n"
+                                                   "value, name and the two bytes the device receives;\n"
+                                                   "tsv: tab-separated, with a header line" } },
+              R"(Prints the 50 controls of the factory map of MODE, or of the map in FILE, in
+panel order: id, aid (the place in the device's order), message type, channel,
+value, the name the editor shows for the value, and the two bytes the device
+receives.
+
+  --format text   columns lined up with blanks, after a line naming the mode
+                  (the default)
+  --format tsv    one row per control, fields separated by tabs, after a header
+                  line "id aid type chan value name bytes" (names may hold blanks)
+)",
+              { { "--format", true } }, 1, 1, runShow },
+
+            { "check",
+              { { "FILE", "\"OK\" for a proper map file, else one line per problem;\n"
+                          "\"warning: ...\" lines before the OK name what loading\n"
+                          "does not take as it stands" } },
+              R"(Prints "OK" when FILE is a proper map file; otherwise one line per problem (a
+missing control, a value out of range, a file that is not a map) and ends with
+status 1. Before the "OK", "warning: ..." lines name what loading does not take
+as it stands: a "mode" that names no mode, or a button of the Mackie, Logic or
+Pro Tools mode asked for another code than the one it sends.
+)",
+              {}, 1, 1, runCheck },
+
+            { "set",
+              { { "FILE ID TYPE CHANNEL VALUE [-o OUT]", "changes what control ID of a User Defined map file\n"
+                                                          "sends, as the editor does: TYPE note, cc or pitch,\n"
+                                                          "CHANNEL 1 to 16, VALUE 0 to 127" } },
+              R"(Changes what control ID (1 to 50, its place on the panel: row by row, left to
+right) of the User Defined map in FILE sends, as the editor's message-type,
+channel and value boxes do, and writes the map back to FILE.
+
+  TYPE      note, cc or pitch
+  CHANNEL   the MIDI channel, 1 to 16
+  VALUE     the note or controller number, 0 to 127
+  -o OUT    writes the changed map to OUT instead ("-" is standard output)
+            and leaves FILE as it is
+
+Only a User Defined map can be changed; a change the editor would not make is
+refused with the reason, status 1, and nothing is written.
+)",
+              { { "-o", true } }, 5, 5, runSet },
+
+            { "diff",
+              { { "MODE|FILE MODE|FILE", "the controls that differ between two maps, one a line;\n"
+                                         "status 0 when they are equal, 1 when they differ" } },
+              R"(Compares two maps, each the factory map of a MODE or the map in a FILE, as the
+editor loads them, and prints what differs, one line each: "mode: A -> B" when
+the modes differ, and "control ID: TYPE, channel C, value V -> TYPE, channel C,
+value V" for every control that sends something else.
+)",
+              {}, 2, 2, runDiff,
+              "Exit status: 0 the maps are equal, 1 they differ (or a map could not be\n"
+              "loaded: the reason is on standard error), 2 a usage error.\n" },
+
+            { "ports",
+              { { "", "the MIDI output ports, one per line (when there are\n"
+                      "none, standard error says why)" } },
+              R"(Prints the names of the system's MIDI output ports, one a line. When there are
+none, standard error says why: no MIDI service, or no port.
+)",
+              {}, 0, 0, runPorts },
+
+            { "send",
+              { { "MODE|FILE --port NAME", "sends the map to a MIDI output port" },
+                { "MODE|FILE --simulate", "sends it to a simulated Dalvi V+ and prints what the\n"
+                                          "device decoded" } },
+              R"(Sends the factory map of MODE, or the map in FILE, as the editor's "Send Data"
+does, and prints "Done!".
+
+  --port NAME   to the MIDI output port NAME (exactly as "travik ports" lists
+                it); when no port has that name, the ports there are follow
+                the failure
+  --simulate    to a simulated Dalvi V+ instead, and prints what it decoded
+)",
+              { { "--port", true }, { "--simulate", false } }, 1, 1, runSend },
+
+            { "recognise",
+              { { "NAME", "the product a MIDI port name belongs to: id and name" } },
+              R"(Prints the product a MIDI port name belongs to, as the firmware upgrader
+recognises it: its id and name ("2000 Unknown" for none). A NAME that starts
+with "-" follows "--".
+)",
+              {}, 1, 1, runRecognise },
+
+            { "firmware list",
+              { { "[--pid N] [--server URL]", "the firmware versions the server offers for product N\n"
+                                              "(default 170): \"name vVERSION\", a tab, the file's URL\n"
+                                              "(empty for an entry without a file); control\n"
+                                              "characters from the server are printed escaped" } },
+              R"(Prints the firmware versions the maker's firmware server offers for a product,
+one a line: "NAME vVERSION", a tab, and the address of the image (empty for an
+entry without one). Control characters from the server are printed escaped.
+
+  --pid N        the product (default 170, the Dalvi V+)
+  --server URL   the server's base address (http or https) instead of the
+                 built-in one
+)",
+              { { "--pid", true }, { "--server", true } }, 0, 0, runFirmwareList },
+
+            { "firmware upgrade",
+              { { "IMAGE (--port NAME | --simulate) [--pid N]",
+                  "uploads a firmware image to a device's bootloader port,\n"
+                  "if the upgrade wizard would take it for product N\n"
+                  "(default 170); --simulate puts a simulated Dalvi V+\n"
+                  "into its upgrade mode first and prints\n"
+                  "\"sha256 HEX SIZE\" of what its bootloader wrote" } },
+              R"(Uploads the firmware image IMAGE, if the upgrade wizard would take it for the
+product, and prints "Your firmware has been upgraded!". The progress goes to
+standard error: a bar on a terminal, otherwise one line per phase.
+
+  --port NAME   the bootloader's MIDI port (the device must be in its upgrade
+                mode already)
+  --simulate    puts a simulated Dalvi V+ into its upgrade mode, uploads to
+                its bootloader and prints "sha256 HEX SIZE" of what it wrote
+  --pid N       the product the image is for (default 170, the Dalvi V+)
+)",
+              { { "--port", true }, { "--simulate", false }, { "--pid", true } }, 1, 1, runFirmwareUpgrade },
+
+            { "help",
+              { { "[COMMAND]", "the usage of COMMAND, or this text" } },
+              R"(Prints the usage of COMMAND ("firmware list", "firmware upgrade" or any other),
+or of every command; "travik COMMAND --help" does the same.
+)",
+              {}, 0, 2, runHelp },
+        };
+
+        return all;
+    }
+
+    const Command* findCommand (const juce::String& name)
+    {
+        for (const auto& command : commands())
+            if (command.name == name)
+                return &command;
+
+        return nullptr;
+    }
+
+    //==============================================================================
+    juce::String overview()
+    {
+        constexpr int column = 30;
+        juce::String text;
+        text << "usage: travik COMMAND [ARGUMENT...]\n"
+                "       travik help [COMMAND]\n"
+                "       travik --version\n"
+                "\n"
+                "Commands:\n";
+
+        for (const auto& command : commands())
+        {
+            for (const auto& usage : command.usages)
+            {
+                const auto synopsis = ("  " + command.name + " " + usage.synopsis).trimEnd();
+                auto lines = juce::StringArray::fromLines (usage.summary);
+
+                if (synopsis.length() < column)
+                {
+                    text << synopsis.paddedRight (' ', column) << lines[0] << "\n";
+                    lines.remove (0);
+                }
+                else
+                {
+                    text << synopsis << "\n";
+                }
+
+                for (const auto& line : lines)
+                    text << juce::String::repeatedString (" ", column) << line << "\n";
+            }
+        }
+
+        text << "\n"
+                "Options of every command:\n"
+                "  --help, -h                  the command's usage\n"
+                "  --version                   the version\n"
+                "\n"
+             << modeNote
+             << "\"-o -\" writes to standard output. Failures are reported on standard error,\n"
+                "after \"travik: \" and the name of the file or port they are about.\n"
+             << exitNote;
+
+        return text;
+    }
+
+    juce::String helpFor (const Command& command)
+    {
+        juce::String text;
+        auto prefix = juce::String ("usage: ");
+
+        for (const auto& usage : command.usages)
+        {
+            text << prefix << ("travik " + command.name + " " + usage.synopsis).trimEnd() << "\n";
+            prefix = "       ";
+        }
+
+        text << "\n" << command.details;
+
+        if (juce::String (command.details).contains ("MODE"))
+            text << "\n" << modeNote;
+
+        text << "\n" << (command.exitStatus != nullptr ? command.exitStatus : exitNote);
+        return text;
+    }
+
+    /** The help of one command, or of both firmware commands for "firmware". */
+    juce::String helpFor (const juce::String& name)
+    {
+        if (name == "firmware")
+            return helpFor (*findCommand ("firmware list")) + "\n" + helpFor (*findCommand ("firmware upgrade"));
+
+        if (const auto* command = findCommand (name))
+            return helpFor (*command);
+
+        throw UsageError { "no such command: " + name + " (try travik --help)" };
+    }
+
+    int runHelp (const Arguments& args)
+    {
+        if (args.operands.isEmpty())
+            std::cout << overview();
+        else
+            std::cout << helpFor (args.operands.joinIntoString (" "));
+
+        return exitOk;
+    }
+
+    //==============================================================================
+    /** An option, as opposed to an operand: "-" alone is a file name (standard
+        output after -o), and "-5" a number.
+    */
+    bool looksLikeOption (const juce::String& arg)
+    {
+        return arg.startsWithChar ('-') && arg.length() > 1 && ! arg.substring (1).containsOnly ("0123456789");
+    }
+
+    Arguments parse (const Command& command, const juce::StringArray& args)
+    {
+        Arguments parsed;
+        bool optionsEnded = false;
+
+        for (int i = 0; i < args.size(); ++i)
+        {
+            const auto& arg = args[i];
+
+            if (optionsEnded || ! looksLikeOption (arg))
+            {
+                parsed.operands.add (arg);
+                continue;
+            }
+
+            if (arg == "--")
+            {
+                optionsEnded = true;
+                continue;
+            }
+
+            // "--name=value" as well as "--name value".
+            const auto attached = arg.startsWith ("--") && arg.containsChar ('=');
+            const auto name = attached ? arg.upToFirstOccurrenceOf ("=", false, false) : arg;
+            const OptionSpec* spec = nullptr;
+
+            for (const auto& option : command.options)
+                if (name == option.name)
+                    spec = &option;
+
+            if (spec == nullptr)
+                throw UsageError { "unknown option for " + command.name + ": " + name, command.name };
+
+            if (parsed.has (name))
+                throw UsageError { name + " is given twice", command.name };
+
+            juce::String value;
+
+            if (spec->takesValue)
+            {
+                if (attached)
+                    value = arg.fromFirstOccurrenceOf ("=", false, false);
+                else if (i + 1 < args.size())
+                    value = args[++i];
+
+                if (value.isEmpty())
+                    throw UsageError { name + " needs a value", command.name };
+            }
+            else if (attached)
+            {
+                throw UsageError { name + " takes no value", command.name };
+            }
+
+            parsed.values[name] = value;
+        }
+
+        const auto count = parsed.operands.size();
+
+        if (count < command.minOperands)
+            throw UsageError { command.name + " needs more arguments", command.name };
+
+        if (count > command.maxOperands)
+            throw UsageError { "too many arguments for " + command.name + ": " + parsed.operands[command.maxOperands],
+                               command.name };
+
+        return parsed;
+    }
+
+    /** --help, -h or --version among the arguments before "--": they win over
+        anything else on the line, as they ask for no work.
+    */
+    std::optional<juce::String> askedForHelpOrVersion (const juce::StringArray& args)
+    {
+        for (const auto& arg : args)
+        {
+            if (arg == "--")
+                break;
+
+            if (arg == "--help" || arg == "-h" || arg == "--version")
+                return arg == "-h" ? juce::String ("--help") : arg;
+        }
+
+        return std::nullopt;
     }
 
     int run (const juce::StringArray& argv)
@@ -581,32 +1074,77 @@ standard error), 2 usage error.
         if (argv.isEmpty())
             throw UsageError { "no command given (try travik --help)" };
 
-        const auto command = argv[0];
         juce::StringArray args (argv);
+        auto name = args[0];
         args.remove (0);
 
-        if (command == "--help" || command == "-h" || command == "help")
+        if (name == "firmware")
         {
-            std::cout << usageText;
-            return exitOk;
+            const auto sub = args[0];
+
+            if (sub == "list" || sub == "upgrade")
+            {
+                name << " " << sub;
+                args.remove (0);
+            }
+            else if (! askedForHelpOrVersion (args))
+            {
+                throw UsageError { sub.isEmpty() ? "firmware needs list or upgrade" : "unknown firmware command: " + sub,
+                                   "firmware" };
+            }
         }
 
-        if (command == "--version")
+        if (name == "--help" || name == "-h")
+            name = "help";
+
+        if (name == "--version")
         {
             std::cout << "travik " << TravikVersion::number << "\n";
             return exitOk;
         }
 
-        if (command == "factory") return runFactory (args);
-        if (command == "bytes")   return runBytes (args);
-        if (command == "show")    return runShow (args);
-        if (command == "check")   return runCheck (args);
-        if (command == "ports")   return runPorts (args);
-        if (command == "send")    return runSend (args);
-        if (command == "recognise") return runRecognise (args);
-        if (command == "firmware")  return runFirmware (args);
+        if (name != "firmware" && findCommand (name) == nullptr)
+            throw UsageError { (looksLikeOption (name) ? "unknown option: " : "unknown command: ") + name
+                               + " (try travik --help)" };
 
-        throw UsageError { "unknown command: " + command + " (try travik --help)" };
+        if (const auto asked = askedForHelpOrVersion (args))
+        {
+            if (*asked == "--version")
+                std::cout << "travik " << TravikVersion::number << "\n";
+            else
+                std::cout << helpFor (name);
+
+            return exitOk;
+        }
+
+        const auto& command = *findCommand (name);
+        return command.run (parse (command, args));
+    }
+
+    /** The synopsis of a command, for a usage error about it. */
+    juce::String usageLinesFor (const juce::String& name)
+    {
+        const auto matches = [&name] (const Command& command)
+        {
+            return command.name == name || command.name.startsWith (name + " ");
+        };
+
+        juce::String text;
+        auto prefix = juce::String ("usage: ");
+
+        for (const auto& command : commands())
+        {
+            if (! matches (command))
+                continue;
+
+            for (const auto& usage : command.usages)
+            {
+                text << prefix << ("travik " + command.name + " " + usage.synopsis).trimEnd() << "\n";
+                prefix = "       ";
+            }
+        }
+
+        return text;
     }
 }
 
@@ -652,11 +1190,15 @@ int main (int argc, char* argv[])
     catch (const UsageError& e)
     {
         std::cerr << "travik: " << e.message << "\n";
+
+        if (e.command.isNotEmpty())
+            std::cerr << usageLinesFor (e.command) << "(travik help " << e.command << " tells more)\n";
+
         status = exitUsage;
     }
     catch (const Failure& e)
     {
-        std::cerr << e.message << "\n";
+        std::cerr << "travik: " << e.message << "\n";
         status = exitFailed;
     }
 
