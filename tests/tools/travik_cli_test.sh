@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The command-line tool end to end: exit statuses, usage, formats, that what it
-# prints is what the editor's own code produces.
+# prints is what the editor's own code produces, and that the README's examples run.
 set -uo pipefail
 travik="$(realpath "$1")"
+readme="$(realpath "$(dirname "$0")/../../README.md")"
 work="$(mktemp -d)"
 # Only this shell cleans up: a background copy of it killed before it runs travik
 # would otherwise take the whole folder with it.
@@ -462,6 +463,23 @@ if command -v script >/dev/null 2>&1; then
     script -qec "'$travik' firmware upgrade fw.bin --simulate" /dev/null > terminal.out
     check "a terminal gets the bar" "yes" "$(grep -q $'\r\\[#*' terminal.out && grep -q '100% Resetting' terminal.out && echo yes)"
 fi
+
+# ------------------------------------------------------------------------------
+# Every example of the README's command-line section runs as written, with the
+# built travik on the PATH, except those that need a device or the internet.
+mkdir readme && cd readme || exit 1
+sed -n '/^## The command-line tool/,/^## /p' "$readme" | sed -n '/^```sh$/,/^```$/p' | grep -v '^```' > examples.sh
+check "the README has command-line examples" "yes" "$([ "$(grep -c '^travik ' examples.sh)" -ge 8 ] && echo yes)"
+while IFS= read -r example; do
+    case "$example" in
+        ""|"#"*|*"(needs "*) continue ;;
+    esac
+    PATH="$(dirname "$travik"):$PATH" bash -c "$example" >example.out 2>example.err
+    result=$?
+    check "README: $example" "runs" \
+        "$([ $result -ne 2 ] && ! grep -q '^travik: ' example.err && { [ $result -eq 0 ] || [ ! -s example.err ]; } && echo runs || echo "status $result: $(cat example.err)")"
+done < examples.sh
+cd "$work" || exit 1
 
 # Nothing is left in the temporary folder, even by a run that is killed.
 mkdir tmp
