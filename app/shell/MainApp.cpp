@@ -9,6 +9,8 @@
 #include "app/ui/TravikLookAndFeel.h"
 #include "zorvane_core/MidiPorts.h"
 
+#include <iostream>
+
 namespace
 {
     constexpr auto applicationName = "Dalvi V+ Travik";
@@ -49,8 +51,11 @@ void MainApp::initialise (const juce::String&)
     //    the first listing, and the device model takes the backend it finds.
     const auto options = RunOptions::fromEnvironment();
 
+    if (options.problem.isNotEmpty())
+        std::cerr << options.problem << "; the default is used\n";
+
     if (options.simulatedMidi)
-        simulation = std::make_unique<SimulationMode> (options.simulationLog);
+        simulation = std::make_unique<SimulationMode> (options.simulationLog, options.simulationDelivery);
 
     auto& midi = zorvane::MidiPorts::get();
     juce::ignoreUnused (midi.getInputNames(), midi.getOutputNames());

@@ -6,6 +6,7 @@
 #include "app/files/MapFile.h"
 #include "app/model/Arrays.h"
 #include "tools/simdevice/SimulatedDalvi.h"
+#include "tools/simdevice/SimulatedLatency.h"
 #include "zorvane_core/Product.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_firmware/FirmwareMessages.h"
@@ -46,8 +47,10 @@ Commands:
   --help                      this text
 
 MODE is 0 to 3 or a mode name: Mackie, Logic, "Pro Tools", "User Defined" (any
-letter case). Exit status: 0 success, 1 the operation failed (the reason on
-standard error), 2 usage error.
+letter case). With --simulate the device answers as hardware does, on a thread
+of its own after TRAVIK_SIM_LATENCY=MS or MS+-JITTER milliseconds (default 3+-1).
+Exit status: 0 success, 1 the operation failed (the reason on standard error),
+2 usage error.
 )";
 
     struct UsageError
@@ -59,6 +62,16 @@ standard error), 2 usage error.
     {
         juce::String message;
     };
+
+    /** How the simulated device of --simulate answers: as TRAVIK_SIM_LATENCY says. */
+    zorvane::VirtualMidiBackend::Delivery simulatedDelivery()
+    {
+        if (const auto delivery = SimulatedLatency::fromEnvironment())
+            return *delivery;
+
+        throw UsageError { SimulatedLatency::describeRefusal (
+            juce::SystemStats::getEnvironmentVariable (SimulatedLatency::variableName, {})) };
+    }
 
     //==============================================================================
     std::optional<CtMode> parseMode (const juce::String& text)
@@ -293,6 +306,7 @@ standard error), 2 usage error.
         if (simulate)
         {
             Session session;
+            session.bus.setDelivery (simulatedDelivery());
             session.select (args[0]);
             session.sendToSimulator();
 
@@ -441,6 +455,7 @@ standard error), 2 usage error.
         {
             // The device's normal port gets the upgrade request, as the wizard's
             // second step sends it; the device comes back as its bootloader.
+            bus.setDelivery (simulatedDelivery());
             device = std::make_unique<SimulatedDalvi> (bus);
             midi = &bus;
             bootPort = zorvane::bootloaderPortName;
