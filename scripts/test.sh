@@ -2,18 +2,33 @@
 # Installs what is needed, builds everything with warnings as errors, and runs
 # every test (unit, command-line and, where Xvfb is installed, end-to-end).
 # TRAVIK_SANITIZE=1 builds and runs them under AddressSanitizer and
-# UndefinedBehaviorSanitizer instead (in build-asan/).
+# UndefinedBehaviorSanitizer instead (in build-asan/), TRAVIK_SANITIZE=thread
+# under ThreadSanitizer, built with GCC (in build-tsan/): any report fails the
+# process that made it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 options=(-DTRAVIK_WERROR=ON -DTRAVIK_BUILD_TESTS=ON)
-if [ "${TRAVIK_SANITIZE:-0}" = 1 ]; then
-    export TRAVIK_BUILD_DIR="${TRAVIK_BUILD_DIR:-build-asan}"
-    options+=(-DTRAVIK_SANITIZE=ON)
-    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-fi
+case "${TRAVIK_SANITIZE:-0}" in
+    0|"")
+        ;;
+    1)
+        export TRAVIK_BUILD_DIR="${TRAVIK_BUILD_DIR:-build-asan}"
+        options+=(-DTRAVIK_SANITIZE=ON)
+        export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+        ;;
+    thread)
+        export TRAVIK_BUILD_DIR="${TRAVIK_BUILD_DIR:-build-tsan}"
+        options+=(-DTRAVIK_SANITIZE_THREAD=ON -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
+        export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}"
+        ;;
+    *)
+        echo "TRAVIK_SANITIZE is 1 (AddressSanitizer and UndefinedBehaviorSanitizer) or thread (ThreadSanitizer)" >&2
+        exit 2
+        ;;
+esac
 
 bash scripts/build.sh "${options[@]}"
 

@@ -2,7 +2,9 @@
 # not run. There is no window manager under Xvfb: a window gets the focus with
 # `xdotool windowfocus --sync`, and keys and clicks are sent without --window
 # (JUCE ignores events sent to a window directly), clicks at screen positions
-# worked out from the window's.
+# worked out from the window's. A key or a click goes to a window only once it
+# has painted and has the focus (press_in, click_in), and the scripts wait for
+# the state they need, never for a fixed time.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
@@ -94,14 +96,75 @@ wait_window_named()
 # Sets X, Y, WIDTH and HEIGHT of window $1.
 geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
 
-focus() { xdotool windowfocus --sync "$1"; }
+window_label() { echo "$1 (\"$(xdotool getwindowname "$1" 2>/dev/null)\")"; }
 
-# Clicks at (x, y) inside window $1.
+# Waits up to $2 seconds (default 30) until the program has painted window $1:
+# it has drawn into it since now, answering an expose, and a screenshot of it
+# differs from black. Pixels alone can't tell, as a JUCE window shows what was
+# beneath it until it paints; and a program whose message thread is busy (a
+# step that pauses) paints nothing until it is free, so this also waits for
+# that. The probe (tests/e2e/x11_painted.cpp) comes from the build, its path in
+# TRAVIK_X11_PAINTED (ctest sets it).
+wait_painted()
+{
+    "${TRAVIK_X11_PAINTED:?the window probe tests/e2e/x11_painted.cpp, built as travik_x11_painted}" "$1" "${2:-30}"
+}
+
+# Gives window $1 the keyboard focus and checks that `xdotool getwindowfocus`
+# names it, trying for up to 10 seconds.
+focus()
+{
+    local deadline=$((SECONDS + 10))
+    until timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null \
+            && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
+        [ $SECONDS -lt $deadline ] || fail "window $(window_label "$1") does not take the focus"
+        sleep 0.1
+    done
+}
+
+# Window $1 is ready for a key or a click: painted, then focused.
+ready()
+{
+    wait_painted "$1" || fail "window $(window_label "$1") has not painted"
+    focus "$1"
+}
+
+# Clicks at (x, y) inside window $1, once it is ready.
 click_in()
 {
+    ready "$1"
     geometry "$1"
-    focus "$1"
     xdotool mousemove --sync $((X + $2)) $((Y + $3)) click 1
 }
 
-press_in() { focus "$1"; xdotool key "$2"; }
+# Presses key $2 in window $1, once it is ready.
+press_in() { ready "$1"; xdotool key "$2"; }
+
+# Saves a screenshot of window $1, once painted, to file $2.
+screenshot()
+{
+    wait_painted "$1" || fail "window $(window_label "$1") has not painted"
+    import -window "$1" "$2"
+}
+
+# Prints a digest of the pixels of the rectangle at ($2, $3), $4 x $5, of window
+# $1 as painted now; fails when the window does not paint.
+region_digest()
+{
+    wait_painted "$1" || return 1
+    import -window "$1" -crop "${4}x${5}+${2}+${3}" +repage rgb:- | md5sum | cut -d' ' -f1
+}
+
+# Waits up to $7 seconds until the rectangle ($2, $3, $4 x $5) of window $1
+# looks other than the digest $6 (a button that was disabled comes on, say).
+wait_region_changes()
+{
+    local deadline=$((SECONDS + $7)) digest
+    while :; do
+        if digest=$(region_digest "$1" "$2" "$3" "$4" "$5") && [ "$digest" != "$6" ]; then
+            return 0
+        fi
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}

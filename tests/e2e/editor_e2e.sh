@@ -75,18 +75,15 @@ geometry "$main"
 
 
 step "screenshot"
-# The first frame may still be on its way; the view paints its light grey ground
-# where the screen around the window stays black.
-deadline=$((SECONDS + 10))
-while :; do
-    import -window root "$out_dir/editor-e2e.png"
-    pixel=$(convert "$out_dir/editor-e2e.png" -format "%[pixel:p{$((X + 5)),$((Y + 5))}]" info:)
-    case "$pixel" in
-        "srgb(238,238,238)"|"gray(238)"|"grey(238)") break ;;
-    esac
-    [ $SECONDS -lt $deadline ] || fail "the window shows $pixel where the view's ground should be"
-    sleep 0.2
-done
+# Once the first frame is there, the view's light grey ground shows where the
+# screen around the window stays black.
+wait_painted "$main" || fail "the main window has not painted"
+import -window root "$out_dir/editor-e2e.png"
+pixel=$(convert "$out_dir/editor-e2e.png" -format "%[pixel:p{$((X + 5)),$((Y + 5))}]" info:)
+case "$pixel" in
+    "srgb(238,238,238)"|"gray(238)"|"grey(238)") ;;
+    *) fail "the window shows $pixel where the view's ground should be" ;;
+esac
 echo "screenshot: $out_dir/editor-e2e.png"
 
 # ------------------------------------------------------------------------------
@@ -103,7 +100,7 @@ step "Send Data with no device chosen sends nothing"
 click_in "$main" $((449 + 47)) $((543 + 11))
 alert=$(wait_for_window '^Send Mapping$' 10)
 [ -n "$alert" ] || fail "no \"Send Mapping\" alert"
-import -window "$alert" "$work/alert-failed.png"
+screenshot "$alert" "$work/alert-failed.png"
 press_in "$alert" Return
 wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
 [ ! -s "$TRAVIK_SIM_LOG" ] || fail "the device received a transfer without a chosen port"
@@ -113,7 +110,7 @@ step "Connect: the port dialog offers the Dalvi V+"
 click_in "$main" $((343 + 47)) $((543 + 11))
 dialog=$(wait_for_window '^Select your device$' 10)
 [ -n "$dialog" ] || fail "no \"Select your device\" dialog"
-import -window "$dialog" "$out_dir/editor-e2e-connect.png"
+screenshot "$dialog" "$out_dir/editor-e2e-connect.png"
 # Its Connect button sits 10 px in from the bottom right corner, left of Cancel
 # (both 100 x 30): its centre is 160 px from the right edge and 25 px from the
 # bottom, whatever size the window got.
@@ -126,7 +123,7 @@ step "Send Data: \"Done!\" and the device got the Mackie factory map"
 click_in "$main" $((449 + 47)) $((543 + 11))
 alert=$(wait_for_window '^Send Mapping$' 10)
 [ -n "$alert" ] || fail "no \"Send Mapping\" alert"
-import -window "$alert" "$out_dir/editor-e2e-done.png"
+screenshot "$alert" "$out_dir/editor-e2e-done.png"
 press_in "$alert" Return
 wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
 
@@ -145,8 +142,8 @@ step "R and F1 with a control button selected"
 # at y 64 in the view; a click selects it and gives it the keyboard focus.
 click_in "$main" $((60 + 30)) $((64 + 58 + 18))
 press_in "$main" r
-sleep 0.3
-kill -0 $editor_pid 2>/dev/null || fail "the editor ended on R"
+# Painting again means the editor has handled the key.
+kill -0 $editor_pid 2>/dev/null && wait_painted "$main" 10 || fail "the editor ended on R"
 [ "$(windows_named "$main_pattern" | wc -l)" -eq 1 ] || fail "the main window went away on R"
 
 press_in "$main" F1

@@ -71,6 +71,25 @@ click_step()
     click_in "$wizard" $((border + 17 + 96 * $1 + 45)) $((border + 92 + 10))
 }
 
+# The look of step button $1 now (a digest of its pixels): a disabled button
+# looks different from an enabled one.
+step_look()
+{
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
+    region_digest "$wizard" $((border + 17 + 96 * $1)) $((border + 92)) 90 20 \
+        || fail "the wizard has not painted"
+}
+
+# Waits until step button $1 looks other than $2, its look while it was
+# disabled: the step before it has ended and it has come on.
+wait_step_enabled()
+{
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
+    wait_region_changes "$wizard" $((border + 17 + 96 * $1)) $((border + 92)) 90 20 "$2" 30
+}
+
 # The pickers' confirm button ("Select", "Load") sits 10 px in from the bottom
 # right corner, left of Cancel (both 100 x 30): its centre is 160 px from the
 # right edge and 25 px from the bottom.
@@ -128,7 +147,7 @@ step "Firmware Upgrade: the hub warning, then the wizard"
 click_in "$main" $((65 + 47)) $((543 + 11))
 warning=$(first_window '^Firmware Upgrader about to start$' 10)
 [ -n "$warning" ] || fail "no USB hub warning"
-import -window "$warning" "$out_dir/firmware-e2e-warning.png"
+screenshot "$warning" "$out_dir/firmware-e2e-warning.png"
 press_in "$warning" Return
 wait_window_gone "$warning" 10 || fail "the warning did not close on Return"
 
@@ -137,7 +156,7 @@ wizard=$(first_window '^Firmware Upgrade$' 10)
 geometry "$wizard"
 [ "$WIDTH" -ge 514 ] && [ "$HEIGHT" -ge 491 ] || fail "the wizard is ${WIDTH}x${HEIGHT}, smaller than 514x491"
 echo "wizard window ${WIDTH}x${HEIGHT}"
-import -window "$wizard" "$out_dir/firmware-e2e.png"
+screenshot "$wizard" "$out_dir/firmware-e2e.png"
 
 # ------------------------------------------------------------------------------
 step "Connect: the Dalvi V+ is recognised"
@@ -147,16 +166,19 @@ wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
     || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
 
 step "Erase: the device restarts into its bootloader"
+activate_off=$(step_look 2)
 click_step 1
 # The step holds the program for 1.3 s while the device restarts.
-sleep 2
+wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
 
 step "Activate: the bootloader's port"
+select_off=$(step_look 3)
 click_step 2
 pick_in '^Choose Your Zorvane Device$'
-sleep 0.5
+wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
 
 step "Select Version: the server's Dalvi V+ image"
+upgrade_off=$(step_look 4)
 click_step 3
 pick_in '^Firmware Version$'
 deadline=$((SECONDS + 15))
@@ -165,20 +187,18 @@ until grep -q '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log"; do
     sleep 0.1
 done
 # The download ends, and Upgrade comes on, a moment after the request.
-sleep 1
+if ! wait_step_enabled 4 "$upgrade_off"; then
+    [ -z "$(windows_named '^Firmware Donwload$')" ] || fail "the download failed (\"Firmware Donwload\")"
+    fail "Upgrade did not come on after the download"
+fi
 
 # ------------------------------------------------------------------------------
 step "Upgrade: \"Firmware Upgrade Success\""
-success=""
-for attempt in 1 2 3; do
-    click_step 4
-    success=$(first_window '^Firmware Upgrade Success$' 20)
-    [ -n "$success" ] && break
-    error=$(first_window '^Firmware Upgrade (Error|Donwload)$' 1)
-    [ -z "$error" ] || fail "the upgrade failed (\"$(xdotool getwindowname "$error")\")"
-done
+click_step 4
+success=$(first_window '^Firmware Upgrade (Success|Error)$' 30)
 [ -n "$success" ] || fail "no \"Firmware Upgrade Success\" alert"
-import -window "$success" "$out_dir/firmware-e2e-success.png"
+[ "$(xdotool getwindowname "$success")" = "Firmware Upgrade Success" ] || fail "the upgrade failed (\"Firmware Upgrade Error\")"
+screenshot "$success" "$out_dir/firmware-e2e-success.png"
 press_in "$success" Return
 wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
 
@@ -190,8 +210,8 @@ grep -qx "$expected" "$TRAVIK_SIM_LOG" \
 
 # ------------------------------------------------------------------------------
 step "Escape closes the wizard, then the editor"
-# The wizard pauses 1.5 s after the alert before it takes keys again.
-sleep 2
+# The wizard pauses 1.5 s after the alert; it paints again, and takes keys, once
+# the step has ended.
 press_in "$wizard" Escape
 wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
 
