@@ -65,10 +65,23 @@ wait_for_single_instance_lock()
 }
 
 # Window ids whose name matches the pattern $1, after waiting up to $2 seconds
-# for the first one to be mapped.
+# for the first one to be mapped, and then for it to paint. A window that goes
+# again before it has painted doesn't count: JUCE makes some windows anew while
+# it sets them up, and a slow program shows the first one for a moment.
 wait_for_window()
 {
-    timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null || true
+    local deadline=$((SECONDS + $2)) ids status
+    while :; do
+        ids=$(timeout $((deadline > SECONDS ? deadline - SECONDS : 1)) \
+                  xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) || true
+        [ -n "$ids" ] || return 0
+        status=0
+        wait_painted "$(head -n1 <<<"$ids")" || status=$?
+        if [ $status -ne 2 ] || [ $SECONDS -ge $deadline ]; then
+            echo "$ids"
+            return 0
+        fi
+    done
 }
 
 windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
@@ -96,15 +109,28 @@ wait_window_named()
 # Sets X, Y, WIDTH and HEIGHT of window $1.
 geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
 
+# Waits up to $3 seconds until window $1 is $2 (WIDTHxHEIGHT) big: a window may
+# show up small and take its size a moment later. Sets X, Y, WIDTH and HEIGHT.
+wait_window_size()
+{
+    local deadline=$((SECONDS + $3))
+    geometry "$1"
+    until [ "${WIDTH}x${HEIGHT}" = "$2" ]; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+        geometry "$1"
+    done
+}
+
 window_label() { echo "$1 (\"$(xdotool getwindowname "$1" 2>/dev/null)\")"; }
 
 # Waits up to $2 seconds (default 30) until the program has painted window $1:
-# it has drawn into it since now, answering an expose, and a screenshot of it
-# differs from black. Pixels alone can't tell, as a JUCE window shows what was
-# beneath it until it paints; and a program whose message thread is busy (a
-# step that pauses) paints nothing until it is free, so this also waits for
-# that. The probe (tests/e2e/x11_painted.cpp) comes from the build, its path in
-# TRAVIK_X11_PAINTED (ctest sets it).
+# it has handled every event sent to the window so far and drawn into it since,
+# answering an expose, and a screenshot of it differs from black. Pixels alone
+# can't tell, as a JUCE window shows what was beneath it until it paints; and a
+# program whose message thread is busy (a step that pauses) paints nothing until
+# it is free, so this also waits for that. The probe (tests/e2e/x11_painted.cpp)
+# comes from the build, its path in TRAVIK_X11_PAINTED (ctest sets it).
 wait_painted()
 {
     "${TRAVIK_X11_PAINTED:?the window probe tests/e2e/x11_painted.cpp, built as travik_x11_painted}" "$1" "${2:-30}"
@@ -122,19 +148,32 @@ focus()
     done
 }
 
-# Window $1 is ready for a key or a click: painted, then focused.
+# Waits until the program has handled every event sent to window $1 so far:
+# it paints again after them.
+settle() { wait_painted "$1" || fail "window $(window_label "$1") does not paint"; }
+
+# Window $1 is ready for a key or a click: painted, focused, and the program has
+# taken note of the focus.
 ready()
 {
-    wait_painted "$1" || fail "window $(window_label "$1") has not painted"
+    settle "$1"
     focus "$1"
+    settle "$1"
 }
 
-# Clicks at (x, y) inside window $1, once it is ready.
+# Clicks at (x, y) inside window $1, once it is ready. The pointer moves, is
+# pressed and released in steps, each once the program has handled the step
+# before: a program slow to take its events (under ThreadSanitizer, on a loaded
+# machine) otherwise loses a click whose parts it finds all waiting at once.
 click_in()
 {
     ready "$1"
     geometry "$1"
-    xdotool mousemove --sync $((X + $2)) $((Y + $3)) click 1
+    xdotool mousemove --sync $((X + $2)) $((Y + $3))
+    settle "$1"
+    xdotool mousedown 1
+    settle "$1"
+    xdotool mouseup 1
 }
 
 # Presses key $2 in window $1, once it is ready.

@@ -70,8 +70,7 @@ main=$(wait_for_window "$main_pattern" 20)
 [ -n "$main" ] || fail "no window titled \"$main_title\""
 [ "$(echo "$main" | wc -l)" -eq 1 ] || fail "more than one main window"
 [ "$(xdotool getwindowname "$main")" = "$main_title" ] || fail "title is \"$(xdotool getwindowname "$main")\""
-geometry "$main"
-[ "${WIDTH}x${HEIGHT}" = "1000x576" ] || fail "window is ${WIDTH}x${HEIGHT}, not 1000x576"
+wait_window_size "$main" 1000x576 10 || fail "window is ${WIDTH}x${HEIGHT}, not 1000x576"
 
 
 step "screenshot"

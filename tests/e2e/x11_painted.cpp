@@ -1,15 +1,19 @@
 // x11_painted WINDOW_ID SECONDS: waits until the program behind an X window has
-// painted into it and shows something else than black. Exit status 0 when it
-// has, 1 when it hasn't within SECONDS, 2 when there is no such window.
+// handled every event sent to the window so far and painted, and the window
+// shows something else than black. Exit status 0 when it has, 1 when it hasn't
+// within SECONDS, 2 when there is no such window (or it went).
 //
 // A window that is mapped but not yet painted shows whatever was on the screen
 // beneath it (JUCE creates its windows without a background), so its pixels
 // alone can't tell: over another window it looks painted already. So the probe
-// asks the X server to send the window an Expose (XClearArea, which changes
-// nothing on the screen) and watches it with the DAMAGE extension. A program
-// repaints what is exposed: drawing into the window after that means it has
-// handled its events up to ours and painted. One whose message thread is busy
-// draws nothing until it is free again.
+// asks the X server to send the window an Expose of its top left pixel
+// (XClearArea, which changes nothing on the screen) and watches the window with
+// the DAMAGE extension. A program takes its events in order and repaints what is
+// exposed: drawing over that pixel means it has handled everything sent before
+// our Expose (a click, a key) and painted since. A program whose message thread
+// is busy draws nothing until it is free again. Other drawing (a progress bar, an
+// area a closed dialog uncovered) doesn't count; and as a repaint of the whole
+// window could have been pending anyway, it takes two rounds.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -83,8 +88,7 @@ int main (int argc, char* argv[])
     }
 
     XSetErrorHandler (noteError);
-    const auto damage = XDamageCreate (display, window, XDamageReportNonEmpty);
-    XClearArea (display, window, 0, 0, 0, 0, True);
+    const auto damage = XDamageCreate (display, window, XDamageReportRawRectangles);
     XSync (display, False);
 
     if (hadError)
@@ -93,27 +97,64 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    auto drawn = false;
+    const auto coversProbe = [] (const XRectangle& r) { return r.x <= 0 && r.y <= 0 && r.x + r.width >= 1 && r.y + r.height >= 1; };
+
     auto status = 1;
+    auto roundsLeft = 2;
+    auto exposed = false;
+    auto lastExpose = std::chrono::steady_clock::now();
 
     while (std::chrono::steady_clock::now() < deadline)
     {
+        // Now and then an Expose comes to nothing (a busy program may drop a
+        // repaint it has already scheduled): ask again while waiting. Any
+        // drawing after the first one of a round still means the program has
+        // come past everything sent before it.
+        if (roundsLeft > 0 && (! exposed || std::chrono::steady_clock::now() - lastExpose > std::chrono::milliseconds (100)))
+        {
+            XClearArea (display, window, 0, 0, 1, 1, True);
+            XFlush (display);
+            exposed = true;
+            lastExpose = std::chrono::steady_clock::now();
+        }
+
         while (XPending (display) > 0)
         {
             XEvent event;
             XNextEvent (display, &event);
 
-            if (event.type == eventBase + XDamageNotify)
-                drawn = true;
+            if (event.type == eventBase + XDamageNotify
+                 && coversProbe (reinterpret_cast<XDamageNotifyEvent&> (event).area)
+                 && exposed)
+            {
+                exposed = false;
+                --roundsLeft;
+            }
         }
 
-        if (drawn && showsOtherThanBlack (display, window))
+        if (roundsLeft <= 0 && showsOtherThanBlack (display, window))
         {
             status = 0;
             break;
         }
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        // The window may go before it ever paints (JUCE makes some windows anew
+        // while it sets them up): say so at once.
+        XSync (display, False);
+
+        if (std::exchange (hadError, false))
+        {
+            XWindowAttributes attributes;
+
+            if (! XGetWindowAttributes (display, window, &attributes))
+            {
+                status = 2;
+                break;
+            }
+        }
+
+        if (exposed || roundsLeft <= 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 
     XDamageDestroy (display, damage);
