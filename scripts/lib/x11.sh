@@ -9,6 +9,12 @@
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
+# A program built with a sanitizer runs several times slower: the time-outs of
+# the waits below are multiplied by TRAVIK_E2E_TIME_SCALE (1 unless set; ctest
+# sets it for sanitizer builds). A wait ends as soon as its state is there, so
+# a longer time-out costs a passing run nothing.
+scaled() { echo $(($1 * ${TRAVIK_E2E_TIME_SCALE:-1})); }
+
 # Starts Xvfb on a free display, writing its files into folder $1; sets
 # xvfb_pid and exports DISPLAY.
 start_xvfb()
@@ -70,7 +76,7 @@ wait_for_single_instance_lock()
 # it sets them up, and a slow program shows the first one for a moment.
 wait_for_window()
 {
-    local deadline=$((SECONDS + $2)) ids status
+    local deadline=$((SECONDS + $(scaled "$2"))) ids status
     while :; do
         ids=$(timeout $((deadline > SECONDS ? deadline - SECONDS : 1)) \
                   xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) || true
@@ -89,7 +95,7 @@ windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; 
 # Waits up to $2 seconds for the window $1 to go away.
 wait_window_gone()
 {
-    local deadline=$((SECONDS + $2))
+    local deadline=$((SECONDS + $(scaled "$2")))
     while xdotool getwindowname "$1" >/dev/null 2>&1; do
         [ $SECONDS -lt $deadline ] || return 1
         sleep 0.1
@@ -99,7 +105,7 @@ wait_window_gone()
 # Waits up to $3 seconds for the window $1 to be named $2.
 wait_window_named()
 {
-    local deadline=$((SECONDS + $3))
+    local deadline=$((SECONDS + $(scaled "$3")))
     while [ "$(xdotool getwindowname "$1" 2>/dev/null)" != "$2" ]; do
         [ $SECONDS -lt $deadline ] || return 1
         sleep 0.1
@@ -113,7 +119,7 @@ geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
 # show up small and take its size a moment later. Sets X, Y, WIDTH and HEIGHT.
 wait_window_size()
 {
-    local deadline=$((SECONDS + $3))
+    local deadline=$((SECONDS + $(scaled "$3")))
     geometry "$1"
     until [ "${WIDTH}x${HEIGHT}" = "$2" ]; do
         [ $SECONDS -lt $deadline ] || return 1
@@ -133,14 +139,14 @@ window_label() { echo "$1 (\"$(xdotool getwindowname "$1" 2>/dev/null)\")"; }
 # comes from the build, its path in TRAVIK_X11_PAINTED (ctest sets it).
 wait_painted()
 {
-    "${TRAVIK_X11_PAINTED:?the window probe tests/e2e/x11_painted.cpp, built as travik_x11_painted}" "$1" "${2:-30}"
+    "${TRAVIK_X11_PAINTED:?the window probe tests/e2e/x11_painted.cpp, built as travik_x11_painted}" "$1" "$(scaled "${2:-30}")"
 }
 
 # Gives window $1 the keyboard focus and checks that `xdotool getwindowfocus`
 # names it, trying for up to 10 seconds.
 focus()
 {
-    local deadline=$((SECONDS + 10))
+    local deadline=$((SECONDS + $(scaled 10)))
     until timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null \
             && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
         [ $SECONDS -lt $deadline ] || fail "window $(window_label "$1") does not take the focus"
@@ -198,7 +204,7 @@ region_digest()
 # looks other than the digest $6 (a button that was disabled comes on, say).
 wait_region_changes()
 {
-    local deadline=$((SECONDS + $7)) digest
+    local deadline=$((SECONDS + $(scaled "$7"))) digest
     while :; do
         if digest=$(region_digest "$1" "$2" "$3" "$4" "$5") && [ "$digest" != "$6" ]; then
             return 0

@@ -88,7 +88,7 @@ echo "screenshot: $out_dir/editor-e2e.png"
 # ------------------------------------------------------------------------------
 step "a second start opens no second window and ends on its own"
 status=0
-TRAVIK_SETTINGS_DIR="$work/settings-second" timeout 20 "$editor" >"$work/second.log" 2>&1 || status=$?
+TRAVIK_SETTINGS_DIR="$work/settings-second" timeout $(scaled 20) "$editor" >"$work/second.log" 2>&1 || status=$?
 [ $status -eq 0 ] || fail "the second start ended with status $status"
 [ "$(windows_named "$main_pattern" | wc -l)" -eq 1 ] || fail "a second main window opened"
 kill -0 $editor_pid 2>/dev/null || fail "the first instance ended"
@@ -154,7 +154,7 @@ wait_window_gone "$about" 10 || fail "Escape did not close the About box"
 # ------------------------------------------------------------------------------
 step "Escape ends the program"
 press_in "$main" Escape
-deadline=$((SECONDS + 20))
+deadline=$((SECONDS + $(scaled 20)))
 while kill -0 $editor_pid 2>/dev/null; do
     [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Escape"
     sleep 0.1

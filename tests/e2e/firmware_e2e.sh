@@ -181,7 +181,7 @@ step "Select Version: the server's Dalvi V+ image"
 upgrade_off=$(step_look 4)
 click_step 3
 pick_in '^Firmware Version$'
-deadline=$((SECONDS + 15))
+deadline=$((SECONDS + $(scaled 15)))
 until grep -q '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log"; do
     [ $SECONDS -lt $deadline ] || fail "the image was never asked for: $(cat "$work/server.log")"
     sleep 0.1
@@ -216,7 +216,7 @@ press_in "$wizard" Escape
 wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
 
 press_in "$main" Escape
-deadline=$((SECONDS + 20))
+deadline=$((SECONDS + $(scaled 20)))
 while kill -0 $editor_pid 2>/dev/null; do
     [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Escape"
     sleep 0.1
