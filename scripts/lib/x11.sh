@@ -7,7 +7,7 @@
 # the state they need, never for a fixed time.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "== $*"; }
+step() { echo "== $* (at ${SECONDS} s)"; }
 
 # A program built with a sanitizer runs several times slower: the time-outs of
 # the waits below are multiplied by TRAVIK_E2E_TIME_SCALE (1 unless set; ctest
