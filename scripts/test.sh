@@ -22,7 +22,10 @@ case "${TRAVIK_SANITIZE:-0}" in
     thread)
         export TRAVIK_BUILD_DIR="${TRAVIK_BUILD_DIR:-build-tsan}"
         options+=(-DTRAVIK_SANITIZE_THREAD=ON -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
-        export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}"
+        # Every report of every process (the tools the scripts run included,
+        # whose exit status a pipe may hide) goes to a file of its own here.
+        tsan_reports="$PWD/$TRAVIK_BUILD_DIR/tsan-reports"
+        export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1} log_path=$tsan_reports/report"
         ;;
     *)
         echo "TRAVIK_SANITIZE is 1 (AddressSanitizer and UndefinedBehaviorSanitizer) or thread (ThreadSanitizer)" >&2
@@ -33,4 +36,18 @@ esac
 bash scripts/build.sh "${options[@]}"
 
 build_dir="${TRAVIK_BUILD_DIR:-build}"
-ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout 600
+if [ -n "${tsan_reports:-}" ]; then
+    rm -rf "$tsan_reports"
+    mkdir -p "$tsan_reports"
+fi
+
+status=0
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout 600 || status=$?
+
+if [ -n "${tsan_reports:-}" ] && [ -n "$(ls -A "$tsan_reports")" ]; then
+    echo "ThreadSanitizer reports:" >&2
+    cat "$tsan_reports"/* >&2
+    status=1
+fi
+
+exit $status

@@ -4,6 +4,8 @@
 # temporary folder, keys and clicks from xdotool.
 #
 # usage: editor_e2e.sh EDITOR TRAVIK READ_SETTINGS OUTPUT_DIR
+#   with TRAVIK_X11_PAINTED naming the window probe travik_x11_painted (ctest
+#   sets it; see scripts/lib/x11.sh)
 #
 # Screenshots go to OUTPUT_DIR (editor-e2e*.png). There is no window manager
 # under Xvfb: a window gets the focus with `xdotool windowfocus --sync`, and

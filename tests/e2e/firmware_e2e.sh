@@ -7,6 +7,8 @@
 # image, filled up with 0xFF to whole 512-byte blocks.
 #
 # usage: firmware_e2e.sh EDITOR FIRMWARE_SERVER OUTPUT_DIR
+#   with TRAVIK_X11_PAINTED naming the window probe travik_x11_painted (ctest
+#   sets it; see scripts/lib/x11.sh)
 #
 # Screenshots go to OUTPUT_DIR (firmware-e2e*.png). There is no window manager
 # under Xvfb: a window gets the focus with `xdotool windowfocus --sync`, and

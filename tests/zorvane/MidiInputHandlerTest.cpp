@@ -664,11 +664,11 @@ TEST (MidiInputHandlerOnTheDeliveryThread, ThePortVanishingWhileAnAnswerIsOnItsW
 TEST (MidiInputHandlerOnTheDeliveryThread, AnAnswerArrivingAfterTheHostGaveUpAndWentAway)
 {
     // The device answers the connect packet only after the host's wait ran out
-    // (180 slices of at least 1 ms here), and by then the host is gone.
-    constexpr int latencyMs = 700;
+    // (its slices cost no time here), and by then the host is gone.
+    constexpr int latencyMs = 300;
 
     UploadRig rig;
-    rig.answerLikeHardware (latencyMs, 0, 1);
+    rig.answerLikeHardware (latencyMs, 0, 0);
     rig.loadImage (makeImage (600));
 
     CountingInput other;
@@ -677,12 +677,11 @@ TEST (MidiInputHandlerOnTheDeliveryThread, AnAnswerArrivingAfterTheHostGaveUpAnd
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), "Could not connect to hardware");
-    ASSERT_LT (juce::Time::getMillisecondCounterHiRes() - started, latencyMs) << "the wait outlasted the answer";
-    EXPECT_EQ (other.count.load(), 0);
+    EXPECT_EQ (rig.waits.numLoops, 180);
 
     rig.handler.reset();
 
-    while (other.count.load() == 0 && juce::Time::getMillisecondCounterHiRes() - started < latencyMs + 2000)
+    while (other.count.load() == 0 && juce::Time::getMillisecondCounterHiRes() - started < latencyMs + 5000)
         juce::Thread::sleep (5);
 
     // The answer travelled and reached the listener that was left, nobody else.

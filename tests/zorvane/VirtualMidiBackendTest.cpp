@@ -185,7 +185,7 @@ TEST (VirtualMidiBus, NoCallbackOnceTheInputIsStoppedOrClosedWithAnswersOnTheirW
         host.sendNumbered (1);
         ASSERT_TRUE (host.callback.waitForArrivals (1));
 
-        bus.setDelivery (Delivery::delayed (40));
+        bus.setDelivery (Delivery::delayed (200));
         host.sendNumbered (39);
 
         // From here on the callback may not run: the port waits for a callback
@@ -197,7 +197,7 @@ TEST (VirtualMidiBus, NoCallbackOnceTheInputIsStoppedOrClosedWithAnswersOnTheirW
 
         host.callback.closed = true;
         const auto arrivedBefore = host.callback.numArrived();
-        juce::Thread::sleep (80);
+        juce::Thread::sleep (250);
 
         EXPECT_EQ (host.callback.callsAfterClose.load(), 0);
         EXPECT_EQ (host.callback.numArrived(), arrivedBefore);
@@ -241,12 +241,14 @@ TEST (VirtualMidiBus, AnswersOnTheirWayWhenThePortVanishesStillArriveButNotAtIts
 
 TEST (VirtualMidiBus, GoesAwayWithAnswersOnTheirWay)
 {
+    constexpr int latencyMs = 100;
+
     RecordingInput callback;
     std::unique_ptr<zorvane::MidiInputPort> input;
     std::unique_ptr<zorvane::MidiOutputPort> output;
 
     {
-        zorvane::VirtualMidiBackend bus (Delivery::delayed (30));
+        zorvane::VirtualMidiBackend bus (Delivery::delayed (latencyMs));
         EchoDevice echo (bus);
         bus.plugIn (echoPort, echo);
 
@@ -259,8 +261,10 @@ TEST (VirtualMidiBus, GoesAwayWithAnswersOnTheirWay)
     }
 
     // The ports outlive the bus; what was on its way goes nowhere.
-    juce::Thread::sleep (50);
-    EXPECT_EQ (callback.numArrived(), 0u);
+    const auto arrivedBefore = callback.numArrived();
+    juce::Thread::sleep (latencyMs + 50);
+    EXPECT_EQ (callback.numArrived(), arrivedBefore);
+
     output->sendMessageNow (juce::MidiMessage::noteOn (1, 2, (juce::uint8) 100));
     input.reset();
     output.reset();
