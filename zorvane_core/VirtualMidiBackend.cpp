@@ -1,5 +1,7 @@
 #include "zorvane_core/VirtualMidiBackend.h"
 
+#include <cmath>
+#include <deque>
 #include <vector>
 
 namespace zorvane
@@ -25,6 +27,17 @@ struct VirtualMidiBackend::Bus
         bool started = false;
     };
 
+    /** A device's message on its way to the host, due at a time of
+        juce::Time::getMillisecondCounterHiRes().
+    */
+    struct InFlight
+    {
+        juce::String name;
+        juce::uint64 generation = 0;
+        juce::MidiMessage message;
+        double dueMs = 0;
+    };
+
     juce::CriticalSection lock;
     std::vector<Plug> plugs;
     juce::StringArray refusing;
@@ -32,6 +45,11 @@ struct VirtualMidiBackend::Bus
     int nextInputId = 1;
     int openOutputs = 0;
     juce::uint64 nextGeneration = 1;
+
+    Delivery delivery;
+    std::deque<InFlight> inFlight;
+    double lastDueMs = 0;
+    juce::Random random;
 
     /** The port at this place of the list, unless it is set to refuse opening. */
     const Plug* findOpenablePlug (int index) const
@@ -51,6 +69,90 @@ struct VirtualMidiBackend::Bus
 
         return nullptr;
     }
+
+    const Plug* findPlug (const juce::String& name) const
+    {
+        for (const auto& p : plugs)
+            if (p.name == name)
+                return &p;
+
+        return nullptr;
+    }
+
+    /** Hands a message to the started inputs that the host opened on this plug.
+        Called with the lock held, so that a port being stopped or closed waits
+        for a callback that is running, and sees none after.
+    */
+    void deliver (const juce::String& name, juce::uint64 generation, const juce::MidiMessage& message)
+    {
+        for (const auto& [id, input] : inputs)
+            if (input.started && input.name == name && input.generation == generation)
+                input.callback->handleIncomingMidiMessage (nullptr, message);
+    }
+
+    /** When a message sent now is due: the latency give or take the jitter, never
+        earlier than now and never before the message sent last.
+    */
+    double nextDueTime()
+    {
+        auto delayMs = (double) juce::jmax (0, delivery.latencyMs);
+
+        if (delivery.jitterMs > 0)
+            delayMs += (random.nextDouble() * 2.0 - 1.0) * delivery.jitterMs;
+
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        lastDueMs = juce::jmax (lastDueMs, now + juce::jmax (0.0, delayMs));
+        return lastDueMs;
+    }
+};
+
+//==============================================================================
+// Plays the part of the MIDI service's input thread: hands each message on once
+// it is due, oldest first.
+class VirtualMidiBackend::DeliveryThread final : public juce::Thread
+{
+public:
+    explicit DeliveryThread (std::shared_ptr<Bus> b)
+        : juce::Thread ("Virtual MIDI input"), bus (std::move (b))
+    {
+    }
+
+    ~DeliveryThread() override
+    {
+        stopThread (-1);
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            auto waitMs = -1;
+
+            {
+                const juce::ScopedLock sl (bus->lock);
+
+                if (! bus->inFlight.empty())
+                {
+                    const auto untilDue = bus->inFlight.front().dueMs - juce::Time::getMillisecondCounterHiRes();
+
+                    if (untilDue <= 0)
+                    {
+                        const auto next = std::move (bus->inFlight.front());
+                        bus->inFlight.pop_front();
+                        bus->deliver (next.name, next.generation, next.message);
+                        continue;
+                    }
+
+                    waitMs = juce::jmax (1, (int) std::ceil (untilDue));
+                }
+            }
+
+            wait (waitMs);
+        }
+    }
+
+private:
+    std::shared_ptr<Bus> bus;
 };
 
 namespace
@@ -121,8 +223,47 @@ namespace
 }
 
 //==============================================================================
-VirtualMidiBackend::VirtualMidiBackend() : bus (std::make_shared<Bus>()) {}
-VirtualMidiBackend::~VirtualMidiBackend() = default;
+VirtualMidiBackend::VirtualMidiBackend() : VirtualMidiBackend (Delivery::immediate()) {}
+
+VirtualMidiBackend::VirtualMidiBackend (Delivery delivery) : bus (std::make_shared<Bus>())
+{
+    setDelivery (delivery);
+}
+
+VirtualMidiBackend::~VirtualMidiBackend()
+{
+    std::unique_ptr<DeliveryThread> thread;
+
+    {
+        const juce::ScopedLock sl (bus->lock);
+        thread = std::move (deliveryThread);
+    }
+
+    // Outside the lock: a callback that is running needs it to finish. Whatever
+    // is still on its way then goes nowhere, as the ports may outlive us.
+    thread.reset();
+
+    const juce::ScopedLock sl (bus->lock);
+    bus->inFlight.clear();
+}
+
+void VirtualMidiBackend::setDelivery (Delivery newDelivery)
+{
+    const juce::ScopedLock sl (bus->lock);
+    bus->delivery = newDelivery;
+
+    if (newDelivery.threaded && deliveryThread == nullptr)
+    {
+        deliveryThread = std::make_unique<DeliveryThread> (bus);
+        deliveryThread->startThread();
+    }
+}
+
+VirtualMidiBackend::Delivery VirtualMidiBackend::getDelivery() const
+{
+    const juce::ScopedLock sl (bus->lock);
+    return bus->delivery;
+}
 
 void VirtualMidiBackend::plugIn (const juce::String& portName, VirtualMidiDevice& device)
 {
@@ -168,10 +309,19 @@ void VirtualMidiBackend::setRefusesToOpen (const juce::String& portName, bool sh
 void VirtualMidiBackend::sendToHost (const juce::String& portName, const juce::MidiMessage& message)
 {
     const juce::ScopedLock sl (bus->lock);
+    const auto* plug = bus->findPlug (portName);
 
-    for (const auto& [id, input] : bus->inputs)
-        if (input.started && input.name == portName && bus->findPlug (input.name, input.generation) != nullptr)
-            input.callback->handleIncomingMidiMessage (nullptr, message);
+    if (plug == nullptr)
+        return;
+
+    if (! bus->delivery.threaded)
+    {
+        bus->deliver (plug->name, plug->generation, message);
+        return;
+    }
+
+    bus->inFlight.push_back ({ plug->name, plug->generation, message, bus->nextDueTime() });
+    deliveryThread->notify();
 }
 
 int VirtualMidiBackend::getNumOpenOutputs() const

@@ -29,15 +29,40 @@ public:
     from both lists at once; ports the host still holds open stay valid objects but
     carry nothing any more, which is what a vanished USB device looks like.
 
-    Messages to a device are delivered synchronously on the sender's thread; a
-    device's answers reach the callbacks of the host's open inputs of that port on
-    the device's thread. All of it is safe to call from any thread.
+    Messages to a device are delivered synchronously on the sender's thread. A
+    device's answers reach the callbacks of the host's open inputs of that port as
+    the bus's Delivery says: at once on the device's thread, or, as a real MIDI
+    service hands them to its input thread, on a delivery thread of the bus some
+    milliseconds later. Once an input port has been stopped or closed, no callback
+    of it runs any more. All of it is safe to call from any thread.
 */
 class VirtualMidiBackend final : public MidiBackend
 {
 public:
+    /** How a device's answers travel to the host. */
+    struct Delivery
+    {
+        /** On the device's thread, before its send returns: deterministic, for tests. */
+        static Delivery immediate() noexcept                        { return {}; }
+
+        /** On the bus's delivery thread, latencyMs plus or minus up to jitterMs
+            after the device sent them (never before), and always in the order sent.
+        */
+        static Delivery delayed (int latencyMs, int jitterMs = 0) noexcept   { return { true, latencyMs, jitterMs }; }
+
+        bool threaded = false;
+        int latencyMs = 0;
+        int jitterMs = 0;
+    };
+
+    /** A bus that delivers at once. */
     VirtualMidiBackend();
+    explicit VirtualMidiBackend (Delivery delivery);
     ~VirtualMidiBackend() override;
+
+    /** Changes how later answers travel; answers already on their way keep their time. */
+    void setDelivery (Delivery newDelivery);
+    Delivery getDelivery() const;
 
     //==============================================================================
     void plugIn (const juce::String& portName, VirtualMidiDevice& device);
@@ -47,7 +72,11 @@ public:
     /** Makes opening this port fail (a port the system lists but will not open). */
     void setRefusesToOpen (const juce::String& portName, bool shouldRefuse);
 
-    /** Delivers a message from the device behind `portName` to the host's open inputs of that port. */
+    /** Delivers a message from the device behind `portName` to the host's open
+        inputs of that port (those open when it arrives). A message already on its
+        way when the device is unplugged still arrives, as it would from a real
+        MIDI service's queue; one sent by a device that is not plugged in goes nowhere.
+    */
     void sendToHost (const juce::String& portName, const juce::MidiMessage& message);
 
     /** How many host ports of each kind are open now (for checks that nothing was left open). */
@@ -64,7 +93,10 @@ public:
     struct Bus;
 
 private:
+    class DeliveryThread;
+
     std::shared_ptr<Bus> bus;
+    std::unique_ptr<DeliveryThread> deliveryThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirtualMidiBackend)
 };

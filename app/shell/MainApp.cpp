@@ -15,6 +15,8 @@
 #include "BinaryData.h"
 #include "TravikVersion.h"
 
+#include <iostream>
+
 namespace
 {
     constexpr auto applicationName = "Dalvi V+ Travik";
@@ -62,8 +64,11 @@ void MainApp::initialise (const juce::String&)
     //    the first listing, and the device model takes the backend it finds.
     const auto options = RunOptions::fromEnvironment();
 
+    if (options.problem.isNotEmpty())
+        std::cerr << options.problem << "; the default is used\n";
+
     if (options.simulatedMidi)
-        simulation = std::make_unique<SimulationMode> (options.simulationLog);
+        simulation = std::make_unique<SimulationMode> (options.simulationLog, options.simulationDelivery);
 
     // The program says itself what goes wrong with MIDI; ALSA's own lines on the
     // terminal would only confuse.

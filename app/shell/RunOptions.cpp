@@ -28,7 +28,16 @@ RunOptions RunOptions::fromVariables (const std::function<juce::String (const ch
 
     // A log without the simulated device would have nothing to record.
     if (options.simulatedMidi)
+    {
         options.simulationLog = fileFrom (lookup ("TRAVIK_SIM_LOG"));
+
+        const auto latency = lookup (SimulatedLatency::variableName);
+
+        if (const auto delivery = SimulatedLatency::parse (latency))
+            options.simulationDelivery = *delivery;
+        else
+            options.problem = SimulatedLatency::describeRefusal (latency);
+    }
 
     return options;
 }

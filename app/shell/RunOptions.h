@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/simdevice/SimulatedLatency.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -19,6 +21,9 @@
     - TRAVIK_SIM_LOG=<file>: with the simulated device, every transfer it
       receives completely is appended to this file, one MIDI message a line in
       hex, as `travik bytes` prints it.
+    - TRAVIK_SIM_LATENCY=MS or MS±JITTER: how long the simulated device takes
+      to answer (SimulatedLatency); a value that is not understood is reported
+      and the default is kept.
     - TRAVIK_SETTINGS_DIR=<folder>: the settings file goes into this folder
       instead of the system's application-support folders.
     - TRAVIK_QUIT_AFTER_FIRST_PAINT=1: the program prints the time of its first
@@ -31,6 +36,8 @@ struct RunOptions
 {
     bool simulatedMidi = false;
     juce::File simulationLog;           // juce::File() when not logging
+    zorvane::VirtualMidiBackend::Delivery simulationDelivery = SimulatedLatency::standard();
+    juce::String problem;               // why a variable's value was not taken, or empty
     juce::File settingsFolder;          // juce::File() for the system's folders
 
     /** Reads the process's environment. */

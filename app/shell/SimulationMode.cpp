@@ -1,7 +1,7 @@
 #include "app/shell/SimulationMode.h"
 
-SimulationMode::SimulationMode (const juce::File& transferLog)
-    : log (transferLog)
+SimulationMode::SimulationMode (const juce::File& transferLog, zorvane::VirtualMidiBackend::Delivery delivery)
+    : bus (delivery), log (transferLog)
 {
     device.onMessage = [this] (int) { messageReceived(); };
 

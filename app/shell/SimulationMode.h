@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/simdevice/SimulatedDalvi.h"
+#include "tools/simdevice/SimulatedLatency.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 
 #include <vector>
@@ -9,6 +10,9 @@
 /** The editor without hardware: while this object exists, the process's MIDI
     backend is an in-process virtual bus on which a simulated Dalvi V+ is plugged
     in, listed as the output (and input) port "Dalvi V+".
+
+    The device answers as hardware does: on the bus's delivery thread, after the
+    latency it is given (by default SimulatedLatency::standard()).
 
     It has to be created before anything lists or opens MIDI ports, and it has to
     outlive everything that holds on to the backend (the device model does).
@@ -20,7 +24,8 @@
 class SimulationMode
 {
 public:
-    explicit SimulationMode (const juce::File& transferLog = {});
+    explicit SimulationMode (const juce::File& transferLog = {},
+                             zorvane::VirtualMidiBackend::Delivery delivery = SimulatedLatency::standard());
     ~SimulationMode();
 
     //==============================================================================

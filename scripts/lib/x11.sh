@@ -2,10 +2,18 @@
 # not run. There is no window manager under Xvfb: a window gets the focus with
 # `xdotool windowfocus --sync`, and keys and clicks are sent without --window
 # (JUCE ignores events sent to a window directly), clicks at screen positions
-# worked out from the window's.
+# worked out from the window's. A key or a click goes to a window only once it
+# has painted and has the focus (press_in, click_in), and the scripts wait for
+# the state they need, never for a fixed time.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "== $*"; }
+step() { echo "== $* (at ${SECONDS} s)"; }
+
+# A program built with a sanitizer runs several times slower: the time-outs of
+# the waits below are multiplied by TRAVIK_E2E_TIME_SCALE (1 unless set; ctest
+# sets it for sanitizer builds). A wait ends as soon as its state is there, so
+# a longer time-out costs a passing run nothing.
+scaled() { echo $(($1 * ${TRAVIK_E2E_TIME_SCALE:-1})); }
 
 # Starts Xvfb on a free display, writing its files into folder $1; sets
 # xvfb_pid and exports DISPLAY.
@@ -63,10 +71,23 @@ wait_for_single_instance_lock()
 }
 
 # Window ids whose name matches the pattern $1, after waiting up to $2 seconds
-# for the first one to be mapped.
+# for the first one to be mapped, and then for it to paint. A window that goes
+# again before it has painted doesn't count: JUCE makes some windows anew while
+# it sets them up, and a slow program shows the first one for a moment.
 wait_for_window()
 {
-    timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null || true
+    local deadline=$((SECONDS + $(scaled "$2"))) ids status
+    while :; do
+        ids=$(timeout $((deadline > SECONDS ? deadline - SECONDS : 1)) \
+                  xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) || true
+        [ -n "$ids" ] || return 0
+        status=0
+        wait_painted "$(head -n1 <<<"$ids")" || status=$?
+        if [ $status -ne 2 ] || [ $SECONDS -ge $deadline ]; then
+            echo "$ids"
+            return 0
+        fi
+    done
 }
 
 windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
@@ -74,7 +95,7 @@ windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; 
 # Waits up to $2 seconds for the window $1 to go away.
 wait_window_gone()
 {
-    local deadline=$((SECONDS + $2))
+    local deadline=$((SECONDS + $(scaled "$2")))
     while xdotool getwindowname "$1" >/dev/null 2>&1; do
         [ $SECONDS -lt $deadline ] || return 1
         sleep 0.1
@@ -84,7 +105,7 @@ wait_window_gone()
 # Waits up to $3 seconds for the window $1 to be named $2.
 wait_window_named()
 {
-    local deadline=$((SECONDS + $3))
+    local deadline=$((SECONDS + $(scaled "$3")))
     while [ "$(xdotool getwindowname "$1" 2>/dev/null)" != "$2" ]; do
         [ $SECONDS -lt $deadline ] || return 1
         sleep 0.1
@@ -94,14 +115,101 @@ wait_window_named()
 # Sets X, Y, WIDTH and HEIGHT of window $1.
 geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
 
-focus() { xdotool windowfocus --sync "$1"; }
-
-# Clicks at (x, y) inside window $1.
-click_in()
+# Waits up to $3 seconds until window $1 is $2 (WIDTHxHEIGHT) big: a window may
+# show up small and take its size a moment later. Sets X, Y, WIDTH and HEIGHT.
+wait_window_size()
 {
+    local deadline=$((SECONDS + $(scaled "$3")))
     geometry "$1"
-    focus "$1"
-    xdotool mousemove --sync $((X + $2)) $((Y + $3)) click 1
+    until [ "${WIDTH}x${HEIGHT}" = "$2" ]; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+        geometry "$1"
+    done
 }
 
-press_in() { focus "$1"; xdotool key "$2"; }
+window_label() { echo "$1 (\"$(xdotool getwindowname "$1" 2>/dev/null)\")"; }
+
+# Waits up to $2 seconds (default 30) until the program has painted window $1:
+# it has handled every event sent to the window so far and drawn into it since,
+# answering an expose, and a screenshot of it differs from black. Pixels alone
+# can't tell, as a JUCE window shows what was beneath it until it paints; and a
+# program whose message thread is busy (a step that pauses) paints nothing until
+# it is free, so this also waits for that. The probe (tests/e2e/x11_painted.cpp)
+# comes from the build, its path in TRAVIK_X11_PAINTED (ctest sets it).
+wait_painted()
+{
+    "${TRAVIK_X11_PAINTED:?the window probe tests/e2e/x11_painted.cpp, built as travik_x11_painted}" "$1" "$(scaled "${2:-30}")"
+}
+
+# Gives window $1 the keyboard focus and checks that `xdotool getwindowfocus`
+# names it, trying for up to 10 seconds.
+focus()
+{
+    local deadline=$((SECONDS + $(scaled 10)))
+    until timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null \
+            && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
+        [ $SECONDS -lt $deadline ] || fail "window $(window_label "$1") does not take the focus"
+        sleep 0.1
+    done
+}
+
+# Waits until the program has handled every event sent to window $1 so far:
+# it paints again after them.
+settle() { wait_painted "$1" || fail "window $(window_label "$1") does not paint"; }
+
+# Window $1 is ready for a key or a click: painted, focused, and the program has
+# taken note of the focus.
+ready()
+{
+    settle "$1"
+    focus "$1"
+    settle "$1"
+}
+
+# Clicks at (x, y) inside window $1, once it is ready. The pointer moves, is
+# pressed and released in steps, each once the program has handled the step
+# before: a program slow to take its events (under ThreadSanitizer, on a loaded
+# machine) otherwise loses a click whose parts it finds all waiting at once.
+click_in()
+{
+    ready "$1"
+    geometry "$1"
+    xdotool mousemove --sync $((X + $2)) $((Y + $3))
+    settle "$1"
+    xdotool mousedown 1
+    settle "$1"
+    xdotool mouseup 1
+}
+
+# Presses key $2 in window $1, once it is ready.
+press_in() { ready "$1"; xdotool key "$2"; }
+
+# Saves a screenshot of window $1, once painted, to file $2.
+screenshot()
+{
+    wait_painted "$1" || fail "window $(window_label "$1") has not painted"
+    import -window "$1" "$2"
+}
+
+# Prints a digest of the pixels of the rectangle at ($2, $3), $4 x $5, of window
+# $1 as painted now; fails when the window does not paint.
+region_digest()
+{
+    wait_painted "$1" || return 1
+    import -window "$1" -crop "${4}x${5}+${2}+${3}" +repage rgb:- | md5sum | cut -d' ' -f1
+}
+
+# Waits up to $7 seconds until the rectangle ($2, $3, $4 x $5) of window $1
+# looks other than the digest $6 (a button that was disabled comes on, say).
+wait_region_changes()
+{
+    local deadline=$((SECONDS + $(scaled "$7"))) digest
+    while :; do
+        if digest=$(region_digest "$1" "$2" "$3" "$4" "$5") && [ "$digest" != "$6" ]; then
+            return 0
+        fi
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}

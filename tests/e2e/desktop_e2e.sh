@@ -63,7 +63,7 @@ start_editor()
 quit_editor()
 {
     press_in "$main" Escape
-    local deadline=$((SECONDS + 20))
+    local deadline=$((SECONDS + $(scaled 20)))
     while kill -0 $editor_pid 2>/dev/null; do
         [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Escape"
         sleep 0.1
@@ -97,19 +97,16 @@ sed 's/<control id="1" \(.*\) chan="1" value="40"\/>/<control id="1" \1 chan="3"
 step "a map file on the command line is loaded and its mode made current"
 start_editor good "maps/my map.travik"
 
-# The first frame may still be on its way; the view paints its light grey ground.
+# Once the window has painted, the view's light grey ground shows and any alert
+# of the load would be up.
+wait_painted "$main" || fail "the main window has not painted"
 geometry "$main"
-deadline=$((SECONDS + 10))
-while :; do
-    import -window root "$out_dir/desktop-e2e.png"
-    pixel=$(convert "$out_dir/desktop-e2e.png" -format "%[pixel:p{$((X + 5)),$((Y + 5))}]" info:)
-    case "$pixel" in
-        "srgb(238,238,238)"|"gray(238)"|"grey(238)") break ;;
-    esac
-    [ $SECONDS -lt $deadline ] || fail "the window shows $pixel where the view's ground should be"
-    sleep 0.2
-done
-sleep 0.5
+import -window root "$out_dir/desktop-e2e.png"
+pixel=$(convert "$out_dir/desktop-e2e.png" -format "%[pixel:p{$((X + 5)),$((Y + 5))}]" info:)
+case "$pixel" in
+    "srgb(238,238,238)"|"gray(238)"|"grey(238)") ;;
+    *) fail "the window shows $pixel where the view's ground should be" ;;
+esac
 [ -z "$(windows_named '^Load Mapping$')" ] || fail "loading a proper map file showed the \"Load Mapping\" alert"
 
 step "the window carries the program's icon (_NET_WM_ICON)"
@@ -154,7 +151,7 @@ for bad in garbage.travik missing.travik; do
     start_editor bad "$bad"
     alert=$(wait_for_window '^Load Mapping$' 10)
     [ -n "$alert" ] || fail "no \"Load Mapping\" alert for $bad"
-    import -window "$alert" "$out_dir/desktop-e2e-alert-${bad%.travik}.png"
+    screenshot "$alert" "$out_dir/desktop-e2e-alert-${bad%.travik}.png"
     press_in "$alert" Return
     wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
     kill -0 $editor_pid 2>/dev/null || fail "the editor ended after the alert"

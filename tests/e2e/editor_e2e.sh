@@ -4,6 +4,8 @@
 # temporary folder, keys and clicks from xdotool.
 #
 # usage: editor_e2e.sh EDITOR TRAVIK READ_SETTINGS OUTPUT_DIR
+#   with TRAVIK_X11_PAINTED naming the window probe travik_x11_painted (ctest
+#   sets it; see scripts/lib/x11.sh)
 #
 # Screenshots go to OUTPUT_DIR (editor-e2e*.png). There is no window manager
 # under Xvfb: a window gets the focus with `xdotool windowfocus --sync`, and
@@ -50,23 +52,6 @@ main_title='Dalvi V+ Travik V1.07'
 main_pattern='^Dalvi V\+ Travik V1\.07$'
 about_pattern='^About Dalvi V\+ Travik$'
 
-# Waits up to 10 s until the pixel ($2, $3) of window $1 is no longer black, the
-# colour of a window X has mapped but the program has not painted yet: a key
-# sent to an unpainted window is lost.
-wait_painted()
-{
-    local deadline=$((SECONDS + 10)) pixel
-    while :; do
-        pixel=$(import -window "$1" -crop "1x1+$2+$3" -format '%[pixel:p{0,0}]' info: 2>/dev/null || true)
-        case "$pixel" in
-            ""|"srgb(0,0,0)"|"black"|"gray(0)"|"grey(0)") ;;
-            *) return 0 ;;
-        esac
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
-}
-
 # Presses F1 in the main window and closes the About box it opens with Escape.
 about_from_f1()
 {
@@ -74,18 +59,8 @@ about_from_f1()
     local about
     about=$(wait_for_window "$about_pattern" 10)
     [ -n "$about" ] || fail "F1 $1 opened no About box"
-    wait_painted "$about" 20 20 || fail "the About box was never painted"
-
-    # A loaded machine may lose the first key; Escape goes only to the About box
-    # (in the main window it would end the program).
-    local tries
-    for tries in 1 2 3 4; do
-        if xdotool getwindowname "$about" >/dev/null 2>&1 && focus "$about"; then
-            xdotool key Escape
-        fi
-        wait_window_gone "$about" 3 && return 0
-    done
-    fail "Escape did not close the About box"
+    press_in "$about" Escape
+    wait_window_gone "$about" 10 || fail "Escape did not close the About box"
 }
 
 # Picks item $1 of the $2 items of the combo box menu that has just opened.
@@ -94,12 +69,12 @@ pick_menu_item()
     local menu
     menu=$(wait_for_window '^menu$' 10)
     [ -n "$menu" ] || fail "no menu opened"
-    wait_painted "$menu" 10 10 || fail "the menu was never painted"
     geometry "$menu"
     xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT * (2 * $1 - 1) / (2 * $2)))
+    settle "$menu"
     # A menu takes no click in the first moments after it opens (that would be
     # the release of the click that opened it), so click until it closes.
-    local deadline=$((SECONDS + 10))
+    local deadline=$((SECONDS + $(scaled 10)))
     until xdotool click 1 && wait_window_gone "$menu" 1; do
         [ $SECONDS -lt $deadline ] || fail "the menu stayed open"
     done
@@ -112,7 +87,7 @@ shoot_control_9()
 {
     geometry "$main"
     xdotool mousemove --sync $((X + 900)) $((Y + 30))
-    sleep 0.3
+    settle "$main"
     import -window "$main" -crop 60x36+740+122 +repage "$work/$1.png"
 }
 
@@ -127,23 +102,13 @@ connect_and_send()
     dialog=$(wait_for_window '^Select your device$' 10)
     [ -n "$dialog" ] || fail "no \"Select your device\" dialog"
     geometry "$dialog"
-    wait_painted "$dialog" $((WIDTH / 2)) $((HEIGHT / 2)) || fail "the port dialog was never painted"
-    # A loaded machine may let the first click go before the dialog takes it.
-    local tries=0
-    until click_in "$dialog" $((WIDTH - 160)) $((HEIGHT - 25)) && wait_window_gone "$dialog" 3; do
-        tries=$((tries + 1))
-        [ $tries -lt 4 ] || fail "the port dialog stayed open after Connect"
-    done
+    click_in "$dialog" $((WIDTH - 160)) $((HEIGHT - 25))
+    wait_window_gone "$dialog" 10 || fail "the port dialog stayed open after Connect"
     click_in "$main" $((449 + 47)) $((543 + 11))
     alert=$(wait_for_window '^Send Mapping$' 10)
     [ -n "$alert" ] || fail "no \"Send Mapping\" alert"
-    geometry "$alert"
-    wait_painted "$alert" $((WIDTH / 2)) $((HEIGHT / 2)) || fail "the alert was never painted"
-    tries=0
-    until press_in "$alert" Return && wait_window_gone "$alert" 3; do
-        tries=$((tries + 1))
-        [ $tries -lt 4 ] || fail "the alert did not close on Return"
-    done
+    press_in "$alert" Return
+    wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
 }
 
 # ------------------------------------------------------------------------------
@@ -167,23 +132,19 @@ main=$(wait_for_window "$main_pattern" 20)
 [ -n "$main" ] || fail "no window titled \"$main_title\""
 [ "$(echo "$main" | wc -l)" -eq 1 ] || fail "more than one main window"
 [ "$(xdotool getwindowname "$main")" = "$main_title" ] || fail "title is \"$(xdotool getwindowname "$main")\""
-geometry "$main"
-[ "${WIDTH}x${HEIGHT}" = "1000x576" ] || fail "window is ${WIDTH}x${HEIGHT}, not 1000x576"
+wait_window_size "$main" 1000x576 10 || fail "window is ${WIDTH}x${HEIGHT}, not 1000x576"
 
 
 step "screenshot"
-# The first frame may still be on its way; the view paints its light grey ground
-# where the screen around the window stays black.
-deadline=$((SECONDS + 10))
-while :; do
-    import -window root "$out_dir/editor-e2e.png"
-    pixel=$(convert "$out_dir/editor-e2e.png" -format "%[pixel:p{$((X + 5)),$((Y + 5))}]" info:)
-    case "$pixel" in
-        "srgb(238,238,238)"|"gray(238)"|"grey(238)") break ;;
-    esac
-    [ $SECONDS -lt $deadline ] || fail "the window shows $pixel where the view's ground should be"
-    sleep 0.2
-done
+# Once the first frame is there, the view's light grey ground shows where the
+# screen around the window stays black.
+wait_painted "$main" || fail "the main window has not painted"
+import -window root "$out_dir/editor-e2e.png"
+pixel=$(convert "$out_dir/editor-e2e.png" -format "%[pixel:p{$((X + 5)),$((Y + 5))}]" info:)
+case "$pixel" in
+    "srgb(238,238,238)"|"gray(238)"|"grey(238)") ;;
+    *) fail "the window shows $pixel where the view's ground should be" ;;
+esac
 echo "screenshot: $out_dir/editor-e2e.png"
 
 # ------------------------------------------------------------------------------
@@ -195,7 +156,7 @@ about_from_f1 "before any click"
 # ------------------------------------------------------------------------------
 step "a second start opens no second window and ends on its own"
 status=0
-TRAVIK_SETTINGS_DIR="$work/settings-second" timeout 20 "$editor" >"$work/second.log" 2>&1 || status=$?
+TRAVIK_SETTINGS_DIR="$work/settings-second" timeout $(scaled 20) "$editor" >"$work/second.log" 2>&1 || status=$?
 [ $status -eq 0 ] || fail "the second start ended with status $status"
 [ "$(windows_named "$main_pattern" | wc -l)" -eq 1 ] || fail "a second main window opened"
 kill -0 $editor_pid 2>/dev/null || fail "the first instance ended"
@@ -206,7 +167,7 @@ step "Send Data with no device chosen sends nothing"
 click_in "$main" $((449 + 47)) $((543 + 11))
 alert=$(wait_for_window '^Send Mapping$' 10)
 [ -n "$alert" ] || fail "no \"Send Mapping\" alert"
-import -window "$alert" "$work/alert-failed.png"
+screenshot "$alert" "$work/alert-failed.png"
 press_in "$alert" Return
 wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
 [ ! -s "$TRAVIK_SIM_LOG" ] || fail "the device received a transfer without a chosen port"
@@ -216,7 +177,7 @@ step "Connect: the port dialog offers the Dalvi V+"
 click_in "$main" $((343 + 47)) $((543 + 11))
 dialog=$(wait_for_window '^Select your device$' 10)
 [ -n "$dialog" ] || fail "no \"Select your device\" dialog"
-import -window "$dialog" "$out_dir/editor-e2e-connect.png"
+screenshot "$dialog" "$out_dir/editor-e2e-connect.png"
 # Its Connect button sits 10 px in from the bottom right corner, left of Cancel
 # (both 100 x 30): its centre is 160 px from the right edge and 25 px from the
 # bottom, whatever size the window got.
@@ -229,7 +190,7 @@ step "Send Data: \"Done!\" and the device got the Mackie factory map"
 click_in "$main" $((449 + 47)) $((543 + 11))
 alert=$(wait_for_window '^Send Mapping$' 10)
 [ -n "$alert" ] || fail "no \"Send Mapping\" alert"
-import -window "$alert" "$out_dir/editor-e2e-done.png"
+screenshot "$alert" "$out_dir/editor-e2e-done.png"
 press_in "$alert" Return
 wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
 
@@ -264,7 +225,7 @@ shoot_control_9 control-9-edited
     || fail "choosing CC did not relabel control 9"
 connect_and_send
 press_in "$main" r
-deadline=$((SECONDS + 10))
+deadline=$((SECONDS + $(scaled 10)))
 while :; do
     shoot_control_9 control-9-after-r
     [ "$(pixels_differing "$work/control-9-factory.png" "$work/control-9-after-r.png")" = 0 ] && break
@@ -282,8 +243,8 @@ step "R and F1 with a control button selected"
 # at y 64 in the view; a click selects it and gives it the keyboard focus.
 click_in "$main" $((60 + 30)) $((64 + 58 + 18))
 press_in "$main" r
-sleep 0.3
-kill -0 $editor_pid 2>/dev/null || fail "the editor ended on R"
+# Painting again means the editor has handled the key.
+kill -0 $editor_pid 2>/dev/null && wait_painted "$main" 10 || fail "the editor ended on R"
 [ "$(windows_named "$main_pattern" | wc -l)" -eq 1 ] || fail "the main window went away on R"
 
 press_in "$main" F1
@@ -295,7 +256,7 @@ wait_window_gone "$about" 10 || fail "Escape did not close the About box"
 # ------------------------------------------------------------------------------
 step "Escape ends the program"
 press_in "$main" Escape
-deadline=$((SECONDS + 20))
+deadline=$((SECONDS + $(scaled 20)))
 while kill -0 $editor_pid 2>/dev/null; do
     [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Escape"
     sleep 0.1

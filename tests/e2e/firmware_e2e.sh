@@ -7,6 +7,8 @@
 # image, filled up with 0xFF to whole 512-byte blocks.
 #
 # usage: firmware_e2e.sh EDITOR FIRMWARE_SERVER OUTPUT_DIR
+#   with TRAVIK_X11_PAINTED naming the window probe travik_x11_painted (ctest
+#   sets it; see scripts/lib/x11.sh)
 #
 # Screenshots go to OUTPUT_DIR (firmware-e2e*.png). There is no window manager
 # under Xvfb: a window gets the focus with `xdotool windowfocus --sync`, and
@@ -36,9 +38,6 @@ server_pid=""
 cleanup()
 {
     local status=$?
-    if [ $status -ne 0 ] && [ -n "$xvfb_pid" ]; then
-        import -window root "$out_dir/firmware-e2e-failure.png" 2>/dev/null || true
-    fi
     stop_processes $editor_pid $server_pid $xvfb_pid
     if [ $status -ne 0 ]; then
         for log in editor server; do
@@ -61,24 +60,6 @@ trap 'exit 130' INT TERM
 
 first_window() { wait_for_window "$1" "$2" | head -n1; }
 
-# Waits up to $2 seconds until window $1 has painted (until then it is all
-# black, and a key sent to it is lost), then gives it the focus and checks that
-# it has it.
-wait_painted_and_focused()
-{
-    local deadline=$((SECONDS + $2))
-    until [ "$(import -window "$1" -format '%[fx:maxima>0]' info: 2>/dev/null)" = 1 ]; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
-    focus "$1"
-    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-        focus "$1"
-    done
-}
-
 # The wizard's T key switches its test mode and titles the window "Firmware
 # Upgrade" followed by "." while the mode is on. It has to arrive with no click
 # first, from the first frame and after any box in front of the wizard closed:
@@ -86,11 +67,10 @@ wait_painted_and_focused()
 # was, and expects the title $1 afterwards.
 check_t_key_reaches_wizard()
 {
-    wait_painted_and_focused "$wizard" 10 || fail "the wizard did not paint or get the focus"
-    xdotool key t
+    press_in "$wizard" t
     wait_window_named "$wizard" "Firmware Upgrade." 5 \
         || fail "T did not reach the wizard: it is titled \"$(xdotool getwindowname "$wizard")\""
-    xdotool key t
+    press_in "$wizard" t
     wait_window_named "$wizard" "$1" 5 \
         || fail "the second T did not reach the wizard: it is titled \"$(xdotool getwindowname "$wizard")\""
 }
@@ -103,19 +83,28 @@ main_pattern='^Dalvi V\+ Travik V1\.07$'
 # top left corner inside an even border.
 click_step()
 {
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
     click_in "$wizard" $((border + 17 + 96 * $1 + 45)) $((border + 92 + 10))
 }
 
-# Clicks step button $1 until the picker $2 opens (a click that comes before the
-# button is on does nothing; while the picker is open, the wizard takes none).
-click_step_for_picker()
+# The look of step button $1 now (a digest of its pixels): a disabled button
+# looks different from an enabled one.
+step_look()
 {
-    local attempt
-    for attempt in 1 2 3; do
-        click_step "$1"
-        [ -z "$(first_window "$2" 5)" ] || return 0
-    done
-    fail "no \"$2\" dialog"
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
+    region_digest "$wizard" $((border + 17 + 96 * $1)) $((border + 92)) 90 20 \
+        || fail "the wizard has not painted"
+}
+
+# Waits until step button $1 looks other than $2, its look while it was
+# disabled: the step before it has ended and it has come on.
+wait_step_enabled()
+{
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
+    wait_region_changes "$wizard" $((border + 17 + 96 * $1)) $((border + 92)) 90 20 "$2" 30
 }
 
 # The pickers' confirm button ("Select", "Load") sits 10 px in from the bottom
@@ -126,7 +115,6 @@ pick_in()
     local picker
     picker=$(first_window "$1" 10)
     [ -n "$picker" ] || fail "no \"$1\" dialog"
-    wait_painted_and_focused "$picker" 10 || fail "the \"$1\" dialog did not paint or get the focus"
     geometry "$picker"
     click_in "$picker" $((WIDTH - 160)) $((HEIGHT - 25))
     wait_window_gone "$picker" 10 || fail "the \"$1\" dialog stayed open after confirming"
@@ -174,28 +162,20 @@ main=$(first_window "$main_pattern" 20)
 
 # ------------------------------------------------------------------------------
 # The editor's "Firmware Upgrade" button, the hub warning, then the wizard: sets
-# wizard and border (the wizard's content sits that far inside its window).
+# wizard (and WIDTH and HEIGHT to its size).
 open_wizard()
 {
-    local attempt
-    warning=""
-    for attempt in 1 2 3; do
-        # A click before the main window is back in front after the last wizard does nothing.
-        click_in "$main" $((65 + 47)) $((543 + 11))
-        warning=$(first_window '^Firmware Upgrader about to start$' 5)
-        [ -z "$warning" ] || break
-    done
+    click_in "$main" $((65 + 47)) $((543 + 11))
+    warning=$(first_window '^Firmware Upgrader about to start$' 10)
     [ -n "$warning" ] || fail "no USB hub warning"
-    wait_painted_and_focused "$warning" 10 || fail "the USB hub warning did not paint or get the focus"
-    import -window "$warning" "$out_dir/firmware-e2e-warning.png"
-    xdotool key Return
+    screenshot "$warning" "$out_dir/firmware-e2e-warning.png"
+    press_in "$warning" Return
     wait_window_gone "$warning" 10 || fail "the warning did not close on Return"
 
     wizard=$(first_window '^Firmware Upgrade$' 10)
     [ -n "$wizard" ] || fail "no \"Firmware Upgrade\" wizard"
     geometry "$wizard"
     [ "$WIDTH" -ge 514 ] && [ "$HEIGHT" -ge 491 ] || fail "the wizard is ${WIDTH}x${HEIGHT}, smaller than 514x491"
-    border=$(((WIDTH - 514) / 2))
 }
 
 # Connect, Erase, Activate and Select Version, up to the point where Upgrade
@@ -203,7 +183,7 @@ open_wizard()
 run_steps_up_to_upgrade()
 {
     step "Connect: the Dalvi V+ is recognised"
-    click_step_for_picker 0 '^Choose Your Zorvane Device$'
+    click_step 0
     pick_in '^Choose Your Zorvane Device$'
     wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
         || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
@@ -214,30 +194,39 @@ run_steps_up_to_upgrade()
     fi
 
     step "Erase: the device restarts into its bootloader"
+    local activate_off select_off upgrade_off
+    activate_off=$(step_look 2)
     click_step 1
     # The step holds the program for 1.3 s while the device restarts.
-    sleep 2
+    wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
 
     step "Activate: the bootloader's port"
-    click_step_for_picker 2 '^Choose Your Zorvane Device$'
+    select_off=$(step_look 3)
+    click_step 2
     pick_in '^Choose Your Zorvane Device$'
-    sleep 0.5
+    wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
 
     step "Select Version: the server's Dalvi V+ image"
-    click_step_for_picker 3 '^Firmware Version$'
+    upgrade_off=$(step_look 4)
+    click_step 3
     pick_in '^Firmware Version$'
-    deadline=$((SECONDS + 15))
+    deadline=$((SECONDS + $(scaled 15)))
     until [ "$(grep -c '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log")" -gt "$1" ]; do
         [ $SECONDS -lt $deadline ] || fail "the image was never asked for: $(cat "$work/server.log")"
         sleep 0.1
     done
     # The download ends, and Upgrade comes on, a moment after the request.
-    sleep 1
+    if ! wait_step_enabled 4 "$upgrade_off"; then
+        [ -z "$(windows_named '^Firmware Donwload$')" ] || fail "the download failed (\"Firmware Donwload\")"
+        fail "Upgrade did not come on after the download"
+    fi
 }
 
 # The wizard's progress bar (40, 36, W - 80, 24), as an image in file $1.
 progress_bar_shot()
 {
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
     import -window "$wizard" -crop 434x24+$((border + 40))+$((border + 36)) +repage "$1"
 }
 
@@ -247,28 +236,21 @@ different_images() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" != 0 ]; }
 step "Firmware Upgrade: the hub warning, then the wizard"
 open_wizard
 echo "wizard window ${WIDTH}x${HEIGHT}"
-import -window "$wizard" "$out_dir/firmware-e2e.png"
+screenshot "$wizard" "$out_dir/firmware-e2e.png"
 
 step "keys reach the wizard from its first frame, before any click (T)"
 check_t_key_reaches_wizard "Firmware Upgrade"
-progress_bar_shot "$work/bar-at-start.png"
 
 run_steps_up_to_upgrade 0
 
 # ------------------------------------------------------------------------------
 step "Upgrade: \"Firmware Upgrade Success\""
-success=""
-for attempt in 1 2 3; do
-    click_step 4
-    success=$(first_window '^Firmware Upgrade Success$' 30)
-    [ -n "$success" ] && break
-    error=$(first_window '^Firmware Upgrade (Error|Donwload)$' 1)
-    [ -z "$error" ] || fail "the upgrade failed (\"$(xdotool getwindowname "$error")\")"
-done
+click_step 4
+success=$(first_window '^Firmware Upgrade (Success|Error)$' 30)
 [ -n "$success" ] || fail "no \"Firmware Upgrade Success\" alert"
-wait_painted_and_focused "$success" 10 || fail "the success alert did not paint or get the focus"
-import -window "$success" "$out_dir/firmware-e2e-success.png"
-xdotool key Return
+[ "$(xdotool getwindowname "$success")" = "Firmware Upgrade Success" ] || fail "the upgrade failed (\"Firmware Upgrade Error\")"
+screenshot "$success" "$out_dir/firmware-e2e-success.png"
+press_in "$success" Return
 wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
 
 step "the bootloader got the image, filled up to whole blocks"
@@ -279,19 +261,14 @@ grep -qx "$expected" "$TRAVIK_SIM_LOG" \
 
 # ------------------------------------------------------------------------------
 step "Escape closes the wizard"
-# The wizard pauses 1.5 s after the alert and then returns to its start, with
-# the bar back at 0 %; until then it doesn't close.
-deadline=$((SECONDS + 20))
-until progress_bar_shot "$work/bar-now.png" && ! different_images "$work/bar-at-start.png" "$work/bar-now.png"; do
-    [ $SECONDS -lt $deadline ] || fail "the wizard did not return to its start after the upgrade"
-    sleep 0.1
-done
+# The wizard pauses 1.5 s after the alert; it paints again, and takes keys, once
+# the step has ended.
 press_in "$wizard" Escape
 wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
 
 # Back under its own name after the reset, the device took no second reset on
 # the way out (the wizard resets only devices still in their upgrade mode).
-sleep 0.5
+settle "$main"
 [ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 1 ] || fail "the device was reset again when the wizard closed"
 
 # ------------------------------------------------------------------------------
@@ -303,27 +280,17 @@ run_steps_up_to_upgrade 1
 
 step "Ctrl+C during the upload: the window paints on, the upload ends, the editor quits"
 progress_bar_shot "$work/bar-before.png"
-started=""
-for attempt in 1 2 3; do
-    # Upgrade comes on once the download has ended; a click before does nothing.
-    click_step 4
-    deadline=$((SECONDS + 5))
-    while [ $SECONDS -lt $deadline ]; do
-        progress_bar_shot "$work/bar-started.png"
-        if different_images "$work/bar-before.png" "$work/bar-started.png"; then
-            started=yes
-            break 2
-        fi
-        sleep 0.05
-    done
+click_step 4
+deadline=$((SECONDS + $(scaled 10)))
+until progress_bar_shot "$work/bar-0.png" && different_images "$work/bar-before.png" "$work/bar-0.png"; do
+    [ $SECONDS -lt $deadline ] || fail "the upload did not start"
+    sleep 0.05
 done
-[ -n "$started" ] || fail "the upload did not start"
 kill -INT $editor_pid
 # The bar has to move on twice: a frame already on its way when the signal came
 # could show once even from a window that no longer paints.
-progress_bar_shot "$work/bar-0.png"
 changes=0
-deadline=$((SECONDS + 20))
+deadline=$((SECONDS + $(scaled 20)))
 while [ $changes -lt 2 ] && [ $SECONDS -lt $deadline ] && kill -0 $editor_pid 2>/dev/null; do
     sleep 0.1
     progress_bar_shot "$work/bar-$((changes + 1)).png" 2>/dev/null || break
@@ -333,7 +300,7 @@ while [ $changes -lt 2 ] && [ $SECONDS -lt $deadline ] && kill -0 $editor_pid 2>
 done
 [ $changes -ge 2 ] || fail "the wizard stopped painting its progress after Ctrl+C"
 
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + $(scaled 30)))
 while kill -0 $editor_pid 2>/dev/null; do
     [ $SECONDS -lt $deadline ] || fail "the editor still runs 30 s after Ctrl+C"
     sleep 0.1

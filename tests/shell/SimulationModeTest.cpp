@@ -79,6 +79,37 @@ TEST (RunOptions, TakeTheirSwitchesFromTheEnvironmentVariables)
     }
 }
 
+TEST (RunOptions, TheSimulatedDeviceAnswersAfterTheLatencyOfTheVariable)
+{
+    struct Case
+    {
+        std::map<std::string, juce::String> variables;
+        int latencyMs, jitterMs;
+        bool problem;
+    };
+
+    // Answers always travel on the delivery thread, as a real device's do; a value
+    // that is not understood is reported and changes nothing.
+    const Case cases[] = {
+        { { { "TRAVIK_MIDI", "simulated" } }, 3, 1, false },
+        { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_LATENCY", "20" } }, 20, 0, false },
+        { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_LATENCY", "20+-5" } }, 20, 5, false },
+        { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_LATENCY", juce::CharPointer_UTF8 ("15\xc2\xb1" "4") } }, 15, 4, false },
+        { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_LATENCY", "soon" } }, 3, 1, true },
+        // Without the simulated device there is nothing to delay.
+        { { { "TRAVIK_SIM_LATENCY", "soon" } }, 3, 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto options = optionsFrom (c.variables);
+        EXPECT_TRUE (options.simulationDelivery.threaded);
+        EXPECT_EQ (options.simulationDelivery.latencyMs, c.latencyMs);
+        EXPECT_EQ (options.simulationDelivery.jitterMs, c.jitterMs);
+        EXPECT_EQ (options.problem.contains ("TRAVIK_SIM_LATENCY"), c.problem) << options.problem;
+    }
+}
+
 //==============================================================================
 TEST (SimulationMode, IsTheProcesssMidiWhileItExists)
 {
@@ -94,6 +125,16 @@ TEST (SimulationMode, IsTheProcesssMidiWhileItExists)
     }
 
     EXPECT_NE (&zorvane::MidiPorts::get(), simulatedBus);
+}
+
+TEST (SimulationMode, TheDeviceAnswersOnTheDeliveryThreadByDefault)
+{
+    SimulationMode simulation;
+    const auto delivery = simulation.getBus().getDelivery();
+
+    EXPECT_TRUE (delivery.threaded);
+    EXPECT_EQ (delivery.latencyMs, SimulatedLatency::defaultLatencyMs);
+    EXPECT_EQ (SimulationMode ({}, zorvane::VirtualMidiBackend::Delivery::delayed (25)).getBus().getDelivery().latencyMs, 25);
 }
 
 TEST (SimulationMode, LogsEachCompleteTransferAsTravikBytesPrintsIt)

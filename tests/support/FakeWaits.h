@@ -9,6 +9,11 @@ namespace testsupport
 
 /** Waits that return at once and only count: a protocol time-out costs nothing.
     onWait, when set, runs at every wait (a test can make a device answer there).
+
+    With realSliceMs above 0, every message-loop wait really runs JUCE's message
+    loop for that long (on the message thread), so that answers a bus delivers on
+    its own thread arrive while the protocol waits, as in a real run; a time-out
+    of n slices then takes n times realSliceMs. Sleeps still return at once.
 */
 class FakeWaits final : public zorvane::Waits
 {
@@ -24,6 +29,10 @@ public:
     {
         loopMs += milliseconds;
         ++numLoops;
+
+        if (realSliceMs > 0)
+            zorvane::Waits::real().runMessageLoop (realSliceMs);
+
         if (onWait) onWait();
     }
 
@@ -31,6 +40,7 @@ public:
 
     long long sleptMs = 0, loopMs = 0;
     int numSleeps = 0, numLoops = 0;
+    int realSliceMs = 0;
     std::function<void()> onWait;
 };
 

@@ -9,13 +9,10 @@
 // components can be built and driven without a window or a display.
 int main (int argc, char** argv)
 {
-   #if JUCE_LINUX
-    // Nor may the tests borrow a display: with DISPLAY unset JUCE connects to
-    // ":0", which on a shared machine can be another program's virtual display
-    // that ends in the middle of the run and takes the test process with it.
-    if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
-        setenv ("DISPLAY", ":no-display", 1);
-   #endif
+    // No display, even where an X server answers: JUCE falls back on ":0.0" when
+    // DISPLAY is unset or empty, and the run would draw on, and die with, an
+    // Xvfb that happens to answer there. No X server is ever found by this name.
+    ::setenv ("DISPLAY", ":no-display-for-unit-tests", 1);
 
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;

@@ -68,6 +68,10 @@ head -c 511 /dev/urandom > small.bin
 check "image too small" "travik: small.bin: Wrong file or cannot find this file!" "$("$travik" firmware upgrade small.bin --simulate 2>&1 >/dev/null | tail -1)"
 check "image too small status" "1" "$(status "$travik" firmware upgrade small.bin --simulate)"
 check "upgrade needs a port or --simulate" "2" "$(status "$travik" firmware upgrade fw.bin)"
+# The simulated device answers on its own thread, as late as TRAVIK_SIM_LATENCY says.
+check "firmware upgrade --simulate, slow device" "$expected" "$(TRAVIK_SIM_LATENCY='20+-10' "$travik" firmware upgrade fw.bin --simulate 2>/dev/null | tail -1)"
+check "a latency that is not understood" "2" "$(TRAVIK_SIM_LATENCY=soon status "$travik" firmware upgrade fw.bin --simulate)"
+check "a latency that is not understood, the reason" "travik: TRAVIK_SIM_LATENCY is \"soon\"" "$(TRAVIK_SIM_LATENCY=soon "$travik" send 0 --simulate 2>&1 | cut -d: -f1-2)"
 
 # The command line and the wizard agree about images: one decision, for the
 # product given with --pid (170 when none is), before anything is sent.

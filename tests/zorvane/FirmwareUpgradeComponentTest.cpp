@@ -178,6 +178,16 @@ namespace
 
         SimulatedBootloader& bootloader() { return device->getBootloader(); }
 
+        /** The device answers as hardware does: on the bus's delivery thread,
+            latencyMs (give or take jitterMs) after each packet, while every wait
+            slice really runs the message loop for realSliceMs.
+        */
+        void answerLikeHardware (int latencyMs, int jitterMs, int realSliceMs)
+        {
+            bus.setDelivery (zorvane::VirtualMidiBackend::Delivery::delayed (latencyMs, jitterMs));
+            waits.realSliceMs = realSliceMs;
+        }
+
         std::vector<int> takeLongSleeps() { return std::exchange (longSleeps, {}); }
 
         testsupport::FakeWaits waits;
@@ -1067,42 +1077,55 @@ TEST (FirmwareUpgradeWizard, Fault6_NoBoxOfItsOwnWhileAStepRuns)
     EXPECT_EQ (rig.dialogs.aboutBoxes.size(), 1u);
 }
 
-TEST (FirmwareUpgradeWizard, EveryTransferFailureEndsInItsMessageAndTheStartState)
+namespace
 {
-    struct Case
+    struct TransferFault
     {
         const char* name;
         std::function<void (SimulatedBootloader&)> inject;
         const char* message;
     };
 
-    const Case cases[] {
-        { "silent at connect", [] (auto& b) { b.setSilentAt (Phase::connect); }, "Could not connect to hardware" },
-        { "wrong answer to connect", [] (auto& b) { b.answerWrongAt (Phase::connect, 0x03); }, "Could not connect to hardware" },
-        { "silent at erase", [] (auto& b) { b.setSilentAt (Phase::erase); }, "Could not erase existing firmware" },
-        { "silent at the blocks", [] (auto& b) { b.setSilentAt (Phase::block); }, "Could not write new firmware" },
-        { "stops after block 0", [] (auto& b) { b.stopAnsweringAfterBlock (0); }, "Could not write new firmware" },
-        { "unplugged after block 1", [] (auto& b) { b.unplugAfterBlock (1); }, "Could not write new firmware" },
-        { "silent at reset", [] (auto& b) { b.setSilentAt (Phase::reset); }, "Could not reset the device" },
-    };
-
-    for (const auto& c : cases)
+    const std::vector<TransferFault>& transferFaults()
     {
-        SCOPED_TRACE (c.name);
+        static const std::vector<TransferFault> faults {
+            { "silent at connect", [] (auto& b) { b.setSilentAt (Phase::connect); }, "Could not connect to hardware" },
+            { "wrong answer to connect", [] (auto& b) { b.answerWrongAt (Phase::connect, 0x03); }, "Could not connect to hardware" },
+            { "silent at erase", [] (auto& b) { b.setSilentAt (Phase::erase); }, "Could not erase existing firmware" },
+            { "silent at the blocks", [] (auto& b) { b.setSilentAt (Phase::block); }, "Could not write new firmware" },
+            { "stops after block 0", [] (auto& b) { b.stopAnsweringAfterBlock (0); }, "Could not write new firmware" },
+            { "unplugged after block 1", [] (auto& b) { b.unplugAfterBlock (1); }, "Could not write new firmware" },
+            { "silent at reset", [] (auto& b) { b.setSilentAt (Phase::reset); }, "Could not reset the device" },
+        };
 
-        Rig rig;
+        return faults;
+    }
+
+    void expectTransferFailure (const TransferFault& fault, Rig& rig)
+    {
         rig.runUpToImage();
         ASSERT_EQ (rig.wizard->getCurrentStep(), 3);
 
-        c.inject (rig.bootloader());
+        fault.inject (rig.bootloader());
         rig.click (upgrade);
 
-        expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Firmware Upgrade Error", c.message } });
+        expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Firmware Upgrade Error", fault.message } });
         EXPECT_EQ (rig.bus.getNumOpenInputs(), 0);
         EXPECT_EQ (rig.bus.getNumOpenOutputs(), 0);
         expectStartState (*rig.wizard, "Firmware Upgrade");
         EXPECT_TRUE (rig.wizard->getSelectedDeviceName().isEmpty());
         EXPECT_TRUE (rig.wizard->getBootDeviceName().isEmpty());
+    }
+}
+
+TEST (FirmwareUpgradeWizard, EveryTransferFailureEndsInItsMessageAndTheStartState)
+{
+    for (const auto& fault : transferFaults())
+    {
+        SCOPED_TRACE (fault.name);
+
+        Rig rig;
+        expectTransferFailure (fault, rig);
     }
 }
 
@@ -1369,4 +1392,109 @@ TEST (FirmwareUpgradeEntry, RunsTheWizardForTheProductWithTestModeOff)
         EXPECT_FALSE (testModeAtStart);
         EXPECT_EQ (zorvane::_mac_major, (int) juce::SystemStats::getOperatingSystemType() - 0x100);
     }
+}
+
+//==============================================================================
+// The device answers as hardware does: on the bus's delivery thread (standing in
+// for the MIDI service's input thread), at least 10 ms after each packet, while
+// the wizard waits in message-loop slices.
+
+TEST (FirmwareUpgradeWizardOnTheDeliveryThread, UpgradeWritesTheImageAndReturnsToTheStart)
+{
+    Rig rig;
+    rig.answerLikeHardware (10, 5, 33);
+    rig.runUpToImage();
+    ASSERT_EQ (rig.wizard->getCurrentStep(), 3);
+
+    rig.click (upgrade);
+
+    expectAlerts (rig.dialogs.alerts, { { AlertKind::info, "Firmware Upgrade Success", "Your firmware has been upgraded!" } });
+    EXPECT_EQ (rig.bootloader().getFirstError(), "");
+    EXPECT_EQ (rig.bootloader().getImage(), paddedToBlocks (rig.image));
+    EXPECT_EQ (rig.bootloader().getNumResets(), 1);
+
+    EXPECT_TRUE (rig.device->isPluggedIn());
+    EXPECT_FALSE (rig.device->isInUpgradeMode());
+    EXPECT_EQ (rig.bus.getNumOpenInputs(), 0);
+    EXPECT_EQ (rig.bus.getNumOpenOutputs(), 0);
+    expectStartState (*rig.wizard, "Firmware Upgrade");
+}
+
+TEST (FirmwareUpgradeWizardOnTheDeliveryThread, EveryTransferFailureEndsInItsMessageAndTheStartState)
+{
+    for (const auto& fault : transferFaults())
+    {
+        SCOPED_TRACE (fault.name);
+
+        Rig rig;
+        rig.answerLikeHardware (10, 5, 1);
+        expectTransferFailure (fault, rig);
+    }
+}
+
+TEST (FirmwareUpgradeWizardOnTheDeliveryThread, ClosingWhileTheBootloadersAnswerTravels)
+{
+    // Activated: the wizard holds the bootloader's ports. Closing it resets the
+    // device, whose answer is still on its way to the open input when the wizard
+    // lets go of its ports.
+    Rig rig;
+    rig.answerLikeHardware (10, 0, 1);
+    rig.runUpToActivate();
+    ASSERT_EQ (rig.wizard->getCurrentStep(), 2);
+    ASSERT_EQ (rig.bus.getNumOpenInputs(), 1);
+
+    rig.wizard.reset();
+    juce::Thread::sleep (40);
+
+    EXPECT_EQ (rig.bootloader().getNumResets(), 1);
+    EXPECT_FALSE (rig.device->isInUpgradeMode());
+    EXPECT_TRUE (rig.device->isPluggedIn());
+    EXPECT_EQ (rig.bus.getNumOpenInputs(), 0);
+    EXPECT_EQ (rig.bus.getNumOpenOutputs(), 0);
+}
+
+TEST (FirmwareUpgradeWindowOnTheDeliveryThread, ACloseDuringTheUpgradeWaitsAndTheUpgradeEnds)
+{
+    Rig rig;
+    rig.answerLikeHardware (10, 5, 33);
+    zorvane::FirmwareUpgradeWindow window (std::move (rig.wizard), nullptr, false);
+    auto& wizard = window.getWizard();
+    window.setVisible (true);
+
+    const auto click = [&wizard] (int step)
+    {
+        ASSERT_TRUE (wizard.getStepButton (step).isEnabled()) << step;
+        wizard.buttonClicked (&wizard.getStepButton (step));
+    };
+
+    rig.dialogs.portChoices = { dalviPort, bootPort };
+    rig.dialogs.versionChoices = { 0 };
+
+    for (auto step : { connect, erase, activate, getImage })
+        click (step);
+
+    ASSERT_EQ (wizard.getCurrentStep(), 3);
+
+    // The close button and Escape, again and again while the blocks' answers travel.
+    int numRefused = 0;
+    rig.onWait = [&]
+    {
+        if (wizard.getStatusText() != "Installing...")
+            return;
+
+        window.closeButtonPressed();
+        EXPECT_TRUE (window.escapeKeyPressed());
+        numRefused += window.isVisible() ? 1 : 0;
+    };
+
+    click (upgrade);
+    rig.onWait = nullptr;
+
+    EXPECT_GE (numRefused, 3);
+    expectAlerts (rig.dialogs.alerts, { { AlertKind::info, "Firmware Upgrade Success", "Your firmware has been upgraded!" } });
+    EXPECT_EQ (rig.bootloader().getImage(), paddedToBlocks (rig.image));
+    EXPECT_FALSE (rig.device->isInUpgradeMode());
+
+    window.closeButtonPressed();
+    EXPECT_FALSE (window.isVisible());
 }

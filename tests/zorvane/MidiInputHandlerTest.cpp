@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <utility>
@@ -119,6 +120,16 @@ namespace
         {
             handler.reset();
             midi.unplug (bootPort);
+        }
+
+        /** Answers as a device does: on the bus's delivery thread, latencyMs
+            (give or take jitterMs) after each packet, while each wait slice of
+            the transfer really runs the message loop for realSliceMs.
+        */
+        void answerLikeHardware (int latencyMs, int jitterMs, int realSliceMs)
+        {
+            midi.setDelivery (zorvane::VirtualMidiBackend::Delivery::delayed (latencyMs, jitterMs));
+            waits.realSliceMs = realSliceMs;
         }
 
         void loadImage (const Bytes& image)
@@ -291,9 +302,12 @@ TEST (MidiInputHandler, ProgressAfterConnectOfA1021ByteImage)
 }
 
 //==============================================================================
-TEST (MidiInputHandler, EachFaultEndsInItsMessage)
+namespace
 {
-    struct Case
+    /** Every fault the simulated bootloader can be given, and how a transfer of a
+        1,200-byte image (three blocks) ends with it.
+    */
+    struct FaultCase
     {
         const char* name;
         std::function<void (SimulatedBootloader&)> inject;
@@ -302,31 +316,35 @@ TEST (MidiInputHandler, EachFaultEndsInItsMessage)
         int blocksWritten;
     };
 
-    const Case cases[] =
+    const std::vector<FaultCase>& faultCases()
     {
-        { "silent at connect", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::connect); },
-          "Could not connect to hardware", "Connecting...", 0 },
-        { "silent at erase", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::erase); },
-          "Could not erase existing firmware", "Erasing...", 0 },
-        { "silent at blocks", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::block); },
-          "Could not write new firmware", "Installing...", 1 },
-        { "silent at reset", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::reset); },
-          "Could not reset the device", "Resetting...", 3 },
-        { "answers stop after block 1", [] (SimulatedBootloader& b) { b.stopAnsweringAfterBlock (1); },
-          "Could not write new firmware", "Installing...", 3 },
-        { "connect answered as an erase", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::connect, 0x00); },
-          "Could not connect to hardware", "Connecting...", 0 },
-        { "erase answered as a block", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::erase, 0x01); },
-          "Could not erase existing firmware", "Erasing...", 0 },
-        { "block answered with 0x03", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::block, 0x03); },
-          "Could not write new firmware", "Installing...", 1 },
-        { "reset answered as connect", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::reset, 0x7F); },
-          "Could not reset the device", "Resetting...", 3 },
-    };
+        static const std::vector<FaultCase> cases
+        {
+            { "silent at connect", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::connect); },
+              "Could not connect to hardware", "Connecting...", 0 },
+            { "silent at erase", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::erase); },
+              "Could not erase existing firmware", "Erasing...", 0 },
+            { "silent at blocks", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::block); },
+              "Could not write new firmware", "Installing...", 1 },
+            { "silent at reset", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::reset); },
+              "Could not reset the device", "Resetting...", 3 },
+            { "answers stop after block 1", [] (SimulatedBootloader& b) { b.stopAnsweringAfterBlock (1); },
+              "Could not write new firmware", "Installing...", 3 },
+            { "connect answered as an erase", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::connect, 0x00); },
+              "Could not connect to hardware", "Connecting...", 0 },
+            { "erase answered as a block", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::erase, 0x01); },
+              "Could not erase existing firmware", "Erasing...", 0 },
+            { "block answered with 0x03", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::block, 0x03); },
+              "Could not write new firmware", "Installing...", 1 },
+            { "reset answered as connect", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::reset, 0x7F); },
+              "Could not reset the device", "Resetting...", 3 },
+        };
 
-    for (const auto& c : cases)
+        return cases;
+    }
+
+    void expectFaultEndsInItsMessage (const FaultCase& c, UploadRig& rig)
     {
-        UploadRig rig;
         c.inject (rig.bootloader);
         rig.loadImage (makeImage (1200));
 
@@ -341,6 +359,15 @@ TEST (MidiInputHandler, EachFaultEndsInItsMessage)
 
         // The ports stay open for the wizard to close.
         EXPECT_TRUE (rig.handler->hasInput() && rig.handler->hasOutput()) << c.name;
+    }
+}
+
+TEST (MidiInputHandler, EachFaultEndsInItsMessage)
+{
+    for (const auto& c : faultCases())
+    {
+        UploadRig rig;
+        expectFaultEndsInItsMessage (c, rig);
     }
 }
 
@@ -693,4 +720,124 @@ TEST (FirmwareUploadDeathTest, Fault4_AQuitDoesNotCutAnUploadShort)
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     EXPECT_EXIT (uploadWithAQuitHalfWay(), ::testing::ExitedWithCode (0), "upload: ok, blocks written: 8");
+}
+
+//==============================================================================
+// The bootloader's answers as a real device's come: on another thread (the bus's
+// delivery thread, standing in for the MIDI service's input thread), some
+// milliseconds after each packet, while the transfer waits in its slices.
+
+namespace
+{
+    /** A second listener on a port, counting what reaches it. */
+    struct CountingInput final : public juce::MidiInputCallback
+    {
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override  { ++count; }
+
+        std::atomic<int> count { 0 };
+    };
+}
+
+TEST (MidiInputHandlerOnTheDeliveryThread, WholeUploadWithAnswersComingLate)
+{
+    UploadRig rig;
+    rig.answerLikeHardware (10, 5, 33);
+    const auto image = makeImage (1100);
+    rig.loadImage (image);
+
+    const auto result = rig.handler->sendProgram();
+
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (rig.bootloader.getFirstError(), "");
+    EXPECT_EQ (bytesOf (rig.bootloader.getImage()), paddedToBlocks (image));
+    EXPECT_EQ (rig.bootloader.getNumResets(), 1);
+    EXPECT_TRUE (rig.progressStayedInRange());
+    EXPECT_EQ (rig.observer.statusTexts, juce::StringArray ({ "Connecting...", "Erasing...", "Installing...", "Resetting..." }));
+
+    // No answer was there at the first look: connect, erase and reset each
+    // waited at least one slice, as every block does.
+    EXPECT_GE (rig.waits.numLoops, 3 + 3);
+}
+
+TEST (MidiInputHandlerOnTheDeliveryThread, EachFaultEndsInItsMessage)
+{
+    for (const auto& c : faultCases())
+    {
+        UploadRig rig;
+        rig.answerLikeHardware (10, 5, 1);
+        expectFaultEndsInItsMessage (c, rig);
+    }
+}
+
+TEST (MidiInputHandlerOnTheDeliveryThread, ThePortVanishingWhileAnAnswerIsOnItsWayEndsCleanly)
+{
+    for (const auto leavesByItself : { true, false })
+    {
+        SCOPED_TRACE (leavesByItself ? "the device leaves after answering block 1" : "unplugged while block 1's answer travels");
+
+        zorvane::VirtualMidiBackend midi (zorvane::VirtualMidiBackend::Delivery::delayed (20));
+        SimulatedBootloader bootloader (midi);
+        bootloader.plugIn();
+
+        testsupport::FakeWaits waits;
+        waits.realSliceMs = 1;
+
+        if (leavesByItself)
+            bootloader.unplugAfterBlock (1);
+        else
+            waits.onWait = [&]
+            {
+                if (bootloader.getNumBlocks() == 2 && bootloader.isPluggedIn())
+                    bootloader.unplug();
+            };
+
+        RecordingObserver observer;
+        testsupport::TempFolder temp;
+        const auto image = makeImage (2000);
+        (temp / "fw.bin").replaceWithData (image.data(), image.size());
+
+        zorvane::MidiInputHandler handler (observer, 170, midi, waits);
+        handler.start (bootPort);
+        handler.openProgram (temp / "fw.bin");
+
+        // Block 1's answer still arrives; block 2 goes nowhere and is never answered.
+        EXPECT_EQ (handler.sendProgram().getErrorMessage(), "Could not write new firmware");
+        EXPECT_FALSE (bootloader.isPluggedIn());
+        EXPECT_EQ (bootloader.getNumBlocks(), 2);
+        EXPECT_EQ (observer.statusTexts[observer.statusTexts.size() - 1], "Installing...");
+
+        handler.stop();
+        EXPECT_EQ (midi.getNumOpenInputs(), 0);
+        EXPECT_EQ (midi.getNumOpenOutputs(), 0);
+    }
+}
+
+TEST (MidiInputHandlerOnTheDeliveryThread, AnAnswerArrivingAfterTheHostGaveUpAndWentAway)
+{
+    // The device answers the connect packet only after the host's wait ran out
+    // (its slices cost no time here), and by then the host is gone.
+    constexpr int latencyMs = 300;
+
+    UploadRig rig;
+    rig.answerLikeHardware (latencyMs, 0, 0);
+    rig.loadImage (makeImage (600));
+
+    CountingInput other;
+    auto otherInput = rig.midi.openInput (rig.midi.getInputNames().indexOf (bootPort), other);
+    otherInput->start();
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), "Could not connect to hardware");
+    EXPECT_EQ (rig.waits.numLoops, 180);
+
+    rig.handler.reset();
+
+    while (other.count.load() == 0 && juce::Time::getMillisecondCounterHiRes() - started < latencyMs + 5000)
+        juce::Thread::sleep (5);
+
+    // The answer travelled and reached the listener that was left, nobody else.
+    EXPECT_EQ (other.count.load(), 1);
+    EXPECT_EQ (rig.bootloader.getNumConnects(), 1);
+    EXPECT_EQ (rig.midi.getNumOpenInputs(), 1);
+    otherInput.reset();
 }

@@ -18,7 +18,9 @@
     Faults can be injected: silence at one phase, answers that stop after a
     block, a wrong answer byte, and the port vanishing after a block.
 
-    It answers on the host's sending thread, before the send returns.
+    It decodes on the host's sending thread and answers through the bus, which
+    hands the answer to the host at once or, as a real device's answers come, on
+    its delivery thread a little later (VirtualMidiBackend::Delivery).
 */
 class SimulatedBootloader final : public zorvane::VirtualMidiDevice
 {

@@ -7,6 +7,7 @@
 #include "app/files/PendingFiles.h"
 #include "app/model/Arrays.h"
 #include "tools/simdevice/SimulatedDalvi.h"
+#include "tools/simdevice/SimulatedLatency.h"
 #include "tools/travik/TerminalText.h"
 #include "zorvane_core/Product.h"
 #include "zorvane_core/VirtualMidiBackend.h"
@@ -61,8 +62,7 @@ namespace
         return { subject + ": " + text };
     }
 
-    //==============================================================================
-    // The commands and their usage. The overview (travik --help) is made from the
+    //=======================================================================    // The commands and their usage. The overview (travik --help) is made from the
     // synopses and summaries; COMMAND --help shows the synopses and the details.
 
     struct Usage
@@ -113,6 +113,17 @@ namespace
     const char* const exitNote =
         "Exit status: 0 success, 1 the operation failed (the reason on standard error),\n"
         "2 a usage error.\n";
+
+=======
+    /** How the simulated device of --simulate answers: as TRAVIK_SIM_LATENCY says. */
+    zorvane::VirtualMidiBackend::Delivery simulatedDelivery()
+    {
+        if (const auto delivery = SimulatedLatency::fromEnvironment())
+            return *delivery;
+
+        throw UsageError { SimulatedLatency::describeRefusal (
+            juce::SystemStats::getEnvironmentVariable (SimulatedLatency::variableName, {})) };
+    }
 
     //==============================================================================
     std::optional<CtMode> parseMode (const juce::String& text)
@@ -519,6 +530,7 @@ namespace
         if (simulate)
         {
             Session session;
+            session.bus.setDelivery (simulatedDelivery());
             session.select (args.operands[0]);
             session.sendToSimulator();
 
@@ -690,6 +702,7 @@ namespace
         {
             // The device's normal port gets the upgrade request, as the wizard's
             // second step sends it; the device comes back as its bootloader.
+            bus.setDelivery (simulatedDelivery());
             device = std::make_unique<SimulatedDalvi> (bus);
             midi = &bus;
             bootPort = zorvane::bootloaderPortName;
@@ -862,7 +875,9 @@ standard error: a bar on a terminal, otherwise one line per phase.
   --port NAME   the bootloader's MIDI port (the device must be in its upgrade
                 mode already)
   --simulate    puts a simulated Dalvi V+ into its upgrade mode, uploads to
-                its bootloader and prints "sha256 HEX SIZE" of what it wrote
+                its bootloader and prints "sha256 HEX SIZE" of what it wrote;
+                it answers as hardware does, on a thread of its own, after
+                TRAVIK_SIM_LATENCY=MS or MS+-JITTER milliseconds (default 3+-1)
   --pid N       the product the image is for (default 170, the Dalvi V+)
 )",
               { { "--port", true }, { "--simulate", false }, { "--pid", true } }, 1, 1, runFirmwareUpgrade },

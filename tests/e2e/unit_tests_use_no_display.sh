@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The unit tests use no X server, even where one answers: they run here with
+# DISPLAY naming a live Xvfb, and their check that no display is found must pass.
+#
+# usage: unit_tests_use_no_display.sh TRAVIK_TESTS
+set -euo pipefail
+
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/travik-no-display.XXXXXX")
+xvfb_pid=""
+trap 'stop_processes $xvfb_pid; rm -rf "$work"' EXIT
+
+start_xvfb "$work"
+"$1" --gtest_filter='UnitTests.*'
