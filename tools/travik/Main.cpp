@@ -62,7 +62,8 @@ namespace
         return { subject + ": " + text };
     }
 
-    //=======================================================================    // The commands and their usage. The overview (travik --help) is made from the
+    //==============================================================================
+    // The commands and their usage. The overview (travik --help) is made from the
     // synopses and summaries; COMMAND --help shows the synopses and the details.
 
     struct Usage
@@ -114,7 +115,6 @@ namespace
         "Exit status: 0 success, 1 the operation failed (the reason on standard error),\n"
         "2 a usage error.\n";
 
-=======
     /** How the simulated device of --simulate answers: as TRAVIK_SIM_LATENCY says. */
     zorvane::VirtualMidiBackend::Delivery simulatedDelivery()
     {
