@@ -55,6 +55,21 @@ namespace
         return image.isValid() && ! image.hasAlphaChannel() && image.getBounds().contains (area);
     }
 
+    /** The file a map is saved to when the user typed `chosen`: a name without an
+        extension gets the map files' one, so that "Load File", which shows only
+        those, offers the file again. A name with any other extension is the
+        user's choice and stays.
+    */
+    juce::File withMapFileExtension (const juce::File& chosen)
+    {
+        const auto extension = chosen.getFileExtension();
+
+        if (extension.isNotEmpty() && extension != ".")
+            return chosen;
+
+        return chosen.withFileExtension ("travik");
+    }
+
     void setUpCaption (juce::Label& caption, const juce::String& text)
     {
         caption.setText (text, juce::dontSendNotification);
@@ -391,13 +406,19 @@ void ContentComponent::openMapFile (const juce::File& file)
 
 void ContentComponent::saveFile()
 {
-    const auto file = dialogs.chooseFileToSave();
+    const auto chosen = dialogs.chooseFileToSave();
     auto* model = deviceModel();
 
-    if (! file.has_value() || model == nullptr)
+    if (! chosen.has_value() || model == nullptr)
         return;
 
-    const auto result = model->saveCurrentMapping (*file);
+    const auto file = withMapFileExtension (*chosen);
+
+    // The chooser asked about the name as typed, not about this one.
+    if (file != *chosen && file.exists() && ! dialogs.confirmReplace (file))
+        return;
+
+    const auto result = model->saveCurrentMapping (file);
 
     if (result.failed())
         dialogs.showAlert ("Save Mapping", result.getErrorMessage());

@@ -763,6 +763,105 @@ TEST (ContentComponent, LoadedFileShowsWhatTheDeviceIsSent)
         << editor.dialogs.alerts[0].message;
 }
 
+// Fault: a map saved as "mymap" was written without an extension, and the
+// editor's own "Load File" chooser, which shows "*.travik", could not show it.
+TEST (ContentComponent, SaveFileNamedWithoutExtensionLoadsAgain)
+{
+    TempFolder folder;
+    const juce::WildcardFileFilter loadChooserFilter ("*.travik", "*", "Map files");
+
+    Editor editor;
+    editor.chooseMode (CtMode::UserDefined);
+    editor.click (editor.control (9));
+    editor.choose (editor.view.getMsgTypeComboBox(), 1);
+    ASSERT_EQ (editor.control (9).getButtonText(), "CC60");
+
+    editor.dialogs.filesToSave.push_back (folder / "mymap");
+    editor.click (editor.command ("Save File"));
+
+    const auto saved = folder / "mymap.travik";
+    EXPECT_TRUE (editor.dialogs.alerts.empty());
+    EXPECT_FALSE ((folder / "mymap").exists());
+    ASSERT_TRUE (saved.existsAsFile());
+    EXPECT_TRUE (loadChooserFilter.isFileSuitable (saved));
+    EXPECT_TRUE (editor.dialogs.replaceQuestions.empty()) << "nothing was there to replace";
+
+    // What the Load chooser offers loads back into the same map.
+    editor.view.keyPressed (juce::KeyPress ('R'));
+    ASSERT_EQ (editor.control (9).getButtonText(), " C(4)");
+    editor.dialogs.filesToLoad.push_back (saved);
+    editor.click (editor.command ("Load File"));
+    EXPECT_TRUE (editor.dialogs.alerts.empty());
+    EXPECT_EQ (editor.control (9).getButtonText(), "CC60");
+}
+
+TEST (ContentComponent, SaveFileAddsTheExtensionOnlyToANameWithout)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+    };
+
+    const Case cases[] {
+        { "plain", "plain.travik" },
+        { "ends with a dot.", "ends with a dot.travik" },
+        { "already.travik", "already.travik" },
+        { "other.xml", "other.xml" },
+        { "two.dots.map", "two.dots.map" },
+    };
+
+    TempFolder folder;
+    Editor editor;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        editor.dialogs.filesToSave.push_back (folder / c.typed);
+        editor.click (editor.command ("Save File"));
+        EXPECT_TRUE ((folder / c.written).existsAsFile());
+    }
+
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), (int) std::size (cases));
+    EXPECT_TRUE (editor.dialogs.alerts.empty());
+    EXPECT_TRUE (editor.dialogs.replaceQuestions.empty());
+}
+
+// The chooser asks before replacing the file it answered, but that is not the
+// file written once the extension is added: the editor asks about that one.
+TEST (ContentComponent, SaveFileAsksBeforeReplacingTheFileWithTheExtension)
+{
+    TempFolder folder;
+    const auto existing = folder / "mymap.travik";
+    ASSERT_TRUE (existing.replaceWithText ("old content"));
+
+    Editor editor;
+
+    editor.dialogs.filesToSave.push_back (folder / "mymap");
+    editor.dialogs.replaceAnswers.push_back (false);
+    editor.click (editor.command ("Save File"));
+
+    ASSERT_EQ (editor.dialogs.replaceQuestions.size(), 1u);
+    EXPECT_EQ (editor.dialogs.replaceQuestions[0], existing);
+    EXPECT_EQ (existing.loadFileAsString(), "old content");
+    EXPECT_FALSE ((folder / "mymap").exists());
+    EXPECT_TRUE (editor.dialogs.alerts.empty());
+
+    editor.dialogs.filesToSave.push_back (folder / "mymap");
+    editor.dialogs.replaceAnswers.push_back (true);
+    editor.click (editor.command ("Save File"));
+
+    EXPECT_EQ (editor.dialogs.replaceQuestions.size(), 2u);
+    EXPECT_TRUE (existing.loadFileAsString().contains ("<map")) << existing.loadFileAsString();
+    EXPECT_TRUE (editor.dialogs.alerts.empty());
+
+    // A name typed with the extension was the chooser's to ask about.
+    editor.dialogs.filesToSave.push_back (existing);
+    editor.click (editor.command ("Save File"));
+    EXPECT_EQ (editor.dialogs.replaceQuestions.size(), 2u);
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
 // Fault: "Save File" onto an empty folder deleted the folder and put the map in
 // its place; onto a read-only file it replaced the file. Both reported nothing.
 TEST (ContentComponent, SaveFileLeavesATargetItMayNotReplace)
