@@ -82,9 +82,6 @@ namespace
 ContentComponent::ContentComponent (EditorDialogs& dialogsToUse)
     : dialogs (dialogsToUse)
 {
-    // Only the About box link has a tooltip, and it should show at once.
-    tooltipWindow.setMillisecondsBeforeTipAppears (0);
-
     logoImage = EmbeddedImages::getFromMemory (BinaryData::ZorvaneLogo_png, BinaryData::ZorvaneLogo_pngSize);
     prodImage = EmbeddedImages::getFromMemory (BinaryData::prod_png, BinaryData::prod_pngSize);
     backgroundImage = EmbeddedImages::getFromMemory (BinaryData::bg_png, BinaryData::bg_pngSize);

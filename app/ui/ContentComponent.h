@@ -96,7 +96,6 @@ private:
     //==============================================================================
     EditorDialogs& dialogs;
 
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
     juce::Point<float> lastMousePosition;
 
     juce::Image logoImage;
