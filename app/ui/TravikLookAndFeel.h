@@ -33,11 +33,29 @@ public:
     */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
+    /** The text as layOutButtonText places it. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
+
     /** As LookAndFeel_V2 draws them, without keeping the text's layout: see
         drawFittedText in the .cpp.
     */
-    void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
+
+    //==============================================================================
+    /** Where a text button's text goes, glyph by glyph.
+
+        A text that LookAndFeel_V2 shows whole on one line (squeezed a little at
+        most) is placed exactly as V2 places it. Any other is broken between its
+        words and, where that is not enough, set in a smaller font, down to
+        smallestButtonTextPoints, the largest that shows every word whole across
+        nearly the whole width of the button. V2 would break such a text inside a
+        word and cut it short ("Transpor t Func..."). Only a text that does not fit
+        even then is squeezed and, at worst, shortened, on one line.
+    */
+    juce::GlyphArrangement layOutButtonText (juce::TextButton&);
+
+    /** The smallest font, in points, that button texts shrink to. */
+    static constexpr float smallestButtonTextPoints = 9.0f;
 
 private:
     juce::Typeface::Ptr regularTypeface, boldTypeface;
