@@ -162,6 +162,78 @@ juce::Typeface::Ptr TravikLookAndFeel::getTypefaceForFont (const juce::Font& fon
 }
 
 //==============================================================================
+// Every control that can take the keyboard focus shows where it is. V4 only
+// strengthens a focused button's colour a little, which the editor's nearly
+// transparent control buttons do not show at all.
+
+namespace
+{
+    constexpr float focusRingThickness = 2.0f;
+
+    // V4's corners, which the ring follows.
+    constexpr float buttonCornerSize = 6.0f;
+    constexpr float comboBoxCornerSize = 3.0f;
+}
+
+bool TravikLookAndFeel::showsFocusIndicator (const juce::Component& control) const
+{
+    return control.hasKeyboardFocus (true);
+}
+
+void TravikLookAndFeel::drawFocusIndicator (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
+{
+    // Stroked on its centre line, a whole ring inside the area.
+    const auto ring = area.reduced (focusRingThickness * 0.5f);
+    g.setColour (juce::Colour (focusIndicatorColour));
+    g.drawRoundedRectangle (ring, juce::jmax (0.0f, cornerSize - focusRingThickness * 0.5f), focusRingThickness);
+}
+
+void TravikLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                              bool isHighlighted, bool isDown)
+{
+    LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, isHighlighted, isDown);
+
+    if (showsFocusIndicator (button))
+        drawFocusIndicator (g, button.getLocalBounds().toFloat(), buttonCornerSize);
+}
+
+void TravikLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isHighlighted, bool isDown)
+{
+    LookAndFeel_V4::drawToggleButton (g, button, isHighlighted, isDown);
+
+    if (showsFocusIndicator (button))
+        drawFocusIndicator (g, button.getLocalBounds().toFloat(), buttonCornerSize);
+}
+
+void TravikLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+                                      int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+{
+    LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+
+    if (showsFocusIndicator (box))
+        drawFocusIndicator (g, { (float) width, (float) height }, comboBoxCornerSize);
+}
+
+std::unique_ptr<juce::FocusOutline> TravikLookAndFeel::createFocusOutlineForComponent (juce::Component&)
+{
+    // JUCE lays a see-through component of these bounds over the focused one.
+    struct Ring final : public juce::FocusOutline::OutlineWindowProperties
+    {
+        juce::Rectangle<int> getOutlineBounds (juce::Component& focused) override
+        {
+            return focused.getScreenBounds().expanded ((int) focusRingThickness + 1);
+        }
+
+        void drawOutline (juce::Graphics& g, int width, int height) override
+        {
+            drawFocusIndicator (g, { (float) width, (float) height }, buttonCornerSize);
+        }
+    };
+
+    return std::make_unique<juce::FocusOutline> (std::make_unique<Ring>());
+}
+
+//==============================================================================
 void TravikLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     // The colour as LookAndFeel_V2 (JUCE 7.0.5) sets it; the text as laid out below.

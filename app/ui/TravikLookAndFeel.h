@@ -42,6 +42,33 @@ public:
     void drawLabel (juce::Graphics&, juce::Label&) override;
 
     //==============================================================================
+    /** V4's, with the focus indicator while the control has the keyboard focus. */
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool isHighlighted, bool isDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool isHighlighted, bool isDown) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+
+    /** The focus indicator around a component that draws itself (a hyperlink, say)
+        and asks for one with setHasFocusOutline (true).
+    */
+    std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent (juce::Component&) override;
+
+    /** True while the focus indicator shows on `control`: while it, or something in
+        it, has the keyboard focus.
+    */
+    virtual bool showsFocusIndicator (const juce::Component& control) const;
+
+    /** The focus indicator: a ring just inside `area`, following its corners. */
+    static void drawFocusIndicator (juce::Graphics&, juce::Rectangle<float> area, float cornerSize);
+
+    /** The ring's colour: amber, which stands out on the grey panel, on the dark
+        buttons, against the violet of the selected control and on the About
+        box's near-black ground.
+    */
+    static constexpr juce::uint32 focusIndicatorColour = 0xffffa000;
+
+    //==============================================================================
     /** Where a text button's text goes, glyph by glyph.
 
         A text that LookAndFeel_V2 shows whole on one line (squeezed a little at

@@ -537,3 +537,140 @@ TEST (TravikLookAndFeel, DrawsLabelsAsLookAndFeelV2)
 
     EXPECT_GT (painted, 50);
 }
+
+namespace
+{
+
+/** The look as it draws a control that has the keyboard focus; a test has no
+    window to give the focus to.
+*/
+struct LookWithFocusEverywhere final : public TravikLookAndFeel
+{
+    bool showsFocusIndicator (const juce::Component&) const override  { return true; }
+};
+
+int pixelsOfColour (const juce::Image& image, juce::Colour colour)
+{
+    auto n = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            n += image.getPixelAt (x, y) == colour ? 1 : 0;
+
+    return n;
+}
+
+juce::Image snapshotWith (juce::LookAndFeel& look, juce::Component& control)
+{
+    control.setLookAndFeel (&look);
+    auto image = paintInto (control.getLocalBounds(), [&] (juce::Graphics& g) { control.paintEntireComponent (g, true); });
+    control.setLookAndFeel (nullptr);
+    return image;
+}
+
+} // namespace
+
+TEST (TravikLookAndFeel, EveryControlThatTakesTheFocusShowsWhereItIs)
+{
+    juce::TextButton controlButton ("Transport Function");
+    controlButton.setBounds (0, 0, 60, 36);
+    controlButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x24202020));
+
+    juce::TextButton commandButton ("Firmware Upgrade");
+    commandButton.setBounds (0, 0, 94, 23);
+
+    juce::TextButton selected ("Undo");
+    selected.setBounds (0, 0, 60, 36);
+    selected.setToggleState (true, juce::dontSendNotification);
+    selected.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x706655a8));
+
+    juce::ComboBox box;
+    box.setBounds (0, 0, 200, 22);
+    box.addItem ("1) MCP", 1);
+    box.setSelectedId (1, juce::dontSendNotification);
+
+    juce::ToggleButton toggle ("Option");
+    toggle.setBounds (0, 0, 120, 24);
+
+    const std::pair<const char*, juce::Component*> controls[] {
+        { "control button", &controlButton }, { "command button", &commandButton },
+        { "selected control button", &selected }, { "combo box", &box }, { "toggle button", &toggle },
+    };
+
+    TravikLookAndFeel look;
+    LookWithFocusEverywhere focused;
+    const juce::Colour ring (TravikLookAndFeel::focusIndicatorColour);
+
+    for (auto [name, control] : controls)
+    {
+        SCOPED_TRACE (name);
+        const auto without = snapshotWith (look, *control);
+        const auto with = snapshotWith (focused, *control);
+
+        EXPECT_EQ (pixelsOfColour (without, ring), 0);
+
+        // The ring runs round the whole control: on its left and right edges
+        // half-way down, and on its top and bottom edges half-way across.
+        const auto w = control->getWidth(), h = control->getHeight();
+
+        for (auto [x, y] : { std::pair<int, int> { 1, h / 2 }, { w - 2, h / 2 }, { w / 2, 1 }, { w / 2, h - 2 } })
+            EXPECT_EQ (with.getPixelAt (x, y), ring) << "at " << x << ", " << y;
+
+        // Inside it, the control looks as it did.
+        const auto inside = control->getLocalBounds().reduced (4);
+
+        for (int y = inside.getY(); y < inside.getBottom(); ++y)
+            for (int x = inside.getX(); x < inside.getRight(); ++x)
+                ASSERT_EQ (with.getPixelAt (x, y), without.getPixelAt (x, y)) << "at " << x << ", " << y;
+    }
+}
+
+TEST (TravikLookAndFeel, WithoutTheFocusButtonsAndBoxesAreV4s)
+{
+    TravikLookAndFeel look;
+    juce::LookAndFeel_V4 v4;
+
+    juce::TextButton button ("Connect");
+    button.setBounds (0, 0, 94, 23);
+    juce::ComboBox box;
+    box.setBounds (0, 0, 110, 22);
+
+    for (auto* control : { (juce::Component*) &button, (juce::Component*) &box })
+    {
+        const auto size = control->getLocalBounds();
+        const auto ours = paintInto (size, [&] (juce::Graphics& g)
+        {
+            if (control == &button)
+                look.drawButtonBackground (g, button, juce::Colours::darkgrey, false, false);
+            else
+                look.drawComboBox (g, size.getWidth(), size.getHeight(), false, 80, 0, 30, 22, box);
+        });
+        const auto theirs = paintInto (size, [&] (juce::Graphics& g)
+        {
+            if (control == &button)
+                v4.drawButtonBackground (g, button, juce::Colours::darkgrey, false, false);
+            else
+                v4.drawComboBox (g, size.getWidth(), size.getHeight(), false, 80, 0, 30, 22, box);
+        });
+
+        EXPECT_TRUE (samePixels (ours, theirs));
+    }
+}
+
+TEST (TravikLookAndFeel, ALinkThatDrawsItselfGetsTheRingFromTheLook)
+{
+    TravikLookAndFeel look;
+    juce::HyperlinkButton link ("About Us", juce::URL ("https://example.com"));
+    link.setBounds (393, 242, 94, 24);
+
+    EXPECT_NE (look.createFocusOutlineForComponent (link), nullptr);
+
+    // Drawn as on the buttons, in the bounds JUCE gives the outline.
+    const auto ring = paintInto ({ 100, 30 }, [] (juce::Graphics& g)
+    {
+        TravikLookAndFeel::drawFocusIndicator (g, { 100.0f, 30.0f }, 6.0f);
+    });
+
+    EXPECT_EQ (ring.getPixelAt (1, 15), juce::Colour (TravikLookAndFeel::focusIndicatorColour));
+    EXPECT_EQ (ring.getPixelAt (50, 15).getAlpha(), 0);
+}
