@@ -16,6 +16,33 @@ namespace
     const juce::Colour panelOutlineColour { 0xffbbbbbb };
     const juce::Colour aboutHintColour { 0xdfffffff };
 
+    // The lit lamps: "USB" green while the port is there, "MIDI" red as a map goes out.
+    const juce::Colour usbLampColour { 0xff39d353 };
+    const juce::Colour midiLampColour { 0xffff4a2e };
+
+    /** The lens of a lamp as the background draws it (tools/drawart), 7 pixels
+        across, and the glow of a lit one around it.
+    */
+    juce::Rectangle<float> lampLens (juce::Point<float> centre)     { return juce::Rectangle<float> (7.0f, 7.0f).withCentre (centre); }
+    juce::Rectangle<float> lampGlow (juce::Point<float> centre)     { return lampLens (centre).expanded (5.0f); }
+
+    void paintLitLamp (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour)
+    {
+        const auto lens = lampLens (centre);
+        const auto glow = lampGlow (centre);
+
+        g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.5f), centre,
+                                                 colour.withAlpha (0.0f), { glow.getRight(), centre.y }, true));
+        g.fillEllipse (glow);
+
+        g.setGradientFill (juce::ColourGradient (colour.brighter (0.7f), lens.getTopLeft(),
+                                                 colour, lens.getBottomRight(), false));
+        g.fillEllipse (lens);
+
+        g.setColour (juce::Colours::white.withAlpha (0.6f));
+        g.fillEllipse (juce::Rectangle<float> (2.5f, 2.0f).withCentre (centre.translated (-1.2f, -1.4f)));
+    }
+
     constexpr auto aboutHintText = "About..";
 
     constexpr int numChannels = 16;
@@ -79,8 +106,8 @@ namespace
 }
 
 //==============================================================================
-ContentComponent::ContentComponent (EditorDialogs& dialogsToUse)
-    : dialogs (dialogsToUse)
+ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBackend& ports)
+    : dialogs (dialogsToUse), lamps (ports)
 {
     logoImage = EmbeddedImages::getFromMemory (BinaryData::ZorvaneLogo_png, BinaryData::ZorvaneLogo_pngSize);
     prodImage = EmbeddedImages::getFromMemory (BinaryData::prod_png, BinaryData::prod_pngSize);
@@ -236,6 +263,7 @@ void ContentComponent::paint (juce::Graphics& g)
     }
 
     paintLogos (g);
+    paintLamps (g);
 
     if (logoHovered)
     {
@@ -260,6 +288,21 @@ void ContentComponent::paintLogos (juce::Graphics& g)
     const auto prod = prodLogoArea();
     g.drawImage (prodImage, prod.getX(), prod.getY(), prod.getWidth(), prod.getHeight(),
                  0, 0, prodImage.getWidth(), prodImage.getHeight());
+}
+
+void ContentComponent::paintLamps (juce::Graphics& g)
+{
+    // Out, a lamp is the background's own picture of one.
+    if (lamps.isUsbLit())
+        paintLitLamp (g, usbLampCentre(), usbLampColour);
+
+    if (lamps.isMidiLit())
+        paintLitLamp (g, midiLampCentre(), midiLampColour);
+}
+
+void ContentComponent::repaintLamp (juce::Point<float> centre)
+{
+    repaint (lampGlow (centre).getSmallestIntegerContainer().expanded (1));
 }
 
 //==============================================================================
@@ -296,7 +339,26 @@ void ContentComponent::mouseDown (const juce::MouseEvent& e)
 
 bool ContentComponent::keyPressed (const juce::KeyPress& key)
 {
+    refreshLamps();
+
     const auto code = key.getKeyCode();
+    const auto modifiers = key.getModifiers();
+
+    // Ctrl+O and Ctrl+S (Cmd on a Mac) are the usual keys for opening and saving.
+    if (modifiers.isCommandDown() && ! modifiers.isAltDown())
+    {
+        if (code == 'O' || code == 'o')
+        {
+            loadFile();
+            return true;
+        }
+
+        if (code == 'S' || code == 's')
+        {
+            saveFile();
+            return true;
+        }
+    }
 
     // Some platforms report the letter as typed, so r counts as much as R.
     if (code == 'R' || code == 'r')
@@ -313,6 +375,14 @@ bool ContentComponent::keyPressed (const juce::KeyPress& key)
 
     // The main window sees every key as well (Escape ends the program there).
     return false;
+}
+
+void ContentComponent::focusOfChildComponentChanged (FocusChangeType)
+{
+    // The keyboard focus has come into the view: the window has become active,
+    // or a dialog has closed. A port may have come or gone meanwhile.
+    if (hasKeyboardFocus (true))
+        refreshLamps();
 }
 
 void ContentComponent::showAboutDlg() const
@@ -361,6 +431,8 @@ void ContentComponent::connect()
     if (auto name = dialogs.chooseOutputPort (*this))
         if (auto* model = deviceModel())
             model->setCurrentOutputDevice (*name);
+
+    refreshLamps();
 }
 
 void ContentComponent::sendData()
@@ -371,7 +443,36 @@ void ContentComponent::sendData()
         return;
 
     const auto result = model->sendCurrentMapping();
+    refreshLamps();
+
+    if (result.wasOk())
+    {
+        const auto flash = lamps.mapSent();
+        repaintLamp (midiLampCentre());
+
+        juce::Timer::callAfterDelay (ConnectionLamps::flashMilliseconds,
+                                     [view = juce::Component::SafePointer<ContentComponent> (this), flash]
+                                     {
+                                         if (view != nullptr)
+                                             view->endMidiFlash (flash);
+                                     });
+    }
+
     dialogs.showAlert ("Send Mapping", result.wasOk() ? juce::String ("Done!") : result.getErrorMessage());
+}
+
+void ContentComponent::refreshLamps()
+{
+    const auto* model = deviceModel();
+
+    if (lamps.refresh (model != nullptr ? model->getCurrentOutputDevice() : juce::String()))
+        repaintLamp (usbLampCentre());
+}
+
+void ContentComponent::endMidiFlash (int flash)
+{
+    if (lamps.flashEnded (flash))
+        repaintLamp (midiLampCentre());
 }
 
 void ContentComponent::loadFile()
