@@ -148,7 +148,7 @@ MainApp::MainWindow::MainWindow (const juce::String& title)
     : DocumentWindow (title, windowBackground, DocumentWindow::minimiseButton | DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new ContentComponent (dialogs), true);
+    setContentOwned (new ContentComponent (dialogs, zorvane::MidiPorts::get()), true);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
     setResizable (false, false);

@@ -45,6 +45,9 @@ AboutComponent::AboutComponent()
     aboutLink = std::make_unique<juce::HyperlinkButton> (juce::translate ("About Us"), juce::URL (webSite));
     aboutLink->setTooltip (webSite);
     aboutLink->setColour (juce::HyperlinkButton::textColourId, juce::Colours::red);
+
+    // A hyperlink draws itself; the look draws its focus indicator over it.
+    aboutLink->setHasFocusOutline (true);
     addAndMakeVisible (aboutLink.get());
 
     versionLabel = makeLabel ("VersionLabel", getVersionText(),

@@ -16,6 +16,33 @@ namespace
     const juce::Colour panelOutlineColour { 0xffbbbbbb };
     const juce::Colour aboutHintColour { 0xdfffffff };
 
+    // The lit lamps: "USB" green while the port is there, "MIDI" red as a map goes out.
+    const juce::Colour usbLampColour { 0xff39d353 };
+    const juce::Colour midiLampColour { 0xffff4a2e };
+
+    /** The lens of a lamp as the background draws it (tools/drawart), 7 pixels
+        across, and the glow of a lit one around it.
+    */
+    juce::Rectangle<float> lampLens (juce::Point<float> centre)     { return juce::Rectangle<float> (7.0f, 7.0f).withCentre (centre); }
+    juce::Rectangle<float> lampGlow (juce::Point<float> centre)     { return lampLens (centre).expanded (5.0f); }
+
+    void paintLitLamp (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour)
+    {
+        const auto lens = lampLens (centre);
+        const auto glow = lampGlow (centre);
+
+        g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.5f), centre,
+                                                 colour.withAlpha (0.0f), { glow.getRight(), centre.y }, true));
+        g.fillEllipse (glow);
+
+        g.setGradientFill (juce::ColourGradient (colour.brighter (0.7f), lens.getTopLeft(),
+                                                 colour, lens.getBottomRight(), false));
+        g.fillEllipse (lens);
+
+        g.setColour (juce::Colours::white.withAlpha (0.6f));
+        g.fillEllipse (juce::Rectangle<float> (2.5f, 2.0f).withCentre (centre.translated (-1.2f, -1.4f)));
+    }
+
     constexpr auto aboutHintText = "About..";
 
     constexpr int numChannels = 16;
@@ -55,6 +82,21 @@ namespace
         return image.isValid() && ! image.hasAlphaChannel() && image.getBounds().contains (area);
     }
 
+    /** The file a map is saved to when the user typed `chosen`: a name without an
+        extension gets the map files' one, so that "Load File", which shows only
+        those, offers the file again. A name with any other extension is the
+        user's choice and stays.
+    */
+    juce::File withMapFileExtension (const juce::File& chosen)
+    {
+        const auto extension = chosen.getFileExtension();
+
+        if (extension.isNotEmpty() && extension != ".")
+            return chosen;
+
+        return chosen.withFileExtension ("travik");
+    }
+
     void setUpCaption (juce::Label& caption, const juce::String& text)
     {
         caption.setText (text, juce::dontSendNotification);
@@ -64,12 +106,9 @@ namespace
 }
 
 //==============================================================================
-ContentComponent::ContentComponent (EditorDialogs& dialogsToUse)
-    : dialogs (dialogsToUse)
+ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBackend& ports)
+    : dialogs (dialogsToUse), lamps (ports)
 {
-    // Only the About box link has a tooltip, and it should show at once.
-    tooltipWindow.setMillisecondsBeforeTipAppears (0);
-
     logoImage = EmbeddedImages::getFromMemory (BinaryData::ZorvaneLogo_png, BinaryData::ZorvaneLogo_pngSize);
     prodImage = EmbeddedImages::getFromMemory (BinaryData::prod_png, BinaryData::prod_pngSize);
     backgroundImage = EmbeddedImages::getFromMemory (BinaryData::bg_png, BinaryData::bg_pngSize);
@@ -224,6 +263,7 @@ void ContentComponent::paint (juce::Graphics& g)
     }
 
     paintLogos (g);
+    paintLamps (g);
 
     if (logoHovered)
     {
@@ -248,6 +288,21 @@ void ContentComponent::paintLogos (juce::Graphics& g)
     const auto prod = prodLogoArea();
     g.drawImage (prodImage, prod.getX(), prod.getY(), prod.getWidth(), prod.getHeight(),
                  0, 0, prodImage.getWidth(), prodImage.getHeight());
+}
+
+void ContentComponent::paintLamps (juce::Graphics& g)
+{
+    // Out, a lamp is the background's own picture of one.
+    if (lamps.isUsbLit())
+        paintLitLamp (g, usbLampCentre(), usbLampColour);
+
+    if (lamps.isMidiLit())
+        paintLitLamp (g, midiLampCentre(), midiLampColour);
+}
+
+void ContentComponent::repaintLamp (juce::Point<float> centre)
+{
+    repaint (lampGlow (centre).getSmallestIntegerContainer().expanded (1));
 }
 
 //==============================================================================
@@ -284,7 +339,26 @@ void ContentComponent::mouseDown (const juce::MouseEvent& e)
 
 bool ContentComponent::keyPressed (const juce::KeyPress& key)
 {
+    refreshLamps();
+
     const auto code = key.getKeyCode();
+    const auto modifiers = key.getModifiers();
+
+    // Ctrl+O and Ctrl+S (Cmd on a Mac) are the usual keys for opening and saving.
+    if (modifiers.isCommandDown() && ! modifiers.isAltDown())
+    {
+        if (code == 'O' || code == 'o')
+        {
+            loadFile();
+            return true;
+        }
+
+        if (code == 'S' || code == 's')
+        {
+            saveFile();
+            return true;
+        }
+    }
 
     // Some platforms report the letter as typed, so r counts as much as R.
     if (code == 'R' || code == 'r')
@@ -301,6 +375,14 @@ bool ContentComponent::keyPressed (const juce::KeyPress& key)
 
     // The main window sees every key as well (Escape ends the program there).
     return false;
+}
+
+void ContentComponent::focusOfChildComponentChanged (FocusChangeType)
+{
+    // The keyboard focus has come into the view: the window has become active,
+    // or a dialog has closed. A port may have come or gone meanwhile.
+    if (hasKeyboardFocus (true))
+        refreshLamps();
 }
 
 void ContentComponent::showAboutDlg() const
@@ -349,6 +431,8 @@ void ContentComponent::connect()
     if (auto name = dialogs.chooseOutputPort (*this))
         if (auto* model = deviceModel())
             model->setCurrentOutputDevice (*name);
+
+    refreshLamps();
 }
 
 void ContentComponent::sendData()
@@ -359,7 +443,36 @@ void ContentComponent::sendData()
         return;
 
     const auto result = model->sendCurrentMapping();
+    refreshLamps();
+
+    if (result.wasOk())
+    {
+        const auto flash = lamps.mapSent();
+        repaintLamp (midiLampCentre());
+
+        juce::Timer::callAfterDelay (ConnectionLamps::flashMilliseconds,
+                                     [view = juce::Component::SafePointer<ContentComponent> (this), flash]
+                                     {
+                                         if (view != nullptr)
+                                             view->endMidiFlash (flash);
+                                     });
+    }
+
     dialogs.showAlert ("Send Mapping", result.wasOk() ? juce::String ("Done!") : result.getErrorMessage());
+}
+
+void ContentComponent::refreshLamps()
+{
+    const auto* model = deviceModel();
+
+    if (lamps.refresh (model != nullptr ? model->getCurrentOutputDevice() : juce::String()))
+        repaintLamp (usbLampCentre());
+}
+
+void ContentComponent::endMidiFlash (int flash)
+{
+    if (lamps.flashEnded (flash))
+        repaintLamp (midiLampCentre());
 }
 
 void ContentComponent::loadFile()
@@ -391,13 +504,19 @@ void ContentComponent::openMapFile (const juce::File& file)
 
 void ContentComponent::saveFile()
 {
-    const auto file = dialogs.chooseFileToSave();
+    const auto chosen = dialogs.chooseFileToSave();
     auto* model = deviceModel();
 
-    if (! file.has_value() || model == nullptr)
+    if (! chosen.has_value() || model == nullptr)
         return;
 
-    const auto result = model->saveCurrentMapping (*file);
+    const auto file = withMapFileExtension (*chosen);
+
+    // The chooser asked about the name as typed, not about this one.
+    if (file != *chosen && file.exists() && ! dialogs.confirmReplace (file))
+        return;
+
+    const auto result = model->saveCurrentMapping (file);
 
     if (result.failed())
         dialogs.showAlert ("Save Mapping", result.getErrorMessage());

@@ -2,6 +2,7 @@
 
 #include "app/ui/Buttons.h"
 #include "app/ui/ComboBoxes.h"
+#include "app/ui/ConnectionLamps.h"
 #include "app/ui/ControlSection.h"
 #include "app/ui/EditorDialogs.h"
 
@@ -14,13 +15,18 @@
 
     It keeps no map data of its own; every read and write goes through the device
     model and the control buttons. Everything modal is asked of `EditorDialogs`.
+    The lamps on the panel show whether the chosen output port is there and when
+    a map has gone out (ConnectionLamps).
 */
 class ContentComponent : public juce::Component,
                          public juce::Button::Listener,
                          public juce::ComboBox::Listener
 {
 public:
-    explicit ContentComponent (EditorDialogs& dialogs);
+    /** `ports` are the MIDI ports the device model sends to, which the "USB" lamp
+        watches.
+    */
+    ContentComponent (EditorDialogs& dialogs, zorvane::MidiBackend& ports);
     ~ContentComponent() override;
 
     //==============================================================================
@@ -30,6 +36,7 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
@@ -82,6 +89,13 @@ public:
     /** True while the pointer rests on the logo, which is when the About hint shows. */
     bool isLogoHovered() const noexcept         { return logoHovered; }
 
+    /** What the "USB" and "MIDI" lamps show. */
+    const ConnectionLamps& getLamps() const noexcept    { return lamps; }
+
+    /** Where the background draws the two lamps (centres of their lenses). */
+    static juce::Point<float> usbLampCentre()   { return { 942.0f, 134.0f }; }
+    static juce::Point<float> midiLampCentre()  { return { 942.0f, 174.0f }; }
+
 private:
     //==============================================================================
     void selectControl (MappableButton&);
@@ -93,10 +107,15 @@ private:
     void loadFile();
     void saveFile();
 
+    /** Reads the port list for the "USB" lamp; the user has just done something. */
+    void refreshLamps();
+    void endMidiFlash (int flash);
+    void repaintLamp (juce::Point<float> centre);
+    void paintLamps (juce::Graphics&);
+
     //==============================================================================
     EditorDialogs& dialogs;
 
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
     juce::Point<float> lastMousePosition;
 
     juce::Image logoImage;
@@ -115,6 +134,8 @@ private:
     ControlSection controlSection;
 
     bool logoHovered = false;
+
+    ConnectionLamps lamps;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComponent)
 };

@@ -19,8 +19,16 @@ public:
     /** "Load File": a file to open, or nothing when the user cancelled. */
     virtual std::optional<juce::File> chooseFileToLoad() = 0;
 
-    /** "Save File": a file to save to, or nothing when the user cancelled. */
+    /** "Save File": a file to save to, or nothing when the user cancelled. The
+        chooser asks itself before its answer replaces a file.
+    */
     virtual std::optional<juce::File> chooseFileToSave() = 0;
+
+    /** Whether the user wants this existing file replaced; asked when "Save File"
+        writes to another file than the one the chooser answered (the name with
+        the map extension added), which the chooser has not asked about.
+    */
+    virtual bool confirmReplace (const juce::File& file) = 0;
 
     /** "Connect": the output port the user chose, or nothing when the dialog was closed. */
     virtual std::optional<juce::String> chooseOutputPort (juce::Component& centreAround) = 0;

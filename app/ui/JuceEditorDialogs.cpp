@@ -37,6 +37,20 @@ std::optional<juce::File> JuceEditorDialogs::chooseFileToSave()
     return chooser.getResult();
 }
 
+bool JuceEditorDialogs::confirmReplace (const juce::File& file)
+{
+    // The question and buttons of JUCE's own file chooser, so that it reads the
+    // same whichever of the two asks.
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon,
+                                               juce::translate ("File already exists"),
+                                               juce::translate ("There's already a file called: FLNM")
+                                                       .replace ("FLNM", file.getFullPathName())
+                                                   + "\n\n"
+                                                   + juce::translate ("Are you sure you want to overwrite it?"),
+                                               juce::translate ("Overwrite"), juce::translate ("Cancel"),
+                                               nullptr, nullptr);
+}
+
 std::optional<juce::String> JuceEditorDialogs::chooseOutputPort (juce::Component& centreAround)
 {
     // The dialog does not own its content: the chosen name is read from it after

@@ -15,6 +15,7 @@ public:
     //==============================================================================
     std::optional<juce::File> chooseFileToLoad() override;
     std::optional<juce::File> chooseFileToSave() override;
+    bool confirmReplace (const juce::File& file) override;
     std::optional<juce::String> chooseOutputPort (juce::Component& centreAround) override;
     void showAlert (const juce::String& title, const juce::String& message) override;
     void showAbout() override;

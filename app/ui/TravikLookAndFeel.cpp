@@ -1,6 +1,7 @@
 #include "app/ui/TravikLookAndFeel.h"
 
 #include "app/ui/TravikSans.h"
+#include "app/ui/WordFitting.h"
 
 #include "BinaryData.h"
 
@@ -161,16 +162,96 @@ juce::Typeface::Ptr TravikLookAndFeel::getTypefaceForFont (const juce::Font& fon
 }
 
 //==============================================================================
-// These two are LookAndFeel_V2's (JUCE 7.0.5) with only the text drawing changed.
+// Every control that can take the keyboard focus shows where it is. V4 only
+// strengthens a focused button's colour a little, which the editor's nearly
+// transparent control buttons do not show at all.
 
+namespace
+{
+    constexpr float focusRingThickness = 2.0f;
+
+    // V4's corners, which the ring follows.
+    constexpr float buttonCornerSize = 6.0f;
+    constexpr float comboBoxCornerSize = 3.0f;
+}
+
+bool TravikLookAndFeel::showsFocusIndicator (const juce::Component& control) const
+{
+    return control.hasKeyboardFocus (true);
+}
+
+void TravikLookAndFeel::drawFocusIndicator (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
+{
+    // Stroked on its centre line, a whole ring inside the area.
+    const auto ring = area.reduced (focusRingThickness * 0.5f);
+    g.setColour (juce::Colour (focusIndicatorColour));
+    g.drawRoundedRectangle (ring, juce::jmax (0.0f, cornerSize - focusRingThickness * 0.5f), focusRingThickness);
+}
+
+void TravikLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                              bool isHighlighted, bool isDown)
+{
+    LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, isHighlighted, isDown);
+
+    if (showsFocusIndicator (button))
+        drawFocusIndicator (g, button.getLocalBounds().toFloat(), buttonCornerSize);
+}
+
+void TravikLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isHighlighted, bool isDown)
+{
+    LookAndFeel_V4::drawToggleButton (g, button, isHighlighted, isDown);
+
+    if (showsFocusIndicator (button))
+        drawFocusIndicator (g, button.getLocalBounds().toFloat(), buttonCornerSize);
+}
+
+void TravikLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+                                      int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+{
+    LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+
+    if (showsFocusIndicator (box))
+        drawFocusIndicator (g, { (float) width, (float) height }, comboBoxCornerSize);
+}
+
+std::unique_ptr<juce::FocusOutline> TravikLookAndFeel::createFocusOutlineForComponent (juce::Component&)
+{
+    // JUCE lays a see-through component of these bounds over the focused one.
+    struct Ring final : public juce::FocusOutline::OutlineWindowProperties
+    {
+        juce::Rectangle<int> getOutlineBounds (juce::Component& focused) override
+        {
+            return focused.getScreenBounds().expanded ((int) focusRingThickness + 1);
+        }
+
+        void drawOutline (juce::Graphics& g, int width, int height) override
+        {
+            drawFocusIndicator (g, { (float) width, (float) height }, buttonCornerSize);
+        }
+    };
+
+    return std::make_unique<juce::FocusOutline> (std::make_unique<Ring>());
+}
+
+//==============================================================================
 void TravikLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    const auto font = getTextButtonFont (button, button.getHeight());
-    g.setFont (font);
+    // The colour as LookAndFeel_V2 (JUCE 7.0.5) sets it; the text as laid out below.
     g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                             : juce::TextButton::textColourOffId)
                        .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
+    if (g.clipRegionIntersects (button.getLocalBounds()))
+        layOutButtonText (button).draw (g);
+}
+
+juce::GlyphArrangement TravikLookAndFeel::layOutButtonText (juce::TextButton& button)
+{
+    juce::GlyphArrangement glyphs;
+    const auto text = button.getButtonText();
+
+    // The font and the text area of LookAndFeel_V2 (JUCE 7.0.5).
+    const auto font = getTextButtonFont (button, button.getHeight());
     const auto yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
     const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
 
@@ -179,10 +260,42 @@ void TravikLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     const auto rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
     const auto textWidth = button.getWidth() - leftIndent - rightIndent;
 
-    if (textWidth > 0)
-        drawFittedText (g, button.getButtonText(),
-                        { leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2 },
-                        juce::Justification::centred, 2);
+    if (textWidth <= 0 || text.isEmpty())
+        return glyphs;
+
+    const juce::Rectangle<float> area ((float) leftIndent, (float) yIndent,
+                                       (float) textWidth, (float) (button.getHeight() - yIndent * 2));
+
+    // V2 draws a text on one line when squeezing it to the framework's limit
+    // makes it fit (GlyphArrangement::addFittedText); that is kept as it was.
+    // Text with line breaks of its own is laid out by those, as before.
+    const auto trimmed = text.trim();
+    juce::GlyphArrangement oneLine;
+    oneLine.addLineOfText (font, trimmed, 0.0f, 0.0f);
+    const auto oneLineWidth = oneLine.getNumGlyphs() > 0
+                                  ? oneLine.getGlyph (oneLine.getNumGlyphs() - 1).getRight() - oneLine.getGlyph (0).getLeft()
+                                  : 0.0f;
+
+    if (text.containsAnyOf ("\r\n") || oneLineWidth * juce::Font::getDefaultMinimumHorizontalScaleFactor() < area.getWidth())
+    {
+        glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                              juce::Justification::centred, 2);
+        return glyphs;
+    }
+
+    // Words need the room V2 leaves for the rounded corners of large buttons.
+    constexpr float sideMargin = 4.0f;
+    const auto wordArea = button.getLocalBounds().toFloat().reduced (sideMargin, (float) yIndent);
+    const auto smallestHeight = juce::jmin (font.getHeight(), font.withPointHeight (smallestButtonTextPoints).getHeight());
+
+    const auto fit = WordFitting::fit (font, trimmed, wordArea.getWidth(), wordArea.getHeight(), smallestHeight);
+
+    if (fit.fits())
+        return WordFitting::arrange (fit, wordArea);
+
+    glyphs.addFittedText (font.withHeight (smallestHeight), trimmed, wordArea.getX(), wordArea.getY(),
+                          wordArea.getWidth(), wordArea.getHeight(), juce::Justification::centred, 1);
+    return glyphs;
 }
 
 void TravikLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)

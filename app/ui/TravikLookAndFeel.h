@@ -33,11 +33,56 @@ public:
     */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
+    /** The text as layOutButtonText places it. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
+
     /** As LookAndFeel_V2 draws them, without keeping the text's layout: see
         drawFittedText in the .cpp.
     */
-    void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
+
+    //==============================================================================
+    /** V4's, with the focus indicator while the control has the keyboard focus. */
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool isHighlighted, bool isDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool isHighlighted, bool isDown) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+
+    /** The focus indicator around a component that draws itself (a hyperlink, say)
+        and asks for one with setHasFocusOutline (true).
+    */
+    std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent (juce::Component&) override;
+
+    /** True while the focus indicator shows on `control`: while it, or something in
+        it, has the keyboard focus.
+    */
+    virtual bool showsFocusIndicator (const juce::Component& control) const;
+
+    /** The focus indicator: a ring just inside `area`, following its corners. */
+    static void drawFocusIndicator (juce::Graphics&, juce::Rectangle<float> area, float cornerSize);
+
+    /** The ring's colour: amber, which stands out on the grey panel, on the dark
+        buttons, against the violet of the selected control and on the About
+        box's near-black ground.
+    */
+    static constexpr juce::uint32 focusIndicatorColour = 0xffffa000;
+
+    //==============================================================================
+    /** Where a text button's text goes, glyph by glyph.
+
+        A text that LookAndFeel_V2 shows whole on one line (squeezed a little at
+        most) is placed exactly as V2 places it. Any other is broken between its
+        words and, where that is not enough, set in a smaller font, down to
+        smallestButtonTextPoints, the largest that shows every word whole across
+        nearly the whole width of the button. V2 would break such a text inside a
+        word and cut it short ("Transpor t Func..."). Only a text that does not fit
+        even then is squeezed and, at worst, shortened, on one line.
+    */
+    juce::GlyphArrangement layOutButtonText (juce::TextButton&);
+
+    /** The smallest font, in points, that button texts shrink to. */
+    static constexpr float smallestButtonTextPoints = 9.0f;
 
 private:
     juce::Typeface::Ptr regularTypeface, boldTypeface;

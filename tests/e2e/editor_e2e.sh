@@ -254,6 +254,28 @@ press_in "$about" Escape
 wait_window_gone "$about" 10 || fail "Escape did not close the About box"
 
 # ------------------------------------------------------------------------------
+step "Ctrl+O and Ctrl+S open Load and Save"
+for shortcut in "ctrl+o Load Mapping" "ctrl+s Save Mapping"; do
+    keys=${shortcut%% *}
+    title=${shortcut#* }
+    press_in "$main" "$keys"
+    chooser=$(wait_for_window "^$title\$" 10)
+    [ -n "$chooser" ] || fail "$keys opened no \"$title\" chooser"
+    geometry "$chooser"
+    wait_painted "$chooser" $((WIDTH / 2)) $((HEIGHT / 2)) || fail "the \"$title\" chooser was never painted"
+    # Escape is the chooser's Cancel; it goes only to the chooser (in the main
+    # window it would end the program).
+    for tries in 1 2 3 4; do
+        if xdotool getwindowname "$chooser" >/dev/null 2>&1 && focus "$chooser"; then
+            xdotool key Escape
+        fi
+        wait_window_gone "$chooser" 3 && break
+        [ $tries -lt 4 ] || fail "Escape did not close the \"$title\" chooser"
+    done
+done
+kill -0 $editor_pid 2>/dev/null || fail "the editor ended while its choosers were open"
+
+# ------------------------------------------------------------------------------
 step "Escape ends the program"
 press_in "$main" Escape
 deadline=$((SECONDS + $(scaled 20)))

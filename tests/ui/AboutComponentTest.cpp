@@ -93,6 +93,10 @@ TEST (AboutComponent, LinkIsRedAndPointsAtTheMakersSite)
     EXPECT_EQ (link.findColour (juce::HyperlinkButton::textColourId).getARGB(), juce::Colours::red.getARGB());
     EXPECT_TRUE (link.isVisible());
 
+    // It draws itself, so the look lays its focus indicator over it.
+    EXPECT_TRUE (link.getWantsKeyboardFocus());
+    EXPECT_TRUE (link.hasFocusOutline());
+
     // The address is a real https URL the browser can open.
     EXPECT_TRUE (juce::URL (zorvane::Maker::webSite).isWellFormed());
     EXPECT_TRUE (juce::String (zorvane::Maker::webSite).startsWith ("https://"));

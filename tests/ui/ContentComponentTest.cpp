@@ -27,7 +27,7 @@ void pumpMessages()
 /** The main view on a fresh device model, with scripted dialogs. */
 struct Editor
 {
-    Editor() : view (dialogs) {}
+    Editor() : view (dialogs, model.midi) {}
 
     MappableButton& control (int id)  { return view.getControlSection().getButton (id - 1); }
 
@@ -489,6 +489,55 @@ TEST (ContentComponent, RInUserDefinedModeUndoesTheEdits)
     EXPECT_EQ (editor.view.getMsgTypeComboBox().getText(), "1) Note");
 }
 
+TEST (ContentComponent, CtrlOAndCtrlSOpenLoadAndSave)
+{
+    struct Case
+    {
+        juce::KeyPress key;
+        int loads, saves;
+        bool consumed;
+    };
+
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+
+    const Case cases[] {
+        { juce::KeyPress ('O', ctrl, 0), 1, 0, true },
+        { juce::KeyPress ('o', ctrl, 'o'), 1, 0, true },
+        { juce::KeyPress ('S', ctrl, 0), 0, 1, true },
+        { juce::KeyPress ('S', ctrl | juce::ModifierKeys::shiftModifier, 0), 0, 1, true },
+        { juce::KeyPress ('O'), 0, 0, false },
+        { juce::KeyPress ('S', juce::ModifierKeys::shiftModifier, 'S'), 0, 0, false },
+        { juce::KeyPress ('O', ctrl | juce::ModifierKeys::altModifier, 0), 0, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key.getTextDescription());
+        Editor editor;
+        editor.chooseMode (CtMode::Logic);
+
+        EXPECT_EQ (editor.view.keyPressed (c.key), c.consumed);
+        EXPECT_EQ (editor.dialogs.numLoadChoosers, c.loads);
+        EXPECT_EQ (editor.dialogs.numSaveChoosers, c.saves);
+        EXPECT_TRUE (editor.dialogs.alerts.empty());
+        EXPECT_EQ (editor.dialogs.numAboutBoxes, 0);
+    }
+
+    // They do what the buttons do: Ctrl+S saves, Ctrl+O loads what was saved.
+    TempFolder folder;
+    Editor editor;
+    editor.chooseMode (CtMode::Logic);
+    editor.dialogs.filesToSave.push_back (folder / "by-keys");
+    editor.view.keyPressed (juce::KeyPress ('S', ctrl, 0));
+    ASSERT_TRUE ((folder / "by-keys.travik").existsAsFile());
+
+    editor.chooseMode (CtMode::Mackie);
+    editor.dialogs.filesToLoad.push_back (folder / "by-keys.travik");
+    editor.view.keyPressed (juce::KeyPress ('O', ctrl, 0));
+    EXPECT_EQ (editor.model->getCurrentCtMode(), CtMode::Logic);
+    EXPECT_EQ (editor.view.getModeComboBox().getSelectedItemIndex(), 1);
+}
+
 //==============================================================================
 TEST (ContentComponent, SaveAndLoadAFileOfAnotherModeWithoutSwitchingTwice)
 {
@@ -647,6 +696,127 @@ TEST (ContentComponent, FirmwareUpgradeRunsTheWizardOverTheView)
 }
 
 //==============================================================================
+/** The device model's ports, counting how often the port list is read. */
+struct CountingPorts final : public zorvane::MidiBackend
+{
+    explicit CountingPorts (zorvane::MidiBackend& p) : ports (p) {}
+
+    juce::StringArray getOutputNames() override         { ++outputListings; return ports.getOutputNames(); }
+    juce::StringArray getInputNames() override          { ++inputListings; return ports.getInputNames(); }
+    std::unique_ptr<zorvane::MidiOutputPort> openOutput (int index) override { return ports.openOutput (index); }
+
+    std::unique_ptr<zorvane::MidiInputPort> openInput (int index, juce::MidiInputCallback& callback) override
+    {
+        return ports.openInput (index, callback);
+    }
+
+    zorvane::MidiBackend& ports;
+    int outputListings = 0, inputListings = 0;
+};
+
+/** The view with a lamp-watching port list of its own, over the model's bus. */
+struct LampEditor
+{
+    LampEditor() : ports (model.midi), view (dialogs, ports) {}
+
+    CommandButton& command (const juce::String& text)   { return *view.findCommandButton (text); }
+
+    void click (juce::Button& button)
+    {
+        button.triggerClick();
+        pumpMessages();
+    }
+
+    ScopedDeviceModel model;
+    FakeEditorDialogs dialogs;
+    CountingPorts ports;
+    ContentComponent view;
+};
+
+/** Whether the view's pixel at `point` is mostly of the colour channel `channel` (0 red, 1 green). */
+bool glowsAt (ContentComponent& view, juce::Point<float> point, int channel)
+{
+    const auto image = view.createComponentSnapshot (view.getLocalBounds());
+    const auto pixel = image.getPixelAt (juce::roundToInt (point.x), juce::roundToInt (point.y));
+    const int levels[] { pixel.getRed(), pixel.getGreen(), pixel.getBlue() };
+
+    return levels[channel] > 200 && levels[(channel + 1) % 3] < levels[channel] - 60
+                                 && levels[(channel + 2) % 3] < levels[channel] - 60;
+}
+
+TEST (ContentComponent, UsbLampShowsWhetherTheChosenPortIsThereAsTheUserActs)
+{
+    LampEditor editor;
+    auto& lamps = editor.view.getLamps();
+    SimulatedDalvi device (editor.model.midi);
+
+    EXPECT_FALSE (lamps.isUsbLit());
+    EXPECT_FALSE (lamps.isMidiLit());
+    EXPECT_FALSE (glowsAt (editor.view, ContentComponent::usbLampCentre(), 1));
+
+    // Nothing is chosen: no key makes the view look for a port.
+    editor.view.keyPressed (juce::KeyPress ('X'));
+    EXPECT_EQ (editor.ports.outputListings, 0);
+
+    editor.dialogs.portChoices.push_back (juce::String ("Dalvi V+"));
+    editor.click (editor.command ("Connect"));
+    EXPECT_TRUE (lamps.isUsbLit());
+    EXPECT_TRUE (glowsAt (editor.view, ContentComponent::usbLampCentre(), 1));
+
+    // Unplugged: the lamp says so once the user does something, not before.
+    editor.model.midi.unplug ("Dalvi V+");
+    const auto listings = editor.ports.outputListings;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (editor.ports.outputListings, listings) << "the port list was read while the user did nothing";
+    EXPECT_TRUE (lamps.isUsbLit());
+
+    editor.view.keyPressed (juce::KeyPress ('X'));
+    EXPECT_FALSE (lamps.isUsbLit());
+    EXPECT_FALSE (glowsAt (editor.view, ContentComponent::usbLampCentre(), 1));
+
+    // Back, and noticed by Send Data.
+    editor.model.midi.plugIn ("Dalvi V+", device);
+    editor.click (editor.command ("Send Data"));
+    EXPECT_TRUE (lamps.isUsbLit());
+
+    // A cancelled port dialog looks again too.
+    editor.model.midi.unplug ("Dalvi V+");
+    editor.click (editor.command ("Connect"));
+    EXPECT_FALSE (lamps.isUsbLit());
+    EXPECT_EQ (editor.model->getCurrentOutputDevice(), "Dalvi V+");
+}
+
+TEST (ContentComponent, MidiLampFlashesWhenAMapHasBeenSent)
+{
+    LampEditor editor;
+    auto& lamps = editor.view.getLamps();
+    SimulatedDalvi device (editor.model.midi);
+
+    // Not for a transfer that failed.
+    editor.click (editor.command ("Send Data"));
+    ASSERT_EQ (editor.dialogs.alerts.back().message, "No device selected");
+    EXPECT_FALSE (lamps.isMidiLit());
+
+    editor.dialogs.portChoices.push_back (juce::String ("Dalvi V+"));
+    editor.click (editor.command ("Connect"));
+    editor.click (editor.command ("Send Data"));
+    ASSERT_EQ (editor.dialogs.alerts.back().message, "Done!");
+    ASSERT_TRUE (device.hasMapping());
+
+    EXPECT_TRUE (lamps.isMidiLit());
+    EXPECT_TRUE (glowsAt (editor.view, ContentComponent::midiLampCentre(), 0));
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+    while (lamps.isMidiLit() && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages();
+
+    EXPECT_FALSE (lamps.isMidiLit());
+    EXPECT_FALSE (glowsAt (editor.view, ContentComponent::midiLampCentre(), 0));
+    EXPECT_TRUE (lamps.isUsbLit());
+}
+
+//==============================================================================
 TEST (ContentComponent, AboutHintShowsWhileThePointerIsOnTheLogo)
 {
     struct Case
@@ -761,6 +931,105 @@ TEST (ContentComponent, LoadedFileShowsWhatTheDeviceIsSent)
     EXPECT_EQ (editor.dialogs.alerts[0].title, "Load Mapping");
     EXPECT_TRUE (editor.dialogs.alerts[0].message.contains ("control 1: cc, channel 3, value 20 not taken"))
         << editor.dialogs.alerts[0].message;
+}
+
+// Fault: a map saved as "mymap" was written without an extension, and the
+// editor's own "Load File" chooser, which shows "*.travik", could not show it.
+TEST (ContentComponent, SaveFileNamedWithoutExtensionLoadsAgain)
+{
+    TempFolder folder;
+    const juce::WildcardFileFilter loadChooserFilter ("*.travik", "*", "Map files");
+
+    Editor editor;
+    editor.chooseMode (CtMode::UserDefined);
+    editor.click (editor.control (9));
+    editor.choose (editor.view.getMsgTypeComboBox(), 1);
+    ASSERT_EQ (editor.control (9).getButtonText(), "CC60");
+
+    editor.dialogs.filesToSave.push_back (folder / "mymap");
+    editor.click (editor.command ("Save File"));
+
+    const auto saved = folder / "mymap.travik";
+    EXPECT_TRUE (editor.dialogs.alerts.empty());
+    EXPECT_FALSE ((folder / "mymap").exists());
+    ASSERT_TRUE (saved.existsAsFile());
+    EXPECT_TRUE (loadChooserFilter.isFileSuitable (saved));
+    EXPECT_TRUE (editor.dialogs.replaceQuestions.empty()) << "nothing was there to replace";
+
+    // What the Load chooser offers loads back into the same map.
+    editor.view.keyPressed (juce::KeyPress ('R'));
+    ASSERT_EQ (editor.control (9).getButtonText(), " C(4)");
+    editor.dialogs.filesToLoad.push_back (saved);
+    editor.click (editor.command ("Load File"));
+    EXPECT_TRUE (editor.dialogs.alerts.empty());
+    EXPECT_EQ (editor.control (9).getButtonText(), "CC60");
+}
+
+TEST (ContentComponent, SaveFileAddsTheExtensionOnlyToANameWithout)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+    };
+
+    const Case cases[] {
+        { "plain", "plain.travik" },
+        { "ends with a dot.", "ends with a dot.travik" },
+        { "already.travik", "already.travik" },
+        { "other.xml", "other.xml" },
+        { "two.dots.map", "two.dots.map" },
+    };
+
+    TempFolder folder;
+    Editor editor;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        editor.dialogs.filesToSave.push_back (folder / c.typed);
+        editor.click (editor.command ("Save File"));
+        EXPECT_TRUE ((folder / c.written).existsAsFile());
+    }
+
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), (int) std::size (cases));
+    EXPECT_TRUE (editor.dialogs.alerts.empty());
+    EXPECT_TRUE (editor.dialogs.replaceQuestions.empty());
+}
+
+// The chooser asks before replacing the file it answered, but that is not the
+// file written once the extension is added: the editor asks about that one.
+TEST (ContentComponent, SaveFileAsksBeforeReplacingTheFileWithTheExtension)
+{
+    TempFolder folder;
+    const auto existing = folder / "mymap.travik";
+    ASSERT_TRUE (existing.replaceWithText ("old content"));
+
+    Editor editor;
+
+    editor.dialogs.filesToSave.push_back (folder / "mymap");
+    editor.dialogs.replaceAnswers.push_back (false);
+    editor.click (editor.command ("Save File"));
+
+    ASSERT_EQ (editor.dialogs.replaceQuestions.size(), 1u);
+    EXPECT_EQ (editor.dialogs.replaceQuestions[0], existing);
+    EXPECT_EQ (existing.loadFileAsString(), "old content");
+    EXPECT_FALSE ((folder / "mymap").exists());
+    EXPECT_TRUE (editor.dialogs.alerts.empty());
+
+    editor.dialogs.filesToSave.push_back (folder / "mymap");
+    editor.dialogs.replaceAnswers.push_back (true);
+    editor.click (editor.command ("Save File"));
+
+    EXPECT_EQ (editor.dialogs.replaceQuestions.size(), 2u);
+    EXPECT_TRUE (existing.loadFileAsString().contains ("<map")) << existing.loadFileAsString();
+    EXPECT_TRUE (editor.dialogs.alerts.empty());
+
+    // A name typed with the extension was the chooser's to ask about.
+    editor.dialogs.filesToSave.push_back (existing);
+    editor.click (editor.command ("Save File"));
+    EXPECT_EQ (editor.dialogs.replaceQuestions.size(), 2u);
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
 // Fault: "Save File" onto an empty folder deleted the folder and put the map in

@@ -1,10 +1,12 @@
 #include "app/ui/ControlSection.h"
+#include "app/ui/TravikLookAndFeel.h"
 #include "tests/support/ScopedDeviceModel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -134,6 +136,110 @@ TEST (ControlSection, FactoryLabelsOfEveryButtonInEveryMode)
             EXPECT_EQ (panel.control (id).getButtonText(), c.labels[id - 1])
                 << "mode " << (int) c.mode << ", control " << id;
     }
+}
+
+namespace
+{
+
+/** The program's look as the default for as long as it exists; fonts find their
+    typeface through the default look, and keep it in a cache.
+*/
+struct ScopedTravikLook
+{
+    ScopedTravikLook()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        juce::Typeface::clearTypefaceCache();
+    }
+
+    ~ScopedTravikLook()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::Typeface::clearTypefaceCache();
+    }
+
+    TravikLookAndFeel look;
+};
+
+/** The lines of an arrangement, top to bottom, as the text they show. */
+juce::StringArray linesOf (juce::GlyphArrangement& glyphs)
+{
+    std::map<int, juce::String> byBaseline;
+
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+    {
+        const auto& glyph = glyphs.getGlyph (i);
+        byBaseline[juce::roundToInt (glyph.getBaselineY())] += juce::String::charToString (glyph.getCharacter());
+    }
+
+    juce::StringArray lines;
+
+    for (const auto& [baseline, text] : byBaseline)
+        lines.add (text.trim());
+
+    return lines;
+}
+
+juce::String wordsOf (const juce::String& text)
+{
+    juce::StringArray words;
+    words.addTokens (text, " ", {});
+    words.removeEmptyStrings();
+    return words.joinIntoString (" ");
+}
+
+} // namespace
+
+// Fault: five Pro Tools labels were cut inside a word and shortened ("Transpor"
+// over "t Func..."), though a smaller font showed them whole.
+TEST (ControlSection, EveryFactoryLabelFitsItsButtonInWholeWords)
+{
+    ScopedTravikLook travik;
+    const auto smallestHeight = juce::Font (16.0f).withPointHeight (TravikLookAndFeel::smallestButtonTextPoints).getHeight();
+    auto shrunkOrBroken = 0;
+
+    for (auto mode : { CtMode::Mackie, CtMode::Logic, CtMode::ProTools, CtMode::UserDefined })
+    {
+        Panel panel (mode);
+        panel.section.setBounds (0, 64, 1000, 576);
+
+        for (int id = 1; id <= 50; ++id)
+        {
+            auto& button = panel.control (id);
+            const auto label = button.getButtonText();
+            SCOPED_TRACE ("mode " + juce::String ((int) mode) + ", control " + juce::String (id) + " \"" + label + "\"");
+            ASSERT_EQ (button.getBounds().getWidth(), 60);
+            ASSERT_EQ (button.getBounds().getHeight(), 36);
+
+            auto glyphs = travik.look.layOutButtonText (button);
+            const auto lines = linesOf (glyphs);
+
+            // Every character, in whole words, and only at blanks to a new line.
+            EXPECT_EQ (lines.joinIntoString (" "), wordsOf (label)) << lines.joinIntoString (" | ");
+
+            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            {
+                const auto& glyph = glyphs.getGlyph (i);
+
+                if (glyph.isWhitespace())
+                    continue;
+
+                EXPECT_TRUE (juce::Rectangle<float> (60.0f, 36.0f).contains (glyph.getBounds()))
+                    << juce::String::charToString (glyph.getCharacter()) << " at " << glyph.getBounds().toString();
+                EXPECT_GE (glyph.getBounds().getHeight(), smallestHeight - 0.001f);
+            }
+
+            shrunkOrBroken += (lines.size() > 1 || glyphs.getBoundingBox (0, -1, true).getHeight() < 16.0f) ? 1 : 0;
+
+            // A screen reader still hears the whole name.
+            if (mode == CtMode::ProTools)
+            {
+                EXPECT_EQ (button.getDescription(), "Pro Tools function: " + label);
+            }
+        }
+    }
+
+    EXPECT_GT (shrunkOrBroken, 5);
 }
 
 TEST (MappableButton, SettersWriteTheCodeTableAndTheTreeAndRelabel)

@@ -39,6 +39,12 @@ public:
         return nextScriptedAnswer (portChoices);
     }
 
+    bool confirmReplace (const juce::File& file) override
+    {
+        replaceQuestions.push_back (file);
+        return nextScriptedAnswer (replaceAnswers).value_or (false);
+    }
+
     void showAlert (const juce::String& title, const juce::String& message) override
     {
         alerts.push_back ({ title, message });
@@ -58,6 +64,10 @@ public:
     //==============================================================================
     std::deque<std::optional<juce::File>> filesToLoad, filesToSave;
     std::deque<std::optional<juce::String>> portChoices;
+
+    /** Answers to "replace this file?"; an unscripted question is answered no. */
+    std::deque<std::optional<bool>> replaceAnswers;
+    std::vector<juce::File> replaceQuestions;
 
     std::vector<Alert> alerts;
     int numLoadChoosers = 0, numSaveChoosers = 0, numPortDialogs = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -335,35 +336,173 @@ const juce::StringArray buttonAndLabelTexts {
 
 } // namespace
 
-TEST (TravikLookAndFeel, DrawsButtonTextAsLookAndFeelV2)
+// What V2 shows whole, on one line or on the lines the text breaks itself, is
+// drawn exactly as V2 draws it.
+TEST (TravikLookAndFeel, DrawsButtonTextAsLookAndFeelV2WhereThatShowsItWhole)
 {
+    struct Case
+    {
+        juce::StringArray texts;
+        juce::Rectangle<int> size;
+    };
+
+    const Case cases[] {
+        { { "Connect", "C#(-1)", " C(4)", "CC64", "", "two\nlines", "Alt View" }, { 60, 36 } },
+        { { "Connect", "Firmware Upgrade", "C#(-1)", " C(4)", "CC64", "", "two\nlines" }, { 94, 23 } },
+    };
+
     TravikLookAndFeel lookAndFeel;
     auto painted = 0;
 
-    for (const auto& text : buttonAndLabelTexts)
+    for (const auto& c : cases)
     {
-        for (auto size : { juce::Rectangle<int> (60, 36), juce::Rectangle<int> (94, 23), juce::Rectangle<int> (12, 10) })
+        for (const auto& text : c.texts)
         {
             for (int state = 0; state < 4; ++state)
             {
                 juce::TextButton button (text);
-                button.setBounds (size);
+                button.setBounds (c.size);
                 button.setToggleState ((state & 1) != 0, juce::dontSendNotification);
                 button.setEnabled ((state & 2) == 0);
                 button.setConnectedEdges (state == 3 ? juce::Button::ConnectedOnLeft : 0);
                 button.setLookAndFeel (&lookAndFeel);
 
-                const auto ours = paintInto (size, [&] (juce::Graphics& g) { lookAndFeel.drawButtonText (g, button, false, false); });
-                const auto v2 = paintInto (size, [&] (juce::Graphics& g) { lookAndFeel.juce::LookAndFeel_V2::drawButtonText (g, button, false, false); });
+                const auto ours = paintInto (c.size, [&] (juce::Graphics& g) { lookAndFeel.drawButtonText (g, button, false, false); });
+                const auto v2 = paintInto (c.size, [&] (juce::Graphics& g) { lookAndFeel.juce::LookAndFeel_V2::drawButtonText (g, button, false, false); });
 
-                EXPECT_TRUE (samePixels (ours, v2)) << text << " in " << size.toString() << ", state " << state;
+                EXPECT_TRUE (samePixels (ours, v2)) << text << " in " << c.size.toString() << ", state " << state;
                 painted += isBlank (ours) ? 0 : 1;
                 button.setLookAndFeel (nullptr);
             }
         }
     }
 
-    EXPECT_GT (painted, 50);
+    EXPECT_GT (painted, 40);
+}
+
+namespace
+{
+
+/** The lines of an arrangement, top to bottom, and the smallest font height in it. */
+struct Layout
+{
+    juce::StringArray lines;
+    float smallestFontHeight = 1000.0f;
+    bool squeezed = false;
+};
+
+Layout layoutOf (juce::GlyphArrangement& glyphs)
+{
+    struct Line
+    {
+        juce::String text;
+        float left = 1.0e6f, right = -1.0e6f, fontHeight = 0.0f;
+    };
+
+    std::map<int, Line> byBaseline;
+    Layout layout;
+
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+    {
+        const auto& glyph = glyphs.getGlyph (i);
+        auto& line = byBaseline[juce::roundToInt (glyph.getBaselineY())];
+        line.text += juce::String::charToString (glyph.getCharacter());
+        line.fontHeight = glyph.getBounds().getHeight();
+        layout.smallestFontHeight = juce::jmin (layout.smallestFontHeight, line.fontHeight);
+
+        if (! glyph.isWhitespace())
+        {
+            line.left = juce::jmin (line.left, glyph.getLeft());
+            line.right = juce::jmax (line.right, glyph.getRight());
+        }
+    }
+
+    for (const auto& [baseline, line] : byBaseline)
+    {
+        const auto text = line.text.trim();
+        layout.lines.add (text);
+
+        // Squeezed: narrower than the same text set naturally in the same font.
+        const auto natural = juce::Font (line.fontHeight).getStringWidthFloat (text);
+        layout.squeezed = layout.squeezed || line.right - line.left < natural - 0.01f;
+    }
+
+    return layout;
+}
+
+} // namespace
+
+// V2 broke such texts inside a word and cut them short ("Transpor" over "t Func...").
+TEST (TravikLookAndFeel, ButtonTextV2WouldCutIsShownInWholeWords)
+{
+    struct Case
+    {
+        const char* text;
+        juce::Rectangle<int> size;
+        juce::StringArray lines;
+    };
+
+    const Case cases[] {
+        { "Transport Function", { 60, 36 }, { "Transport", "Function" } },
+        { "Transport", { 60, 36 }, { "Transport" } },
+        { "Firmware Upgrade", { 60, 36 }, { "Firmware", "Upgrade" } },
+        { "Memory Location", { 60, 36 }, { "Memory", "Location" } },
+        { "Esc/ Cancel", { 60, 36 }, { "Esc/", "Cancel" } },
+        { "  Clear   Peaks ", { 60, 36 }, { "Clear", "Peaks" } },
+    };
+
+    TravikLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const auto smallest = juce::Font (16.0f).withPointHeight (TravikLookAndFeel::smallestButtonTextPoints).getHeight();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::TextButton button (c.text);
+        button.setBounds (c.size);
+
+        auto glyphs = lookAndFeel.layOutButtonText (button);
+        const auto layout = layoutOf (glyphs);
+
+        EXPECT_EQ (layout.lines, c.lines) << layout.lines.joinIntoString (" | ");
+        EXPECT_FALSE (layout.squeezed);
+        EXPECT_GE (layout.smallestFontHeight, smallest - 0.001f);
+        EXPECT_TRUE (glyphs.getBoundingBox (0, -1, false).getSmallestIntegerContainer().getX() >= 0);
+        EXPECT_LE (glyphs.getBoundingBox (0, -1, false).getRight(), (float) c.size.getWidth());
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+// A text no font down to the smallest shows whole stays on one line in that
+// font, squeezed, and shortened only as far as it must be.
+TEST (TravikLookAndFeel, ButtonTextNothingShowsWholeStaysOnOneLine)
+{
+    const std::pair<const char*, juce::Rectangle<int>> cases[] {
+        { "ErrOnMidiMsgType", { 60, 36 } },
+        { "A caption far too long for the space it is given, so it has to be squeezed or cut", { 94, 23 } },
+    };
+
+    TravikLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const auto smallest = juce::Font (16.0f).withPointHeight (TravikLookAndFeel::smallestButtonTextPoints).getHeight();
+
+    for (const auto& [text, size] : cases)
+    {
+        SCOPED_TRACE (text);
+        juce::TextButton button (text);
+        button.setBounds (size);
+
+        auto glyphs = lookAndFeel.layOutButtonText (button);
+        const auto layout = layoutOf (glyphs);
+
+        EXPECT_EQ (layout.lines.size(), 1);
+        EXPECT_TRUE (layout.squeezed);
+        EXPECT_NEAR (layout.smallestFontHeight, smallest, 0.001f);
+        EXPECT_LE (glyphs.getBoundingBox (0, -1, false).getRight(), (float) size.getWidth());
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 TEST (TravikLookAndFeel, DrawsLabelsAsLookAndFeelV2)
@@ -397,4 +536,141 @@ TEST (TravikLookAndFeel, DrawsLabelsAsLookAndFeelV2)
     }
 
     EXPECT_GT (painted, 50);
+}
+
+namespace
+{
+
+/** The look as it draws a control that has the keyboard focus; a test has no
+    window to give the focus to.
+*/
+struct LookWithFocusEverywhere final : public TravikLookAndFeel
+{
+    bool showsFocusIndicator (const juce::Component&) const override  { return true; }
+};
+
+int pixelsOfColour (const juce::Image& image, juce::Colour colour)
+{
+    auto n = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            n += image.getPixelAt (x, y) == colour ? 1 : 0;
+
+    return n;
+}
+
+juce::Image snapshotWith (juce::LookAndFeel& look, juce::Component& control)
+{
+    control.setLookAndFeel (&look);
+    auto image = paintInto (control.getLocalBounds(), [&] (juce::Graphics& g) { control.paintEntireComponent (g, true); });
+    control.setLookAndFeel (nullptr);
+    return image;
+}
+
+} // namespace
+
+TEST (TravikLookAndFeel, EveryControlThatTakesTheFocusShowsWhereItIs)
+{
+    juce::TextButton controlButton ("Transport Function");
+    controlButton.setBounds (0, 0, 60, 36);
+    controlButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x24202020));
+
+    juce::TextButton commandButton ("Firmware Upgrade");
+    commandButton.setBounds (0, 0, 94, 23);
+
+    juce::TextButton selected ("Undo");
+    selected.setBounds (0, 0, 60, 36);
+    selected.setToggleState (true, juce::dontSendNotification);
+    selected.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x706655a8));
+
+    juce::ComboBox box;
+    box.setBounds (0, 0, 200, 22);
+    box.addItem ("1) MCP", 1);
+    box.setSelectedId (1, juce::dontSendNotification);
+
+    juce::ToggleButton toggle ("Option");
+    toggle.setBounds (0, 0, 120, 24);
+
+    const std::pair<const char*, juce::Component*> controls[] {
+        { "control button", &controlButton }, { "command button", &commandButton },
+        { "selected control button", &selected }, { "combo box", &box }, { "toggle button", &toggle },
+    };
+
+    TravikLookAndFeel look;
+    LookWithFocusEverywhere focused;
+    const juce::Colour ring (TravikLookAndFeel::focusIndicatorColour);
+
+    for (auto [name, control] : controls)
+    {
+        SCOPED_TRACE (name);
+        const auto without = snapshotWith (look, *control);
+        const auto with = snapshotWith (focused, *control);
+
+        EXPECT_EQ (pixelsOfColour (without, ring), 0);
+
+        // The ring runs round the whole control: on its left and right edges
+        // half-way down, and on its top and bottom edges half-way across.
+        const auto w = control->getWidth(), h = control->getHeight();
+
+        for (auto [x, y] : { std::pair<int, int> { 1, h / 2 }, { w - 2, h / 2 }, { w / 2, 1 }, { w / 2, h - 2 } })
+            EXPECT_EQ (with.getPixelAt (x, y), ring) << "at " << x << ", " << y;
+
+        // Inside it, the control looks as it did.
+        const auto inside = control->getLocalBounds().reduced (4);
+
+        for (int y = inside.getY(); y < inside.getBottom(); ++y)
+            for (int x = inside.getX(); x < inside.getRight(); ++x)
+                ASSERT_EQ (with.getPixelAt (x, y), without.getPixelAt (x, y)) << "at " << x << ", " << y;
+    }
+}
+
+TEST (TravikLookAndFeel, WithoutTheFocusButtonsAndBoxesAreV4s)
+{
+    TravikLookAndFeel look;
+    juce::LookAndFeel_V4 v4;
+
+    juce::TextButton button ("Connect");
+    button.setBounds (0, 0, 94, 23);
+    juce::ComboBox box;
+    box.setBounds (0, 0, 110, 22);
+
+    for (auto* control : { (juce::Component*) &button, (juce::Component*) &box })
+    {
+        const auto size = control->getLocalBounds();
+        const auto ours = paintInto (size, [&] (juce::Graphics& g)
+        {
+            if (control == &button)
+                look.drawButtonBackground (g, button, juce::Colours::darkgrey, false, false);
+            else
+                look.drawComboBox (g, size.getWidth(), size.getHeight(), false, 80, 0, 30, 22, box);
+        });
+        const auto theirs = paintInto (size, [&] (juce::Graphics& g)
+        {
+            if (control == &button)
+                v4.drawButtonBackground (g, button, juce::Colours::darkgrey, false, false);
+            else
+                v4.drawComboBox (g, size.getWidth(), size.getHeight(), false, 80, 0, 30, 22, box);
+        });
+
+        EXPECT_TRUE (samePixels (ours, theirs));
+    }
+}
+
+TEST (TravikLookAndFeel, ALinkThatDrawsItselfGetsTheRingFromTheLook)
+{
+    TravikLookAndFeel look;
+    juce::HyperlinkButton link ("About Us", juce::URL ("https://example.com"));
+    link.setBounds (393, 242, 94, 24);
+
+    EXPECT_NE (look.createFocusOutlineForComponent (link), nullptr);
+
+    // Drawn as on the buttons, in the bounds JUCE gives the outline.
+    const auto ring = paintInto ({ 100, 30 }, [] (juce::Graphics& g)
+    {
+        TravikLookAndFeel::drawFocusIndicator (g, { 100.0f, 30.0f }, 6.0f);
+    });
+
+    EXPECT_EQ (ring.getPixelAt (1, 15), juce::Colour (TravikLookAndFeel::focusIndicatorColour));
+    EXPECT_EQ (ring.getPixelAt (50, 15).getAlpha(), 0);
 }
