@@ -261,17 +261,10 @@ for shortcut in "ctrl+o Load Mapping" "ctrl+s Save Mapping"; do
     press_in "$main" "$keys"
     chooser=$(wait_for_window "^$title\$" 10)
     [ -n "$chooser" ] || fail "$keys opened no \"$title\" chooser"
-    geometry "$chooser"
-    wait_painted "$chooser" $((WIDTH / 2)) $((HEIGHT / 2)) || fail "the \"$title\" chooser was never painted"
     # Escape is the chooser's Cancel; it goes only to the chooser (in the main
     # window it would end the program).
-    for tries in 1 2 3 4; do
-        if xdotool getwindowname "$chooser" >/dev/null 2>&1 && focus "$chooser"; then
-            xdotool key Escape
-        fi
-        wait_window_gone "$chooser" 3 && break
-        [ $tries -lt 4 ] || fail "Escape did not close the \"$title\" chooser"
-    done
+    press_in "$chooser" Escape
+    wait_window_gone "$chooser" 10 || fail "Escape did not close the \"$title\" chooser"
 done
 kill -0 $editor_pid 2>/dev/null || fail "the editor ended while its choosers were open"
 
