@@ -72,12 +72,20 @@ pick_menu_item()
     geometry "$menu"
     xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT * (2 * $1 - 1) / (2 * $2)))
     settle "$menu"
-    # A menu takes no click in the first moments after it opens (that would be
-    # the release of the click that opened it), so click until it closes.
-    local deadline=$((SECONDS + $(scaled 10)))
-    until xdotool click 1 && wait_window_gone "$menu" 1; do
-        [ $SECONDS -lt $deadline ] || fail "the menu stayed open"
+    # A menu takes no click in its first 250 ms (that would be the release of
+    # the click that opened it). A second click after a first one that was
+    # taken lands on the main window under the closed menu (the Firmware
+    # Upgrade button sits there), so click again only when the menu is still
+    # open long after the first.
+    sleep "$(scaled 1)"
+    local tries
+    for tries in 1 2 3; do
+        xdotool mousedown 1
+        settle "$menu"
+        xdotool mouseup 1
+        wait_window_gone "$menu" 5 && return 0
     done
+    fail "the menu stayed open"
 }
 
 # Saves the area of control id 9's button (the panel's ninth button at (740, 58)
