@@ -26,8 +26,8 @@ public:
         : settings (! env.keepsSettings ? nullptr
                     : env.settingsFolder == juce::File() ? std::make_unique<Settings>()
                                                          : std::make_unique<Settings> (env.settingsFolder)),
-          midi (env.midi != nullptr ? *env.midi : zorvane::MidiPorts::get()),
-          waits (env.waits != nullptr ? *env.waits : zorvane::Waits::real())
+          midi (env.midi != nullptr ? *env.midi : zorvane::Services::ofApplication().midi),
+          waits (env.waits != nullptr ? *env.waits : zorvane::Services::ofApplication().waits)
     {
         createDefaultMaps();
     }
