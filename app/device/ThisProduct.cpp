@@ -11,7 +11,7 @@ namespace
     const juce::Identifier currentProperty ("current");
 
     // The holder remembers, inside get(), that it has made an instance, and after
-    // that never makes another. createInstance() lets the holder make its first
+    // that never makes another. createInstance() has the holder make every
     // instance, handing it the environment through this pointer, so that the rule
     // holds however the device model came into being.
     const DalviPlus::Environment* environmentForHolder = nullptr;
@@ -26,8 +26,8 @@ public:
         : settings (! env.keepsSettings ? nullptr
                     : env.settingsFolder == juce::File() ? std::make_unique<Settings>()
                                                          : std::make_unique<Settings> (env.settingsFolder)),
-          midi (env.midi != nullptr ? *env.midi : zorvane::MidiPorts::get()),
-          waits (env.waits != nullptr ? *env.waits : zorvane::Waits::real())
+          midi (env.midi != nullptr ? *env.midi : zorvane::Services::ofApplication().midi),
+          waits (env.waits != nullptr ? *env.waits : zorvane::Services::ofApplication().waits)
     {
         createDefaultMaps();
     }
@@ -206,25 +206,23 @@ DalviPlus::DalviPlus (const Environment& environment)
 
 DalviPlus& DalviPlus::createInstance (const Environment& environment)
 {
-    // The holder's own lock is its private business; creation through here is
-    // kept to one caller at a time with a lock of its own.
-    static juce::CriticalSection creation;
-    const juce::ScopedLock lock (creation);
+    // All of it under the holder's own critical section, the one its get() and
+    // deleteInstance() take, so that no caller of those sees a half-made
+    // instance. The section is a private base of the holder, which an explicit
+    // conversion may still name; it is re-entrant, so the holder's calls below
+    // take it again.
+    const juce::ScopedLock lock ((const juce::CriticalSection&) singletonHolder);
     singletonHolder.deleteInstance();
 
-    if (! holderHasMadeOne)
-    {
-        environmentForHolder = &environment;
-        auto* made = singletonHolder.get();
-        environmentForHolder = nullptr;
+    // The holder makes its first instance in get(), which then never makes
+    // another; the ones after that are made by the holder all the same, under
+    // this lock, without that check.
+    environmentForHolder = &environment;
+    auto* made = holderHasMadeOne ? singletonHolder.getWithoutChecking() : singletonHolder.get();
+    environmentForHolder = nullptr;
 
-        if (made != nullptr)
-            return *made;
-    }
-
-    auto* instance = new DalviPlus (environment);
-    singletonHolder.instance = instance;
-    return *instance;
+    jassert (made != nullptr);
+    return *made;
 }
 
 DalviPlus::~DalviPlus()

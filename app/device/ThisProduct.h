@@ -1,8 +1,7 @@
 #pragma once
 
 #include "app/model/ControllerMap.h"
-#include "zorvane_core/MidiPorts.h"
-#include "zorvane_core/Waits.h"
+#include "zorvane_core/Services.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -19,9 +18,9 @@
 class DalviPlus
 {
 public:
-    /** Where the settings go and what the transfer talks to. The program uses the
-        defaults; tests point them at a temporary folder, a virtual MIDI bus and
-        instant waits.
+    /** Where the settings go and what the transfer talks to. The program fills
+        them from its services; tests point them at a temporary folder, a virtual
+        MIDI bus and instant waits.
     */
     struct Environment
     {
@@ -35,8 +34,9 @@ public:
         */
         bool keepsSettings = true;
 
-        zorvane::MidiBackend* midi = nullptr;   // nullptr: zorvane::MidiPorts::get()
-        zorvane::Waits* waits = nullptr;        // nullptr: zorvane::Waits::real()
+        // nullptr: those of zorvane::Services::ofApplication()
+        zorvane::MidiBackend* midi = nullptr;
+        zorvane::Waits* waits = nullptr;
     };
 
     DalviPlus();

@@ -10,6 +10,7 @@
 #include "tools/simdevice/SimulatedLatency.h"
 #include "tools/travik/TerminalText.h"
 #include "zorvane_core/Product.h"
+#include "zorvane_core/Services.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_firmware/FirmwareImage.h"
 #include "zorvane_firmware/FirmwareMessages.h"
@@ -511,7 +512,7 @@ namespace
             return exitOk;
         }
 
-        auto& midi = zorvane::MidiPorts::get();
+        auto& midi = zorvane::Services::system().midi;
         explainMissingPorts (midi);
 
         for (const auto& name : midi.getOutputNames())
@@ -550,7 +551,7 @@ namespace
         }
 
         const auto port = args.get ("--port");
-        Session session (simulatedMidiRequested() ? nullptr : &zorvane::MidiPorts::get(), true);
+        Session session (simulatedMidiRequested() ? nullptr : &zorvane::Services::system().midi, true);
         session.select (args.operands[0]);
         session.model().setCurrentOutputDevice (port);
         const auto result = session.model().sendCurrentMapping();
@@ -695,7 +696,7 @@ namespace
 
         zorvane::VirtualMidiBackend bus;
         std::unique_ptr<SimulatedDalvi> device;
-        auto* midi = &zorvane::MidiPorts::get();
+        auto* midi = &zorvane::Services::system().midi;
         auto bootPort = args.get ("--port");
 
         if (simulate)
