@@ -5,6 +5,8 @@
 #include "app/files/MapFile.h"
 #include "app/model/Arrays.h"
 
+using namespace Arrays;
+
 namespace
 {
     constexpr int dalviPlusProductId = 170;

@@ -94,7 +94,7 @@ namespace
             return FixedCode { CtType::slugForType (CtType::Cc), 1, std::nullopt };
 
         // Mackie and Logic send the factory codes, which nothing ever changes.
-        const auto& entry = cubaseButtons0[Defa::slotForId (id)];
+        const auto& entry = Arrays::cubaseButtons0[Defa::slotForId (id)];
         return FixedCode { Defa::getMstyStr (entry[0] >> 4), (entry[0] & 0x0F) + 1, (int) entry[1] };
     }
 

@@ -3,6 +3,8 @@
 #include "app/device/ThisProduct.h"
 #include "app/model/ControllerMap.h"
 
+using namespace Arrays;
+
 //==============================================================================
 // Panel order, row by row: columns 0..7 of each row come first in the device's
 // order, columns 8 and 9 of all rows last.

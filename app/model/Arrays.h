@@ -5,8 +5,8 @@
 /** The process-wide tables of the map model.
 
     Kept in a namespace so that a local variable named pt or ud elsewhere does not
-    shadow a global (and trip -Wshadow); the using-directive below keeps the short
-    names in reach without qualification.
+    shadow a global (and trip -Wshadow); a source file that reads them much says
+    `using namespace Arrays;` for itself.
 */
 namespace Arrays
 {
@@ -82,8 +82,6 @@ namespace Arrays
     /** "Note", "CC", "Pitch", by CtType value. */
     extern const char msgTypes[3][msgTypeWidth];
 }
-
-using namespace Arrays;
 
 //==============================================================================
 /** Factory defaults and table lookups.

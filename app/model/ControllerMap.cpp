@@ -2,6 +2,8 @@
 
 #include "app/model/Arrays.h"
 
+using namespace Arrays;
+
 namespace
 {
     const char* const modeSlugs[]  { "Mackie", "Logic", "Pro Tools", "User Defined" };

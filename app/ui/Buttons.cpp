@@ -31,7 +31,7 @@ namespace
         if (slot < 0 || mode == CtMode::ProTools)
             return nullptr;
 
-        return arrForMoid[(int) mode][slot];
+        return Arrays::arrForMoid[(int) mode][slot];
     }
 
     /** A record of NOTE, or empty for a number the table does not hold (a code
@@ -42,7 +42,7 @@ namespace
         if (number < 0 || number >= 128)
             return {};
 
-        return NOTE[number];
+        return Arrays::NOTE[number];
     }
 
     /** " C(4)" -> "C4", "C#(-1)" -> "C#-1": the padding and brackets line the

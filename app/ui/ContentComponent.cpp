@@ -626,7 +626,7 @@ void ContentComponent::updWith (MapComboBox& box, MappableButton& button)
     else if (&box == &msgTypeComboBox)
     {
         for (int i = 1; i <= CtType::numTypes; ++i)
-            box.addItem (juce::String (i) + ") " + msgTypes[i - 1], i);
+            box.addItem (juce::String (i) + ") " + Arrays::msgTypes[i - 1], i);
 
         box.setSelectedItemIndex (mode == CtMode::ProTools ? noSelection : Defa::selForMsgType (code),
                                   juce::dontSendNotification);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace Arrays;
+
 namespace
 {
     struct ControllerMapTest : public ::testing::Test

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+using namespace Arrays;
+
 namespace
 {
 
