@@ -104,28 +104,10 @@ public:
         modesTree.addChild (loaded, index, nullptr);
         setCurrentMode (mode);
 
-        if (mode == CtMode::UserDefined)
-            rebuildUserDefinedTable (CtMap (loaded));
+        // The device receives the code table, not the map's properties.
+        CtMap (loaded).rebuildUserDefinedTable();
 
         return juce::Result::ok();
-    }
-
-    /** The device receives the code table, not the map's properties, so a loaded
-        User Defined map is copied into it control by control.
-    */
-    static void rebuildUserDefinedTable (const CtMap& map)
-    {
-        for (int id = 1; id <= 50; ++id)
-        {
-            const auto control = map.getControlById (id);
-            const auto slot = Defa::slotForId (id);
-            const auto code = Defa::getMstyForSel (CtType (control[Tags::type].toString()));
-            const int chan = control.getProperty (Tags::chan, 1);
-            const int value = control.getProperty (Tags::value, 0);
-
-            ud[slot][0] = (juce::uint8) (((code * 16) | ((chan - 1) & 0xFF)) & 0xFF);
-            ud[slot][1] = (juce::uint8) (value & 0xFF);
-        }
     }
 
     juce::Result saveCurrentMapping (const juce::File& file) const

@@ -131,6 +131,23 @@ namespace Defa
     int selForMsgType (int code);
 
     //==============================================================================
+    // A status byte in the Mackie Control modes' code tables holds the message-type
+    // code in its high nibble and the channel - 1 in its low one. These three are
+    // the only places that pack and unpack it.
+
+    /** The status byte of a message-type code (9, 11, 14) and a channel 1..16.
+        The caller checks the ranges: a channel above 16 would spill into the type
+        (channel 17 turns a Note On into a Poly Pressure).
+    */
+    juce::uint8 packStatus (int code, int chan);
+
+    /** The message-type code in a status byte (its high nibble). */
+    int codeOfStatus (juce::uint8 status);
+
+    /** The channel 1..16 in a status byte (its low nibble, plus 1). */
+    int chanOfStatus (juce::uint8 status);
+
+    //==============================================================================
     /** Returns the mode's code table to its factory codes: entries 1..50 from
         cubaseButtons0 for a Mackie Control mode, all 51 from ptBtnDefaVals for
         Pro Tools. The other modes' tables are left alone. A bad mode does nothing.
