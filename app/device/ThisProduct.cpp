@@ -4,6 +4,7 @@
 #include "app/device/Settings.h"
 #include "app/files/MapFile.h"
 #include "app/model/Arrays.h"
+#include "app/model/MapHistory.h"
 
 using namespace Arrays;
 
@@ -21,7 +22,7 @@ namespace
 }
 
 //==============================================================================
-class DalviPlus::Impl
+class DalviPlus::Impl : public MapHistory::Store
 {
 public:
     explicit Impl (const Environment& env)
@@ -34,7 +35,7 @@ public:
         createDefaultMaps();
     }
 
-    virtual ~Impl() = default;
+    ~Impl() override = default;
 
     //==============================================================================
     void createDefaultMaps()
@@ -53,14 +54,14 @@ public:
         return CtMap (mode).getTree();
     }
 
-    void setCurrentMode (CtMode mode)
+    void setCurrentMode (CtMode mode) override
     {
         currentMode = mode;
         currentMap = findMode (mode);
         modesTree.setProperty (currentProperty, CtMode::slugForType (mode), nullptr);
     }
 
-    juce::ValueTree findMode (CtMode mode) const
+    juce::ValueTree findMode (CtMode mode) const override
     {
         const auto slug = CtMode::slugForType (mode);
 
@@ -94,20 +95,26 @@ public:
         if (result.failed())
             return result;
 
-        const auto mode = CtMap (loaded).getCtMode();
-        const auto old = findMode (mode);
+        // Stored, made current and, for a User Defined map, copied into the code
+        // table, as one step of the undo history.
+        history.load (loaded);
+        return juce::Result::ok();
+    }
+
+    CtMode getCurrentMode() const override
+    {
+        return currentMode;
+    }
+
+    void replaceMap (const juce::ValueTree& map) override
+    {
+        const auto old = findMode (CtMap (map).getCtMode());
         const auto index = modesTree.indexOf (old);
 
         if (index >= 0)
             modesTree.removeChild (index, nullptr);
 
-        modesTree.addChild (loaded, index, nullptr);
-        setCurrentMode (mode);
-
-        // The device receives the code table, not the map's properties.
-        CtMap (loaded).rebuildUserDefinedTable();
-
-        return juce::Result::ok();
+        modesTree.addChild (map, index, nullptr);
     }
 
     juce::Result saveCurrentMapping (const juce::File& file) const
@@ -170,6 +177,8 @@ public:
 
     zorvane::MidiBackend& midi;
     zorvane::Waits& waits;
+
+    MapHistory history { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Impl)
 };
@@ -238,6 +247,12 @@ juce::Result DalviPlus::openFile (const juce::File& file, juce::StringArray& not
 
 juce::Result DalviPlus::saveCurrentMapping (const juce::File& file)   { return pimpl->saveCurrentMapping (file); }
 juce::Result DalviPlus::sendCurrentMapping()                          { return pimpl->sendCurrentMapping(); }
+
+juce::Result DalviPlus::assignControl (int id, const CtAssignment& change)  { return pimpl->history.assign (id, change); }
+void DalviPlus::resetCurrentMap()                                           { pimpl->history.resetCurrentMap(); }
+std::optional<MapHistory::Change> DalviPlus::undo()                         { return pimpl->history.undo(); }
+std::optional<MapHistory::Change> DalviPlus::redo()                         { return pimpl->history.redo(); }
+MapHistory& DalviPlus::getHistory()                                         { return pimpl->history; }
 
 juce::StringArray DalviPlus::getOutputPortsDalviFirst (zorvane::MidiBackend& midi)
 {

@@ -63,10 +63,10 @@ void MappableButton::setMapping (juce::ValueTree control)
     updateText();
 }
 
-// The setters hand the change to the current map, which checks it and writes
-// the control's code table entry and its tree together (CtMap::assign). A
-// change the device could not be sent (channel 17 would turn a Note On into a
-// Poly Pressure) leaves the control as it was.
+// The setters hand the change to the device model, which checks it and writes
+// the control's code table entry and its tree together (CtMap::assign), as one
+// step of the undo history. A change the device could not be sent (channel 17
+// would turn a Note On into a Poly Pressure) leaves the control as it was.
 
 void MappableButton::setValue (int v)
 {
@@ -92,7 +92,7 @@ void MappableButton::setMsgType (int code)
 void MappableButton::assign (const CtAssignment& change)
 {
     if (auto* model = DalviPlus::singletonHolder.get())
-        model->getCurrentMap().assign (id, change);
+        model->assignControl (id, change);
 
     updateText();
 }

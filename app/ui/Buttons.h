@@ -7,8 +7,8 @@
 //==============================================================================
 /** One control button of the panel: bound to a control of the current map, it
     shows what the control sends, and its setters are where the editor changes a
-    control (through the map, which writes the mode's code table and the
-    control's tree together).
+    control (through the device model, which writes the mode's code table and
+    the control's tree together).
 */
 class MappableButton : public juce::TextButton
 {
