@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/ControllerMap.h"
+#include "app/model/MapHistory.h"
 #include "zorvane_core/Services.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -58,6 +59,24 @@ public:
     juce::Result openFile (const juce::File& file, juce::StringArray& notes);
     juce::Result saveCurrentMapping (const juce::File& file);
     juce::Result sendCurrentMapping();
+
+    //==============================================================================
+    // The editor's changes to the maps, each one step of the undo history (see
+    // MapHistory); nothing of it is sent to the device.
+
+    /** Changes control `id` of the current map (CtMap::assign). */
+    juce::Result assignControl (int id, const CtAssignment& change);
+
+    /** The current map back to its factory values (the R key). */
+    void resetCurrentMap();
+
+    /** Takes back the last change to a map, or does it again, and makes its mode
+        current; nothing when there is none.
+    */
+    std::optional<MapHistory::Change> undo();
+    std::optional<MapHistory::Change> redo();
+
+    MapHistory& getHistory();
 
     /** The port chosen with setCurrentOutputDevice (empty until one is chosen). */
     juce::String getCurrentOutputDevice() const;

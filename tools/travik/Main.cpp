@@ -359,7 +359,7 @@ namespace
         for (int id = 1; id <= 50; ++id)
         {
             const auto control = map.getControlById (id);
-            const auto aid = aids[id - 1];
+            const auto aid = Arrays::aids[id - 1];
             const int value = control[Tags::value];
             const auto code = Defa::getMsgType (mode, id);
             const auto sel = Defa::selForval2 (mode, 0, value);
@@ -543,7 +543,7 @@ namespace
             for (int aid = 0; aid < SimulatedDalvi::numControls; ++aid)
             {
                 const auto& entry = mapping.entries[(size_t) aid];
-                std::cout << "control " << juce::String (cids[aid]).paddedLeft (' ', 2) << " (aid "
+                std::cout << "control " << juce::String (Arrays::cids[aid]).paddedLeft (' ', 2) << " (aid "
                           << juce::String (aid).paddedLeft (' ', 2) << "): " << hexBytes (entry.data(), entry.size()) << "\n";
             }
 
