@@ -167,6 +167,17 @@ ready()
     settle "$1"
 }
 
+# Moves the pointer to screen position ($1, $2) and waits until it is there.
+# `xdotool mousemove --sync` to where the pointer already is waits for a motion
+# that never comes (15 s), so that case is left alone.
+move_pointer()
+{
+    local X Y SCREEN WINDOW
+    eval "$(xdotool getmouselocation --shell)"
+    [ "$X" -eq "$1" ] && [ "$Y" -eq "$2" ] && return 0
+    xdotool mousemove --sync "$1" "$2"
+}
+
 # Clicks at (x, y) inside window $1, once it is ready. The pointer moves, is
 # pressed and released in steps, each once the program has handled the step
 # before: a program slow to take its events (under ThreadSanitizer, on a loaded
@@ -175,7 +186,7 @@ click_in()
 {
     ready "$1"
     geometry "$1"
-    xdotool mousemove --sync $((X + $2)) $((Y + $3))
+    move_pointer $((X + $2)) $((Y + $3))
     settle "$1"
     xdotool mousedown 1
     settle "$1"

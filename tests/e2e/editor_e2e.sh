@@ -70,7 +70,7 @@ pick_menu_item()
     menu=$(wait_for_window '^menu$' 10)
     [ -n "$menu" ] || fail "no menu opened"
     geometry "$menu"
-    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT * (2 * $1 - 1) / (2 * $2)))
+    move_pointer $((X + WIDTH / 2)) $((Y + HEIGHT * (2 * $1 - 1) / (2 * $2)))
     settle "$menu"
     # A menu takes no click in its first 250 ms (that would be the release of
     # the click that opened it). A second click after a first one that was
@@ -94,7 +94,7 @@ pick_menu_item()
 shoot_control_9()
 {
     geometry "$main"
-    xdotool mousemove --sync $((X + 900)) $((Y + 30))
+    move_pointer $((X + 900)) $((Y + 30))
     settle "$main"
     import -window "$main" -crop 60x36+740+122 +repage "$work/$1.png"
 }
