@@ -4,7 +4,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/WatchedFifo.h"
 #include "tests/zorvane/FakeFirmwareUpgradeDialogs.h"
-#include "tools/simdevice/SimulatedDalvi.h"
+#include "sim/SimulatedDalvi.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_firmware/FirmwareUpgrade.h"
 #include "zorvane_firmware/FirmwareUpgradeComponent.h"
