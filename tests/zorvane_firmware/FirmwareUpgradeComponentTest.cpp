@@ -3,7 +3,7 @@
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WatchedFifo.h"
-#include "tests/zorvane/FakeFirmwareUpgradeDialogs.h"
+#include "tests/support/FakeFirmwareUpgradeDialogs.h"
 #include "sim/SimulatedDalvi.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_firmware/FirmwareUpgrade.h"
