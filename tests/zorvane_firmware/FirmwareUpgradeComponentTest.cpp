@@ -115,8 +115,15 @@ namespace
             server.serve ("/firmware.xml", 200, standardList);
             server.serve ("/" + imagePath, 200, image);
 
+            // The server's time-outs run on a clock that moves only while the
+            // server holds a stalled request open.
+            waits.ownClock = true;
+
             waits.onWait = [this]
             {
+                if (server.isHoldingAStall())
+                    waits.advanceClock (100);
+
                 const auto slept = waits.sleptMs - sleptBefore;
                 sleptBefore = waits.sleptMs;
 
