@@ -53,10 +53,10 @@ travik_relax_sanitizers_for_juce(juce_modules)
 
 # The UI modules: their own sources only (linking JUCE's module targets would
 # compile juce_core and the others a second time), their dependencies through
-# juce_modules.
+# juce_modules. Built only for what links it.
 get_target_property(juce_graphics_sources juce::juce_graphics INTERFACE_JUCE_MODULE_SOURCES)
 get_target_property(juce_gui_basics_sources juce::juce_gui_basics INTERFACE_JUCE_MODULE_SOURCES)
-add_library(juce_gui_modules STATIC ${juce_graphics_sources} ${juce_gui_basics_sources})
+add_library(juce_gui_modules STATIC EXCLUDE_FROM_ALL ${juce_graphics_sources} ${juce_gui_basics_sources})
 
 target_link_libraries(juce_gui_modules
     PUBLIC
