@@ -1,5 +1,9 @@
 # The program's version, from project(VERSION), as a header for the code:
 # #include "TravikVersion.h" through the travik_version target.
+
+# The build tag the About box shows after the version ("v1.07 Build 2e").
+set(TRAVIK_BUILD_TAG 2e)
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/TravikVersion.h.in
                ${PROJECT_BINARY_DIR}/generated/TravikVersion.h @ONLY)
 

@@ -1,7 +1,5 @@
 #include "zorvane_core/MidiPorts.h"
 
-#include <atomic>
-
 #if JUCE_LINUX || JUCE_BSD
  #include <alsa/asoundlib.h>
 #endif
@@ -45,8 +43,6 @@ namespace
     private:
         std::unique_ptr<juce::MidiInput> input;
     };
-
-    std::atomic<MidiBackend*> installedBackend { nullptr };
 
    #if JUCE_LINUX || JUCE_BSD
     // ALSA calls this instead of printing; what it has to say reaches the user as
@@ -106,20 +102,6 @@ void MidiPorts::keepSystemErrorsOffTheTerminal()
    #if JUCE_LINUX || JUCE_BSD
     snd_lib_error_set_handler (ignoreAlsaError);
    #endif
-}
-
-MidiBackend& MidiPorts::get()
-{
-    if (auto* backend = installedBackend.load())
-        return *backend;
-
-    static JuceMidiBackend juceBackend;
-    return juceBackend;
-}
-
-void MidiPorts::install (MidiBackend* backend)
-{
-    installedBackend = backend;
 }
 
 std::unique_ptr<MidiOutputPort> MidiPorts::openOutputNamed (MidiBackend& backend, const juce::String& name)

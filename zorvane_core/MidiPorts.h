@@ -34,8 +34,8 @@ public:
 /** The MIDI ports as the operating system (or a stand-in for it) lists them.
 
     Everything in the program that lists or opens MIDI ports goes through one of
-    these, so the same code runs against JUCE's MIDI service and against the
-    in-process virtual bus that the simulated devices sit on.
+    these, handed in (see Services), so the same code runs against JUCE's MIDI
+    service and against the in-process virtual bus that the simulated devices sit on.
 */
 class MidiBackend
 {
@@ -71,14 +71,6 @@ public:
 //==============================================================================
 namespace MidiPorts
 {
-    /** The backend the program uses: JUCE's, unless another was installed. */
-    MidiBackend& get();
-
-    /** Replaces the process's backend (nullptr goes back to JUCE's). The caller
-        keeps the backend alive for as long as it is installed.
-    */
-    void install (MidiBackend* backend);
-
     /** The system's MIDI library prints its own errors on standard error (ALSA's
         "ALSA lib seq_hw.c:..." lines); this routes them away from the terminal, so
         that the program alone says what went wrong. Called once at start.

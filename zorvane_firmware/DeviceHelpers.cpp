@@ -5,7 +5,12 @@ namespace zorvane
 
 juce::StringArray DeviceHelpers::getDeviceNames (bool outputs, MidiBackend& midi)
 {
-    auto names = outputs ? midi.getOutputNames() : midi.getInputNames();
+    return getDeviceNames (outputs ? midi.getOutputNames() : midi.getInputNames());
+}
+
+juce::StringArray DeviceHelpers::getDeviceNames (const juce::StringArray& listedNames)
+{
+    auto names = listedNames;
 
     // Some drivers list one device twice; a picker should show it once.
     names.removeDuplicates (false);

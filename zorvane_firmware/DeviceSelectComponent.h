@@ -1,7 +1,6 @@
 #pragma once
 
-#include "zorvane_core/MidiPorts.h"
-#include "zorvane_core/Waits.h"
+#include "zorvane_core/Services.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +19,8 @@ class DeviceSelectComponent final : public juce::Component,
                                     public juce::ComboBox::Listener
 {
 public:
-    explicit DeviceSelectComponent (MidiBackend& midi = MidiPorts::get(), Waits& waits = Waits::real());
+    explicit DeviceSelectComponent (MidiBackend& midi = Services::ofApplication().midi,
+                                    Waits& waits = Services::ofApplication().waits);
     ~DeviceSelectComponent() override;
 
     //==============================================================================

@@ -10,8 +10,14 @@ namespace zorvane
 int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode)
 {
     return runWizardDialogModal (productId, centreAround, showWarning, serverMode,
-                                 JuceFirmwareUpgradeDialogs::getInstance(), MidiPorts::get(), Waits::real(),
-                                 Network::Settings::standard());
+                                 JuceFirmwareUpgradeDialogs::getInstance(), Services::ofApplication());
+}
+
+int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode,
+                                           FirmwareUpgradeDialogs& dialogs, Services& services)
+{
+    return runWizardDialogModal (productId, centreAround, showWarning, serverMode,
+                                 dialogs, services.midi, services.waits, services.network);
 }
 
 int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode,

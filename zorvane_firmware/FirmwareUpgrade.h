@@ -1,8 +1,6 @@
 #pragma once
 
-#include "zorvane_core/MidiPorts.h"
-#include "zorvane_core/Network.h"
-#include "zorvane_core/Waits.h"
+#include "zorvane_core/Services.h"
 #include "zorvane_firmware/FirmwareUpgradeDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,6 +25,10 @@ namespace FirmwareUpgrade
         when the warning was declined.
     */
     int runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode);
+
+    /** The same on the dialogs and services the program passes down. */
+    int runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode,
+                              FirmwareUpgradeDialogs& dialogs, Services& services);
 
     /** The same with the dialogs, the MIDI ports, the pauses and the server chosen
         by the caller.

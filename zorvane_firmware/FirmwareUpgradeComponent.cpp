@@ -55,7 +55,13 @@ namespace
 //==============================================================================
 FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMode)
     : FirmwareUpgradeComponent (productId, serverMode, JuceFirmwareUpgradeDialogs::getInstance(),
-                                MidiPorts::get(), Waits::real(), Network::Settings::standard())
+                                Services::ofApplication())
+{
+}
+
+FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMode, FirmwareUpgradeDialogs& d,
+                                                    Services& services)
+    : FirmwareUpgradeComponent (productId, serverMode, d, services.midi, services.waits, services.network)
 {
 }
 

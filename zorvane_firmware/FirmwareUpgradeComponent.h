@@ -1,8 +1,6 @@
 #pragma once
 
-#include "zorvane_core/MidiPorts.h"
-#include "zorvane_core/Network.h"
-#include "zorvane_core/Waits.h"
+#include "zorvane_core/Services.h"
 #include "zorvane_firmware/FirmwareUpgradeDialogs.h"
 #include "zorvane_firmware/MidiInputHandler.h"
 
@@ -41,10 +39,15 @@ public:
 
     static constexpr int numSteps = 5;
 
-    /** The wizard as the program runs it: JUCE's dialogs, the process's MIDI ports,
-        real pauses and the firmware server the program is built for.
+    /** The wizard as the program runs it: JUCE's dialogs and the application's
+        services (Services::ofApplication).
     */
     FirmwareUpgradeComponent (int productId, bool serverMode);
+
+    /** The wizard on these dialogs and services, which the caller keeps alive for
+        as long as the wizard lives.
+    */
+    FirmwareUpgradeComponent (int productId, bool serverMode, FirmwareUpgradeDialogs& dialogs, Services& services);
 
     /** The same with its collaborators chosen by the caller, who keeps them alive
         for as long as the wizard lives.

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "zorvane_core/MidiPorts.h"
-#include "zorvane_core/Waits.h"
+#include "zorvane_core/Services.h"
 
 #include <atomic>
 #include <memory>
@@ -42,7 +41,8 @@ class MidiInputHandler final : public juce::MidiInputCallback
 {
 public:
     MidiInputHandler (TransferObserver& owner, int pid,
-                      MidiBackend& midi = MidiPorts::get(), Waits& waits = Waits::real());
+                      MidiBackend& midi = Services::ofApplication().midi,
+                      Waits& waits = Services::ofApplication().waits);
     ~MidiInputHandler() override;
 
     //==============================================================================

@@ -19,5 +19,5 @@ int Defa::getMsVal (int id)
     if (mode < 0 || mode >= CtMode::numTypes || slot < 0)
         return 0;
 
-    return arrForMoid[mode][slot][1];
+    return Arrays::arrForMoid[mode][slot][1];
 }

@@ -57,13 +57,13 @@ void mapButtonMackie (juce::MidiBuffer& buffer, int mode, const juce::ValueTree&
         return;
 
     const auto slot = Defa::slotForId (control.getProperty (Tags::id));
-    appendEntry (buffer, arrForMoid[mode][slot >= 0 ? slot : noControlSlot]);
+    appendEntry (buffer, Arrays::arrForMoid[mode][slot >= 0 ? slot : noControlSlot]);
 }
 
 void mapButtonHUI (juce::MidiBuffer& buffer, int, const juce::ValueTree& control)
 {
     const int value = control.getProperty (Tags::value);
-    appendEntry (buffer, pt[juce::isPositiveAndBelow (value, 50) ? value + 1 : noControlSlot]);
+    appendEntry (buffer, Arrays::pt[juce::isPositiveAndBelow (value, 50) ? value + 1 : noControlSlot]);
 }
 
 } // namespace Messages

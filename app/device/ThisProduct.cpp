@@ -4,6 +4,9 @@
 #include "app/device/Settings.h"
 #include "app/files/MapFile.h"
 #include "app/model/Arrays.h"
+#include "app/model/MapHistory.h"
+
+using namespace Arrays;
 
 namespace
 {
@@ -11,7 +14,7 @@ namespace
     const juce::Identifier currentProperty ("current");
 
     // The holder remembers, inside get(), that it has made an instance, and after
-    // that never makes another. createInstance() lets the holder make its first
+    // that never makes another. createInstance() has the holder make every
     // instance, handing it the environment through this pointer, so that the rule
     // holds however the device model came into being.
     const DalviPlus::Environment* environmentForHolder = nullptr;
@@ -19,20 +22,20 @@ namespace
 }
 
 //==============================================================================
-class DalviPlus::Impl
+class DalviPlus::Impl : public MapHistory::Store
 {
 public:
     explicit Impl (const Environment& env)
         : settings (! env.keepsSettings ? nullptr
                     : env.settingsFolder == juce::File() ? std::make_unique<Settings>()
                                                          : std::make_unique<Settings> (env.settingsFolder)),
-          midi (env.midi != nullptr ? *env.midi : zorvane::MidiPorts::get()),
-          waits (env.waits != nullptr ? *env.waits : zorvane::Waits::real())
+          midi (env.midi != nullptr ? *env.midi : zorvane::Services::ofApplication().midi),
+          waits (env.waits != nullptr ? *env.waits : zorvane::Services::ofApplication().waits)
     {
         createDefaultMaps();
     }
 
-    virtual ~Impl() = default;
+    ~Impl() override = default;
 
     //==============================================================================
     void createDefaultMaps()
@@ -51,14 +54,14 @@ public:
         return CtMap (mode).getTree();
     }
 
-    void setCurrentMode (CtMode mode)
+    void setCurrentMode (CtMode mode) override
     {
         currentMode = mode;
         currentMap = findMode (mode);
         modesTree.setProperty (currentProperty, CtMode::slugForType (mode), nullptr);
     }
 
-    juce::ValueTree findMode (CtMode mode) const
+    juce::ValueTree findMode (CtMode mode) const override
     {
         const auto slug = CtMode::slugForType (mode);
 
@@ -92,38 +95,26 @@ public:
         if (result.failed())
             return result;
 
-        const auto mode = CtMap (loaded).getCtMode();
-        const auto old = findMode (mode);
+        // Stored, made current and, for a User Defined map, copied into the code
+        // table, as one step of the undo history.
+        history.load (loaded);
+        return juce::Result::ok();
+    }
+
+    CtMode getCurrentMode() const override
+    {
+        return currentMode;
+    }
+
+    void replaceMap (const juce::ValueTree& map) override
+    {
+        const auto old = findMode (CtMap (map).getCtMode());
         const auto index = modesTree.indexOf (old);
 
         if (index >= 0)
             modesTree.removeChild (index, nullptr);
 
-        modesTree.addChild (loaded, index, nullptr);
-        setCurrentMode (mode);
-
-        if (mode == CtMode::UserDefined)
-            rebuildUserDefinedTable (CtMap (loaded));
-
-        return juce::Result::ok();
-    }
-
-    /** The device receives the code table, not the map's properties, so a loaded
-        User Defined map is copied into it control by control.
-    */
-    static void rebuildUserDefinedTable (const CtMap& map)
-    {
-        for (int id = 1; id <= 50; ++id)
-        {
-            const auto control = map.getControlById (id);
-            const auto slot = Defa::slotForId (id);
-            const auto code = Defa::getMstyForSel (CtType (control[Tags::type].toString()));
-            const int chan = control.getProperty (Tags::chan, 1);
-            const int value = control.getProperty (Tags::value, 0);
-
-            ud[slot][0] = (juce::uint8) (((code * 16) | ((chan - 1) & 0xFF)) & 0xFF);
-            ud[slot][1] = (juce::uint8) (value & 0xFF);
-        }
+        modesTree.addChild (map, index, nullptr);
     }
 
     juce::Result saveCurrentMapping (const juce::File& file) const
@@ -187,6 +178,8 @@ public:
     zorvane::MidiBackend& midi;
     zorvane::Waits& waits;
 
+    MapHistory history { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Impl)
 };
 
@@ -206,25 +199,23 @@ DalviPlus::DalviPlus (const Environment& environment)
 
 DalviPlus& DalviPlus::createInstance (const Environment& environment)
 {
-    // The holder's own lock is its private business; creation through here is
-    // kept to one caller at a time with a lock of its own.
-    static juce::CriticalSection creation;
-    const juce::ScopedLock lock (creation);
+    // All of it under the holder's own critical section, the one its get() and
+    // deleteInstance() take, so that no caller of those sees a half-made
+    // instance. The section is a private base of the holder, which an explicit
+    // conversion may still name; it is re-entrant, so the holder's calls below
+    // take it again.
+    const juce::ScopedLock lock ((const juce::CriticalSection&) singletonHolder);
     singletonHolder.deleteInstance();
 
-    if (! holderHasMadeOne)
-    {
-        environmentForHolder = &environment;
-        auto* made = singletonHolder.get();
-        environmentForHolder = nullptr;
+    // The holder makes its first instance in get(), which then never makes
+    // another; the ones after that are made by the holder all the same, under
+    // this lock, without that check.
+    environmentForHolder = &environment;
+    auto* made = holderHasMadeOne ? singletonHolder.getWithoutChecking() : singletonHolder.get();
+    environmentForHolder = nullptr;
 
-        if (made != nullptr)
-            return *made;
-    }
-
-    auto* instance = new DalviPlus (environment);
-    singletonHolder.instance = instance;
-    return *instance;
+    jassert (made != nullptr);
+    return *made;
 }
 
 DalviPlus::~DalviPlus()
@@ -254,6 +245,12 @@ juce::Result DalviPlus::openFile (const juce::File& file, juce::StringArray& not
 
 juce::Result DalviPlus::saveCurrentMapping (const juce::File& file)   { return pimpl->saveCurrentMapping (file); }
 juce::Result DalviPlus::sendCurrentMapping()                          { return pimpl->sendCurrentMapping(); }
+
+juce::Result DalviPlus::assignControl (int id, const CtAssignment& change)  { return pimpl->history.assign (id, change); }
+void DalviPlus::resetCurrentMap()                                           { pimpl->history.resetCurrentMap(); }
+std::optional<MapHistory::Change> DalviPlus::undo()                         { return pimpl->history.undo(); }
+std::optional<MapHistory::Change> DalviPlus::redo()                         { return pimpl->history.redo(); }
+MapHistory& DalviPlus::getHistory()                                         { return pimpl->history; }
 
 juce::StringArray DalviPlus::getOutputPortsDalviFirst (zorvane::MidiBackend& midi)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/model/ControllerMap.h"
-#include "zorvane_core/MidiPorts.h"
-#include "zorvane_core/Waits.h"
+#include "app/model/MapHistory.h"
+#include "zorvane_core/Services.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -19,9 +19,9 @@
 class DalviPlus
 {
 public:
-    /** Where the settings go and what the transfer talks to. The program uses the
-        defaults; tests point them at a temporary folder, a virtual MIDI bus and
-        instant waits.
+    /** Where the settings go and what the transfer talks to. The program fills
+        them from its services; tests point them at a temporary folder, a virtual
+        MIDI bus and instant waits.
     */
     struct Environment
     {
@@ -35,8 +35,9 @@ public:
         */
         bool keepsSettings = true;
 
-        zorvane::MidiBackend* midi = nullptr;   // nullptr: zorvane::MidiPorts::get()
-        zorvane::Waits* waits = nullptr;        // nullptr: zorvane::Waits::real()
+        // nullptr: those of zorvane::Services::ofApplication()
+        zorvane::MidiBackend* midi = nullptr;
+        zorvane::Waits* waits = nullptr;
     };
 
     DalviPlus();
@@ -58,6 +59,24 @@ public:
     juce::Result openFile (const juce::File& file, juce::StringArray& notes);
     juce::Result saveCurrentMapping (const juce::File& file);
     juce::Result sendCurrentMapping();
+
+    //==============================================================================
+    // The editor's changes to the maps, each one step of the undo history (see
+    // MapHistory); nothing of it is sent to the device.
+
+    /** Changes control `id` of the current map (CtMap::assign). */
+    juce::Result assignControl (int id, const CtAssignment& change);
+
+    /** The current map back to its factory values (the R key). */
+    void resetCurrentMap();
+
+    /** Takes back the last change to a map, or does it again, and makes its mode
+        current; nothing when there is none.
+    */
+    std::optional<MapHistory::Change> undo();
+    std::optional<MapHistory::Change> redo();
+
+    MapHistory& getHistory();
 
     /** The port chosen with setCurrentOutputDevice (empty until one is chosen). */
     juce::String getCurrentOutputDevice() const;

@@ -94,8 +94,8 @@ namespace
             return FixedCode { CtType::slugForType (CtType::Cc), 1, std::nullopt };
 
         // Mackie and Logic send the factory codes, which nothing ever changes.
-        const auto& entry = cubaseButtons0[Defa::slotForId (id)];
-        return FixedCode { Defa::getMstyStr (entry[0] >> 4), (entry[0] & 0x0F) + 1, (int) entry[1] };
+        const auto& entry = Arrays::cubaseButtons0[Defa::slotForId (id)];
+        return FixedCode { Defa::getMstyStr (Defa::codeOfStatus (entry[0])), Defa::chanOfStatus (entry[0]), (int) entry[1] };
     }
 
     juce::String describeCode (const juce::String& type, const juce::String& chan, const std::optional<juce::String>& value)

@@ -2,6 +2,8 @@
 
 #include "app/model/ControllerMap.h"
 
+using namespace Arrays;
+
 //==============================================================================
 // Panel order, row by row: columns 0..7 of each row come first in the device's
 // order, columns 8 and 9 of all rows last.
@@ -246,7 +248,7 @@ int Defa::getChan (int mode, int id)
     if (! isMode (mode) || ! isControlId (id))
         return 0;
 
-    return (arrForMoid[mode][slotOf (id)][0] & 0x0f) + 1;
+    return chanOfStatus (arrForMoid[mode][slotOf (id)][0]);
 }
 
 int Defa::getMsgType (int mode, int id)
@@ -257,7 +259,7 @@ int Defa::getMsgType (int mode, int id)
     if (! isMode (mode) || ! isControlId (id))
         return 0;
 
-    return arrForMoid[mode][slotOf (id)][0] >> 4;
+    return codeOfStatus (arrForMoid[mode][slotOf (id)][0]);
 }
 
 int Defa::getMstyForSel (int sel)
@@ -274,6 +276,21 @@ juce::String Defa::getMstyStr (int code)
 int Defa::selForMsgType (int code)
 {
     return juce::jmax (0, typeIndexForCode (code));
+}
+
+juce::uint8 Defa::packStatus (int code, int chan)
+{
+    return (juce::uint8) (((code & 0x0f) << 4) | ((chan - 1) & 0x0f));
+}
+
+int Defa::codeOfStatus (juce::uint8 status)
+{
+    return status >> 4;
+}
+
+int Defa::chanOfStatus (juce::uint8 status)
+{
+    return (status & 0x0f) + 1;
 }
 
 //==============================================================================

@@ -5,8 +5,8 @@
 /** The process-wide tables of the map model.
 
     Kept in a namespace so that a local variable named pt or ud elsewhere does not
-    shadow a global (and trip -Wshadow); the using-directive below keeps the short
-    names in reach without qualification.
+    shadow a global (and trip -Wshadow); a source file that reads them much says
+    `using namespace Arrays;` for itself.
 */
 namespace Arrays
 {
@@ -83,8 +83,6 @@ namespace Arrays
     extern const char msgTypes[3][msgTypeWidth];
 }
 
-using namespace Arrays;
-
 //==============================================================================
 /** Factory defaults and table lookups.
 
@@ -132,6 +130,23 @@ namespace Defa
 
     /** The CtType value of a message-type code; 0 for an unknown code. */
     int selForMsgType (int code);
+
+    //==============================================================================
+    // A status byte in the Mackie Control modes' code tables holds the message-type
+    // code in its high nibble and the channel - 1 in its low one. These three are
+    // the only places that pack and unpack it.
+
+    /** The status byte of a message-type code (9, 11, 14) and a channel 1..16.
+        The caller checks the ranges: a channel above 16 would spill into the type
+        (channel 17 turns a Note On into a Poly Pressure).
+    */
+    juce::uint8 packStatus (int code, int chan);
+
+    /** The message-type code in a status byte (its high nibble). */
+    int codeOfStatus (juce::uint8 status);
+
+    /** The channel 1..16 in a status byte (its low nibble, plus 1). */
+    int chanOfStatus (juce::uint8 status);
 
     //==============================================================================
     /** Returns the mode's code table to its factory codes: entries 1..50 from

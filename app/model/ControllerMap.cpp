@@ -2,6 +2,8 @@
 
 #include "app/model/Arrays.h"
 
+using namespace Arrays;
+
 namespace
 {
     const char* const modeSlugs[]  { "Mackie", "Logic", "Pro Tools", "User Defined" };
@@ -130,6 +132,80 @@ void CtMap::reset()
     setDefaultValues();
 }
 
+juce::Result CtMap::assign (int id, const CtAssignment& change)
+{
+    auto control = getControlById (id);
+    const auto slot = Defa::slotForId (id);
+
+    if (! control.isValid() || slot < 0)
+        return juce::Result::fail ("there is no control " + juce::String (id) + " (the controls are 1 to 50)");
+
+    if (change.type && ! juce::isPositiveAndBelow ((int) *change.type, CtType::numTypes))
+        return juce::Result::fail ("no message type " + juce::String ((int) *change.type));
+
+    // The status byte holds both the message type and the channel, so a channel
+    // outside 1 to 16 would spill into the type, and a data byte above 127 is no
+    // MIDI data at all.
+    if (change.chan && (*change.chan < 1 || *change.chan > 16))
+        return juce::Result::fail ("channel " + juce::String (*change.chan) + " is out of range (1 to 16)");
+
+    if (change.value && ! juce::isPositiveAndBelow (*change.value, 128))
+        return juce::Result::fail ("value " + juce::String (*change.value) + " is out of range (0 to 127)");
+
+    const auto mode = getCtMode();
+
+    if (mode != CtMode::ProTools)
+    {
+        auto* entry = arrForMoid[(int) mode][slot];
+        const auto code = change.type ? Defa::getMstyForSel (*change.type) : Defa::codeOfStatus (entry[0]);
+        const auto chan = change.chan ? *change.chan : Defa::chanOfStatus (entry[0]);
+
+        entry[0] = Defa::packStatus (code, chan);
+
+        if (change.value)
+            entry[1] = (juce::uint8) *change.value;
+    }
+
+    const auto write = [&control] (const juce::Identifier& property, const juce::var& v)
+    {
+        // juce::var equality converts, so the text "7" from a file already holds 7.
+        if (! (control[property] == v))
+            control.setProperty (property, v, nullptr);
+    };
+
+    if (change.type)
+        write (Tags::type, CtType::slugForType (*change.type));
+
+    if (change.chan)
+        write (Tags::chan, *change.chan);
+
+    if (change.value)
+        write (Tags::value, *change.value);
+
+    return juce::Result::ok();
+}
+
+CtAssignment CtMap::getAssignment (int id) const
+{
+    const auto control = getControlById (id);
+
+    if (! control.isValid())
+        return {};
+
+    return { CtType (control[Tags::type].toString()),
+             (int) control.getProperty (Tags::chan, 1),
+             (int) control.getProperty (Tags::value, 0) };
+}
+
+void CtMap::rebuildUserDefinedTable()
+{
+    if (getCtMode() != CtMode::UserDefined)
+        return;
+
+    for (int id = 1; id <= numControls; ++id)
+        assign (id, getAssignment (id));
+}
+
 juce::Result CtMap::setAssignment (int id, const juce::String& type, int chan, int value)
 {
     const auto mode = getCtMode();
@@ -137,41 +213,16 @@ juce::Result CtMap::setAssignment (int id, const juce::String& type, int chan, i
     if (mode != CtMode::UserDefined)
         return juce::Result::fail ("the " + CtMode::slugForType (mode) + " mode's buttons are fixed: only a User Defined map can be changed");
 
-    auto control = getControlById (id);
-    const auto slot = Defa::slotForId (id);
-
-    if (! control.isValid() || slot < 0)
+    if (! getControlById (id).isValid() || Defa::slotForId (id) < 0)
         return juce::Result::fail ("there is no control " + juce::String (id) + " (the controls are 1 to 50)");
 
     // The slug is matched exactly, as the file format spells it: CtType's own
     // parse would take any other text for a note.
-    int typeIndex = -1;
-
-    for (int t = 0; t < CtType::numTypes && typeIndex < 0; ++t)
+    for (int t = 0; t < CtType::numTypes; ++t)
         if (type == CtType::slugForType (t))
-            typeIndex = t;
+            return assign (id, { static_cast<CtType::Type> (t), chan, value });
 
-    if (typeIndex < 0)
-        return juce::Result::fail ("\"" + type + "\" is not a message type (note, cc or pitch)");
-
-    // The status byte holds both the message type and the channel, so a channel
-    // outside 1 to 16 would spill into the type, and a data byte above 127 is no
-    // MIDI data at all.
-    if (chan < 1 || chan > 16)
-        return juce::Result::fail ("channel " + juce::String (chan) + " is out of range (1 to 16)");
-
-    if (! juce::isPositiveAndBelow (value, 128))
-        return juce::Result::fail ("value " + juce::String (value) + " is out of range (0 to 127)");
-
-    // What the device receives and what files keep, written together.
-    auto* entry = ud[slot];
-    entry[0] = (juce::uint8) ((Defa::getMstyForSel (typeIndex) << 4) | (chan - 1));
-    entry[1] = (juce::uint8) value;
-
-    control.setProperty (Tags::type, CtType::slugForType (typeIndex), nullptr);
-    control.setProperty (Tags::chan, chan, nullptr);
-    control.setProperty (Tags::value, value, nullptr);
-    return juce::Result::ok();
+    return juce::Result::fail ("\"" + type + "\" is not a message type (note, cc or pitch)");
 }
 
 juce::ValueTree CtMap::getControl (int index) const

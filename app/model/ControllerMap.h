@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 //==============================================================================
 /** The identifiers of the map document. Each one's text is its own name, so the
     XML form of a map reads with the same words as the code.
@@ -119,6 +121,18 @@ private:
 };
 
 //==============================================================================
+/** A change of what one control sends: its message type, MIDI channel (1 to 16)
+    and value (a note or controller number 0 to 127; in Pro Tools the index of a
+    function). A part left empty stays as it is.
+*/
+struct CtAssignment
+{
+    std::optional<CtType> type;
+    std::optional<int> chan;
+    std::optional<int> value;
+};
+
+//==============================================================================
 /** One controller map: the assignment of the 50 mappable controls in one mode.
 
     This is a thin handle on a juce::ValueTree. Copies, and every control tree
@@ -152,6 +166,33 @@ public:
 
     /** Back to the factory values of the map's mode. */
     void reset();
+
+    /** The one writer of what a control sends. Checks the ranges, then writes the
+        control's entry in its mode's code table (what the device receives) and
+        its "type", "chan" and "value" (what files keep and the editor shows),
+        always together, so the two cannot disagree.
+
+        A Pro Tools map has no entry of its own per control (its HUI codes belong
+        to the functions its values name), so there only the control is written.
+        A property that already holds the value stays as it is, so a map read
+        from a file keeps its text.
+
+        A change outside the ranges, or to a control the map does not have, is
+        refused with a text that says why, and changes nothing.
+    */
+    juce::Result assign (int id, const CtAssignment& change);
+
+    /** The assignment of control `id` as its properties hold it (empty parts for
+        a control the map does not have).
+    */
+    CtAssignment getAssignment (int id) const;
+
+    /** Writes every control's User Defined code table entry from its properties,
+        through assign(): the device receives the table, so a User Defined map
+        that comes in from elsewhere (a file, the undo history) is copied into it.
+        A map of another mode leaves the tables alone.
+    */
+    void rebuildUserDefinedTable();
 
     /** Makes control `id` send another message, as the editor's attribute combo
         boxes do: its "type" (a CtType slug: note, cc or pitch), "chan" (1 to 16)

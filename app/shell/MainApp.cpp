@@ -2,10 +2,10 @@
 
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
+#include "app/shell/AppServices.h"
 #include "app/shell/FirstPaintProbe.h"
 #include "app/shell/QuitRequests.h"
 #include "app/shell/RunOptions.h"
-#include "app/shell/SimulationMode.h"
 #include "app/ui/ContentComponent.h"
 #include "app/ui/EmbeddedImages.h"
 #include "app/ui/TravikLookAndFeel.h"
@@ -60,40 +60,30 @@ void MainApp::initialise (const juce::String&)
     // 3. The pitch-bend names the value lists show.
     Defa::fillPitchNames();
 
-    // 4. MIDI and the device model. The simulated bus has to be in place before
-    //    the first listing, and the device model takes the backend it finds.
+    // 4. The services of this run, MIDI among them, and the device model on
+    //    them. Everything below is handed what it uses from here.
     const auto options = RunOptions::fromEnvironment();
 
     if (options.problem.isNotEmpty())
         std::cerr << options.problem << "; the default is used\n";
 
-    if (options.simulatedMidi)
-        simulation = std::make_unique<SimulationMode> (options.simulationLog, options.simulationDelivery);
-
     // The program says itself what goes wrong with MIDI; ALSA's own lines on the
     // terminal would only confuse.
     zorvane::MidiPorts::keepSystemErrorsOffTheTerminal();
 
-    auto& midi = zorvane::MidiPorts::get();
+    services = std::make_unique<AppServices> (options);
+
+    auto& midi = services->getServices().midi;
     juce::ignoreUnused (midi.getInputNames(), midi.getOutputNames());
 
-    if (options.settingsFolder != juce::File())
-    {
-        DalviPlus::Environment environment;
-        environment.settingsFolder = options.settingsFolder;
-        options.settingsFolder.createDirectory();
-        DalviPlus::createInstance (environment);
-    }
-    else
-    {
-        DalviPlus::singletonHolder.get();
-    }
+    DalviPlus::createInstance (services->getDeviceEnvironment());
 
     // 5. The main window, drawn with the program's own typeface.
     lookAndFeel = std::make_unique<TravikLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion());
+    mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(),
+                                               services->getEditorDialogs(), midi);
 
     if (FirstPaintProbe::isRequested())
         firstPaintProbe = std::make_unique<FirstPaintProbe> (*mainWindow);
@@ -125,14 +115,19 @@ void MainApp::shutdown()
     if (DalviPlus::singletonHolder.instance != nullptr)
         DalviPlus::singletonHolder.deleteInstance();
 
-    // The device model held on to the backend, so the simulated bus goes last.
-    simulation = nullptr;
+    // The device model held on to the MIDI ports, so the services go last.
+    services = nullptr;
 }
 
 void MainApp::anotherInstanceStarted (const juce::String&)
 {
     if (mainWindow != nullptr)
         mainWindow->toFront (true);
+}
+
+zorvane::Services* MainApp::getServices()
+{
+    return services != nullptr ? &services->getServices() : nullptr;
 }
 
 void MainApp::systemRequestedQuit()
@@ -144,11 +139,11 @@ void MainApp::systemRequestedQuit()
 }
 
 //==============================================================================
-MainApp::MainWindow::MainWindow (const juce::String& title)
+MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialogs, zorvane::MidiBackend& midi)
     : DocumentWindow (title, windowBackground, DocumentWindow::minimiseButton | DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new ContentComponent (dialogs, zorvane::MidiPorts::get()), true);
+    setContentOwned (new ContentComponent (dialogs, midi), true);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
     setResizable (false, false);

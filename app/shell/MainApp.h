@@ -1,23 +1,26 @@
 #pragma once
 
-#include "app/ui/JuceEditorDialogs.h"
+#include "zorvane_core/Services.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
+class AppServices;
+class EditorDialogs;
 class FirstPaintProbe;
 class KeyboardBreak;
 class QuitRequests;
-class SimulationMode;
 class TravikLookAndFeel;
 
 //==============================================================================
-/** The application object: keeps the program to one running instance, prepares
-    the pitch names and the device model, opens the main window, and takes it all
-    down again in a fixed order, which is when the settings file is written.
+/** The application object: keeps the program to one running instance, builds the
+    services everything else is handed, prepares the pitch names and the device
+    model, opens the main window, and takes it all down again in a fixed order,
+    which is when the settings file is written.
 */
-class MainApp : public juce::JUCEApplication
+class MainApp : public juce::JUCEApplication,
+                public zorvane::Services::Owner
 {
 public:
     MainApp();
@@ -32,12 +35,15 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
 
+    /** The services of this run, once initialise() has built them. */
+    zorvane::Services* getServices() override;
+
     //==============================================================================
     /** The one window of the program; its content is the main editor view. */
     class MainWindow : public juce::DocumentWindow
     {
     public:
-        explicit MainWindow (const juce::String& title);
+        MainWindow (const juce::String& title, EditorDialogs& dialogs, zorvane::MidiBackend& midi);
         ~MainWindow() override;
 
         //==============================================================================
@@ -65,9 +71,8 @@ public:
         };
 
     private:
-        // The view keeps a reference to these, so they must outlive it: the
+        // The view keeps a reference to the menu bar, so it must outlive it: the
         // destructor removes the view before the members go.
-        JuceEditorDialogs dialogs;
         MenuBar menuBar;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
@@ -75,14 +80,17 @@ public:
 
 private:
     //==============================================================================
+    // The MIDI ports (the simulated bus when the environment asks for it), the
+    // waits, the server, the settings folder and the dialogs. Declared first:
+    // the window and the device model hold on to them.
+    std::unique_ptr<AppServices> services;
+
     // The default look while the program runs; declared before the window, which
     // must go first.
     std::unique_ptr<TravikLookAndFeel> lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
 
-    // Only when the environment asks for them (see RunOptions): the simulated
-    // MIDI bus, which must outlive the device model, and the start-up probe.
-    std::unique_ptr<SimulationMode> simulation;
+    // Only when the environment asks for it (see RunOptions): the start-up probe.
     std::unique_ptr<FirstPaintProbe> firstPaintProbe;
 
     // A quit that comes while a firmware transfer writes to the device waits for

@@ -17,13 +17,10 @@ SimulationMode::SimulationMode (const juce::File& transferLog, zorvane::VirtualM
                                 + juce::String ((juce::int64) device.getBootloader().getImage().getSize()) + "\n",
                             false, false, "\n");
     };
-
-    zorvane::MidiPorts::install (&bus);
 }
 
 SimulationMode::~SimulationMode()
 {
-    zorvane::MidiPorts::install (nullptr);
     device.onMessage = nullptr;
 }
 

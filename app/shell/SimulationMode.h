@@ -7,15 +7,14 @@
 #include <vector>
 
 //==============================================================================
-/** The editor without hardware: while this object exists, the process's MIDI
-    backend is an in-process virtual bus on which a simulated Dalvi V+ is plugged
-    in, listed as the output (and input) port "Dalvi V+".
+/** The editor without hardware: an in-process virtual bus on which a simulated
+    Dalvi V+ is plugged in, listed as the output (and input) port "Dalvi V+". The
+    program's services take the bus as their MIDI ports (AppServices).
 
     The device answers as hardware does: on the bus's delivery thread, after the
     latency it is given (by default SimulatedLatency::standard()).
 
-    It has to be created before anything lists or opens MIDI ports, and it has to
-    outlive everything that holds on to the backend (the device model does).
+    It has to outlive everything that holds on to the bus (the device model does).
     When given a log file, it appends every transfer the device received
     completely to that file, in the format of `travik bytes`, and after each
     firmware upgrade a line "firmware sha256 <hex> <size>" for the image its

@@ -6,8 +6,6 @@
 
 namespace
 {
-    constexpr auto buildTag = "2e";
-
     const juce::Colour background { 0xff222222 };
     const juce::Colour textColour { 0xffeeeeee };
 
@@ -69,7 +67,7 @@ AboutComponent::~AboutComponent()
 //==============================================================================
 juce::String AboutComponent::getVersionText()
 {
-    return juce::translate ("v") + TravikVersion::number + juce::translate (" Build ") + buildTag;
+    return juce::translate ("v") + TravikVersion::number + juce::translate (" Build ") + TravikVersion::build;
 }
 
 //==============================================================================

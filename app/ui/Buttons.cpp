@@ -20,20 +20,6 @@ namespace
         return CtMode::Mackie;
     }
 
-    /** The code-table entry the setters write for this control in this mode, or
-        nullptr when there is none: an unbound button, or a Pro Tools map, whose
-        HUI codes belong to the functions, not to the buttons.
-    */
-    juce::uint8* entryFor (CtMode mode, int id)
-    {
-        const auto slot = Defa::slotForId (id);
-
-        if (slot < 0 || mode == CtMode::ProTools)
-            return nullptr;
-
-        return arrForMoid[(int) mode][slot];
-    }
-
     /** A record of NOTE, or empty for a number the table does not hold (a code
         table entry written from a file can carry any byte).
     */
@@ -42,7 +28,7 @@ namespace
         if (number < 0 || number >= 128)
             return {};
 
-        return NOTE[number];
+        return Arrays::NOTE[number];
     }
 
     /** " C(4)" -> "C4", "C#(-1)" -> "C#-1": the padding and brackets line the
@@ -77,49 +63,36 @@ void MappableButton::setMapping (juce::ValueTree control)
     updateText();
 }
 
-// The setters take only what the device can be sent. The status byte holds both
-// the message type and the channel, so an out-of-range argument would otherwise
-// spill into the other nibble (channel 17 turns a Note On into a Poly Pressure),
-// and a data byte above 127 is no MIDI data at all. Such a call leaves the
-// control as it was.
+// The setters hand the change to the device model, which checks it and writes
+// the control's code table entry and its tree together (CtMap::assign), as one
+// step of the undo history. A change the device could not be sent (channel 17
+// would turn a Note On into a Poly Pressure) leaves the control as it was.
 
 void MappableButton::setValue (int v)
 {
-    if (juce::isPositiveAndBelow (v, 128))
-    {
-        if (auto* entry = entryFor (currentMapMode(), id))
-            entry[1] = (juce::uint8) v;
-
-        value = v;
-    }
-
-    updateText();
+    assign ({ std::nullopt, std::nullopt, v });
 }
 
 void MappableButton::setChan (int c)
 {
-    if (c >= 1 && c <= 16)
-    {
-        if (auto* entry = entryFor (currentMapMode(), id))
-            entry[0] = (juce::uint8) ((entry[0] & 0xf0) | (c - 1));
-
-        chan = c;
-    }
-
-    updateText();
+    assign ({ std::nullopt, c, std::nullopt });
 }
 
 void MappableButton::setMsgType (int code)
 {
+    // Only the three codes a button can send name a message type.
     const auto slug = Defa::getMstyStr (code);
 
     if (slug.isNotEmpty())
-    {
-        if (auto* entry = entryFor (currentMapMode(), id))
-            entry[0] = (juce::uint8) ((entry[0] & 0x0f) | (code << 4));
+        assign ({ CtType (slug), std::nullopt, std::nullopt });
+    else
+        updateText();
+}
 
-        type = slug;
-    }
+void MappableButton::assign (const CtAssignment& change)
+{
+    if (auto* model = DalviPlus::singletonHolder.get())
+        model->assignControl (id, change);
 
     updateText();
 }

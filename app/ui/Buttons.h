@@ -1,12 +1,14 @@
 #pragma once
 
+#include "app/model/ControllerMap.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 //==============================================================================
 /** One control button of the panel: bound to a control of the current map, it
-    shows what the control sends and is the only place where the editor writes
-    a control, both into the mode's code table (what the device receives) and
-    into the control's tree (what files and settings store).
+    shows what the control sends, and its setters are where the editor changes a
+    control (through the device model, which writes the mode's code table and
+    the control's tree together).
 */
 class MappableButton : public juce::TextButton
 {
@@ -52,6 +54,8 @@ public:
     juce::Value value { juce::var (0) };
 
 private:
+    void assign (const CtAssignment& change);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MappableButton)
 };
 

@@ -24,10 +24,10 @@ CtMode CtModeComboBox::getSelectedMode() const
 {
     const auto index = getSelectedItemIndex();
 
-    if (! juce::isPositiveAndBelow (index, (int) juce::numElementsInArray (modIdForSel)))
+    if (! juce::isPositiveAndBelow (index, (int) juce::numElementsInArray (Arrays::modIdForSel)))
         return CtMode::Mackie;
 
-    return static_cast<CtMode::Type> (modIdForSel[index]);
+    return static_cast<CtMode::Type> (Arrays::modIdForSel[index]);
 }
 
 //==============================================================================

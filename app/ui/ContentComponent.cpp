@@ -344,7 +344,8 @@ bool ContentComponent::keyPressed (const juce::KeyPress& key)
     const auto code = key.getKeyCode();
     const auto modifiers = key.getModifiers();
 
-    // Ctrl+O and Ctrl+S (Cmd on a Mac) are the usual keys for opening and saving.
+    // Ctrl+O and Ctrl+S (Cmd on a Mac) are the usual keys for opening and saving,
+    // Ctrl+Z for undo, and Ctrl+Shift+Z or Ctrl+Y for redo.
     if (modifiers.isCommandDown() && ! modifiers.isAltDown())
     {
         if (code == 'O' || code == 'o')
@@ -358,13 +359,30 @@ bool ContentComponent::keyPressed (const juce::KeyPress& key)
             saveFile();
             return true;
         }
+
+        if (code == 'Z' || code == 'z')
+        {
+            if (modifiers.isShiftDown())
+                redo();
+            else
+                undo();
+
+            return true;
+        }
+
+        if (code == 'Y' || code == 'y')
+        {
+            redo();
+            return true;
+        }
     }
 
     // Some platforms report the letter as typed, so r counts as much as R.
     if (code == 'R' || code == 'r')
     {
+        // A step of the undo history, so Ctrl+Z brings the edits back.
         if (auto* model = deviceModel())
-            model->getCurrentMap().reset();
+            model->resetCurrentMap();
 
         stabilizeControls();
     }
@@ -523,6 +541,40 @@ void ContentComponent::saveFile()
 }
 
 //==============================================================================
+void ContentComponent::undo()
+{
+    if (auto* model = deviceModel())
+        followHistory (model->undo());
+}
+
+void ContentComponent::redo()
+{
+    if (auto* model = deviceModel())
+        followHistory (model->redo());
+}
+
+void ContentComponent::followHistory (std::optional<MapHistory::Change> change)
+{
+    auto* model = deviceModel();
+
+    if (! change.has_value() || model == nullptr)
+        return;
+
+    // The step may have been made in another mode; it is current again now, and
+    // the box follows it quietly, as after a load.
+    modeComboBox.setSelectedItemIndex ((int) model->getCurrentCtMode(), juce::dontSendNotification);
+
+    // An edit of one control brings that control into view, selected, so its
+    // boxes show what came back; a whole map keeps the selection.
+    if (juce::isPositiveAndBelow (change->controlId - 1, ControlSection::numControls))
+    {
+        clearToggleStates();
+        controlSection.getButton (change->controlId - 1).setToggleState (true, juce::dontSendNotification);
+    }
+
+    stabilizeControls();
+}
+
 void ContentComponent::selectControl (MappableButton& button)
 {
     clearToggleStates();
@@ -626,7 +678,7 @@ void ContentComponent::updWith (MapComboBox& box, MappableButton& button)
     else if (&box == &msgTypeComboBox)
     {
         for (int i = 1; i <= CtType::numTypes; ++i)
-            box.addItem (juce::String (i) + ") " + msgTypes[i - 1], i);
+            box.addItem (juce::String (i) + ") " + Arrays::msgTypes[i - 1], i);
 
         box.setSelectedItemIndex (mode == CtMode::ProTools ? noSelection : Defa::selForMsgType (code),
                                   juce::dontSendNotification);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/MapHistory.h"
 #include "app/ui/Buttons.h"
 #include "app/ui/ComboBoxes.h"
 #include "app/ui/ConnectionLamps.h"
@@ -7,6 +8,8 @@
 #include "app/ui/EditorDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 //==============================================================================
 /** The main editor view: the control panel, the mode and attribute combo boxes
@@ -101,6 +104,13 @@ private:
     void selectControl (MappableButton&);
     void changeMode();
     void editSelectedControl (juce::ComboBox&);
+
+    /** Takes back the last change to a map, or does it again (Ctrl+Z, Ctrl+Shift+Z
+        or Ctrl+Y), and brings the view to what changed.
+    */
+    void undo();
+    void redo();
+    void followHistory (std::optional<MapHistory::Change> change);
 
     void connect();
     void sendData();

@@ -1,5 +1,7 @@
 #include "app/ui/DeviceSelectComponent.h"
 
+#include "zorvane_firmware/DeviceHelpers.h"
+
 namespace
 {
     bool namesDalvi (const juce::String& portName)
@@ -41,13 +43,9 @@ DeviceSelectComponent::~DeviceSelectComponent()
 juce::StringArray DeviceSelectComponent::findDalviOutputs (const juce::StringArray& outputNames)
 {
     // Some MIDI services list a port twice or list nameless ones; neither is worth offering.
-    auto names = outputNames;
-    names.removeDuplicates (false);
-    names.removeEmptyStrings (true);
-
     juce::StringArray dalvis;
 
-    for (const auto& name : names)
+    for (const auto& name : zorvane::DeviceHelpers::getDeviceNames (outputNames))
         if (namesDalvi (name))
             dalvis.add (name);
 

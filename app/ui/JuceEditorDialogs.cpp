@@ -12,7 +12,10 @@ namespace
 }
 
 //==============================================================================
-JuceEditorDialogs::JuceEditorDialogs() = default;
+JuceEditorDialogs::JuceEditorDialogs (zorvane::Services& s, zorvane::FirmwareUpgradeDialogs& f)
+    : services (s), firmwareDialogs (f)
+{
+}
 
 JuceEditorDialogs::~JuceEditorDialogs() = default;
 
@@ -55,7 +58,7 @@ std::optional<juce::String> JuceEditorDialogs::chooseOutputPort (juce::Component
 {
     // The dialog does not own its content: the chosen name is read from it after
     // the window has gone.
-    auto content = std::make_unique<DeviceSelectComponent>();
+    auto content = std::make_unique<DeviceSelectComponent> (services.midi);
 
     juce::DialogWindow::LaunchOptions options;
     options.content.setNonOwned (content.get());
@@ -94,5 +97,5 @@ void JuceEditorDialogs::runFirmwareUpgrade (juce::Component& centreAround)
 {
     // Product 170 is the Dalvi V+; the USB hub warning comes first, and the
     // firmware comes from the server's list.
-    zorvane::FirmwareUpgrade::runWizardDialogModal (170, &centreAround, true, true);
+    zorvane::FirmwareUpgrade::runWizardDialogModal (170, &centreAround, true, true, firmwareDialogs, services);
 }

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "app/ui/EditorDialogs.h"
+#include "zorvane_core/Services.h"
+#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
 
 //==============================================================================
 /** The editor's dialogs as the program shows them: native file choosers, the
-    "Select your device" dialog, JUCE alert windows and the About box.
+    "Select your device" dialog, JUCE alert windows and the About box. The port
+    dialog and the firmware upgrader work on the program's services, the upgrader
+    with its own dialogs; both are kept alive by the caller.
 */
 class JuceEditorDialogs : public EditorDialogs
 {
 public:
-    JuceEditorDialogs();
+    JuceEditorDialogs (zorvane::Services& services, zorvane::FirmwareUpgradeDialogs& firmwareDialogs);
     ~JuceEditorDialogs() override;
 
     //==============================================================================
@@ -22,5 +26,8 @@ public:
     void runFirmwareUpgrade (juce::Component& centreAround) override;
 
 private:
+    zorvane::Services& services;
+    zorvane::FirmwareUpgradeDialogs& firmwareDialogs;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JuceEditorDialogs)
 };

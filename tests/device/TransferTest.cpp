@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Arrays;
+
 namespace
 {
     using Bytes = std::vector<juce::uint8>;

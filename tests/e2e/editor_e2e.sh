@@ -72,12 +72,20 @@ pick_menu_item()
     geometry "$menu"
     xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT * (2 * $1 - 1) / (2 * $2)))
     settle "$menu"
-    # A menu takes no click in the first moments after it opens (that would be
-    # the release of the click that opened it), so click until it closes.
-    local deadline=$((SECONDS + $(scaled 10)))
-    until xdotool click 1 && wait_window_gone "$menu" 1; do
-        [ $SECONDS -lt $deadline ] || fail "the menu stayed open"
+    # A menu takes no click in its first 250 ms (that would be the release of
+    # the click that opened it). A second click after a first one that was
+    # taken lands on the main window under the closed menu (the Firmware
+    # Upgrade button sits there), so click again only when the menu is still
+    # open long after the first.
+    sleep "$(scaled 1)"
+    local tries
+    for tries in 1 2 3; do
+        xdotool mousedown 1
+        settle "$menu"
+        xdotool mouseup 1
+        wait_window_gone "$menu" 5 && return 0
     done
+    fail "the menu stayed open"
 }
 
 # Saves the area of control id 9's button (the panel's ninth button at (740, 58)
@@ -93,6 +101,19 @@ shoot_control_9()
 
 # The number of pixels that differ between two pictures.
 pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+
+# Waits until control 9's button looks as in $work/$1.png again, shooting it to
+# $work/$2.png; fails with $3 when it does not within 10 s.
+wait_control_9_like()
+{
+    local deadline=$((SECONDS + $(scaled 10)))
+    while :; do
+        shoot_control_9 "$2"
+        [ "$(pixels_differing "$work/$1.png" "$work/$2.png")" = 0 ] && return 0
+        [ $SECONDS -lt $deadline ] || fail "$3"
+        sleep 0.2
+    done
+}
 
 # Connect (choosing the Dalvi V+), then Send Data, closing its alert.
 connect_and_send()
@@ -232,6 +253,22 @@ while :; do
     [ $SECONDS -lt $deadline ] || fail "R left the edited control 9 as it was ($(pixels_differing "$work/control-9-edited.png" "$work/control-9-after-r.png") pixels differ from the edited button)"
     sleep 0.2
 done
+
+# ------------------------------------------------------------------------------
+step "Ctrl+Z and Ctrl+Shift+Z undo and redo an edit; Ctrl+Z after R brings it back"
+# Control 9 is still selected in User Defined; CC again makes it CC60.
+click_in "$main" $((275 + 55)) $((511 + 11))
+pick_menu_item 2 3
+wait_control_9_like control-9-edited control-9-edited-again "choosing CC did not relabel control 9"
+press_in "$main" ctrl+z
+wait_control_9_like control-9-factory control-9-undone "Ctrl+Z did not bring back control 9's old label"
+press_in "$main" ctrl+shift+z
+wait_control_9_like control-9-edited control-9-redone "Ctrl+Shift+Z did not bring back control 9's edited label"
+press_in "$main" r
+wait_control_9_like control-9-factory control-9-reset "R left the edited control 9 as it was"
+press_in "$main" ctrl+z
+wait_control_9_like control-9-edited control-9-reset-undone "Ctrl+Z after R did not bring the edit of control 9 back"
+kill -0 $editor_pid 2>/dev/null || fail "the editor ended on Ctrl+Z"
 cp "$work"/control-9-*.png "$out_dir/"
 # Back to Mackie, the mode the settings are checked for at the end.
 click_in "$main" $((45 + 100)) $((511 + 11))

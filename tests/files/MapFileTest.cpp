@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Arrays;
+
 namespace
 {
     juce::String controlLine (int id, const char* type, int chan, int value)

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+using namespace Arrays;
+
 namespace
 {
     // Every test starts from the code tables as the process starts: all zero.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace Arrays;
+
 namespace
 {
     struct ControllerMapTest : public ::testing::Test
@@ -365,6 +367,64 @@ TEST_F (ControllerMapTest, SetAssignmentWritesTheControlAndItsUserDefinedCode)
     EXPECT_EQ (ud[slot][0], 0xB9);
     EXPECT_EQ (mk[slot][0], 0x90);
     EXPECT_EQ (lg[slot][0], 0x90);
+}
+
+TEST_F (ControllerMapTest, AssignWritesTheGivenPartsToTheEntryAndTheControlTogether)
+{
+    CtMap map (CtMode::UserDefined);
+    const auto control = map.getControlById (9);
+    const auto slot = Defa::slotForId (9);
+
+    struct Step { CtAssignment change; juce::uint8 status, data; const char* type; int chan, value; };
+    const Step steps[] {
+        { { std::nullopt, 5, std::nullopt },            0x94, 0x3c, "note",  5,  60 },
+        { { CtType::Pitch, std::nullopt, std::nullopt }, 0xe4, 0x3c, "pitch", 5,  60 },
+        { { std::nullopt, std::nullopt, 1 },            0xe4, 0x01, "pitch", 5,  1 },
+        { { CtType::Cc, 16, 127 },                       0xbf, 0x7f, "cc",    16, 127 },
+    };
+
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        SCOPED_TRACE (i);
+        ASSERT_TRUE (map.assign (9, steps[i].change).wasOk());
+        EXPECT_EQ (ud[slot][0], steps[i].status);
+        EXPECT_EQ (ud[slot][1], steps[i].data);
+        EXPECT_EQ (control[Tags::type].toString(), steps[i].type);
+        EXPECT_EQ ((int) control[Tags::chan], steps[i].chan);
+        EXPECT_EQ ((int) control[Tags::value], steps[i].value);
+    }
+
+    // Channel 17 would make the entry a Poly Pressure: refused, nothing written.
+    EXPECT_EQ (map.assign (9, { CtType::Note, 17, 0 }).getErrorMessage(), "channel 17 is out of range (1 to 16)");
+    EXPECT_EQ (ud[slot][0], 0xbf);
+    EXPECT_EQ (control[Tags::type].toString(), "cc");
+
+    // A Pro Tools map has no entry per control: only the control changes.
+    CtMap proTools (CtMode::ProTools);
+    juce::uint8 before[numCodeEntries][2];
+    std::memcpy (before, pt, sizeof (before));
+    ASSERT_TRUE (proTools.assign (24, { std::nullopt, std::nullopt, 20 }).wasOk());
+    EXPECT_EQ ((int) proTools.getControlById (24)[Tags::value], 20);
+    EXPECT_EQ (std::memcmp (before, pt, sizeof (before)), 0);
+}
+
+TEST_F (ControllerMapTest, AssignKeepsTheTextOfAPropertyThatAlreadySaysIt)
+{
+    CtMap map (mapFromXml ("<map mode=\"User Defined\" name=\"User Defined (MCP)\"><controls>"
+                           "<control id=\"5\" kind=\"button\" type=\"cc\" chan=\"3\" value=\"20\"/>"
+                           "</controls></map>"));
+
+    map.rebuildUserDefinedTable();
+
+    const auto control = map.getControlById (5);
+    EXPECT_EQ (ud[Defa::slotForId (5)][0], 0xb2);
+    EXPECT_EQ (ud[Defa::slotForId (5)][1], 0x14);
+    EXPECT_TRUE (control[Tags::chan].isString());
+    EXPECT_TRUE (control[Tags::value].isString());
+
+    ASSERT_TRUE (map.assign (5, { std::nullopt, 4, std::nullopt }).wasOk());
+    EXPECT_TRUE (control[Tags::chan].isInt());
+    EXPECT_TRUE (control[Tags::value].isString());
 }
 
 TEST_F (ControllerMapTest, SetAssignmentRefusesWhatTheEditorWouldNotWriteAndChangesNothing)

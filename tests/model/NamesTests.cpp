@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace Arrays;
+
 namespace
 {
     // A record must be a text followed only by zero bytes up to its width.

@@ -1,8 +1,11 @@
 #include "app/device/ThisProduct.h"
+#include "app/shell/AppServices.h"
 #include "app/shell/RunOptions.h"
 #include "app/shell/SimulationMode.h"
+#include "app/ui/DeviceSelectComponent.h"
 #include "tests/support/FakeWaits.h"
 #include "tests/support/TempFolder.h"
+#include "zorvane_firmware/DeviceSelectComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +22,14 @@ namespace
         });
     }
 
-    /** A device model of its own that takes whatever MIDI backend is installed,
-        as the program's does.
-    */
+    /** A device model of its own on the simulated bus, as the program's is. */
     struct ModelOnInstalledMidi
     {
-        ModelOnInstalledMidi()
+        explicit ModelOnInstalledMidi (zorvane::MidiBackend& midi)
         {
             DalviPlus::Environment env;
             env.settingsFolder = settings.get();
+            env.midi = &midi;
             env.waits = &waits;
             model = std::make_unique<DalviPlus> (env);
         }
@@ -111,20 +113,67 @@ TEST (RunOptions, TheSimulatedDeviceAnswersAfterTheLatencyOfTheVariable)
 }
 
 //==============================================================================
-TEST (SimulationMode, IsTheProcesssMidiWhileItExists)
+TEST (SimulationMode, IsTheProgramsMidiWhenTheOptionsAskForIt)
 {
     const zorvane::MidiBackend* simulatedBus = nullptr;
 
     {
-        SimulationMode simulation;
-        simulatedBus = &simulation.getBus();
+        AppServices program (optionsFrom ({ { "TRAVIK_MIDI", "simulated" } }));
+        ASSERT_NE (program.getSimulation(), nullptr);
+        simulatedBus = &program.getSimulation()->getBus();
+        auto& midi = program.getServices().midi;
 
-        EXPECT_EQ (&zorvane::MidiPorts::get(), simulatedBus);
-        EXPECT_TRUE (zorvane::MidiPorts::get().getOutputNames().contains ("Dalvi V+"));
-        EXPECT_TRUE (zorvane::MidiPorts::get().getInputNames().contains ("Dalvi V+"));
+        EXPECT_EQ (&midi, simulatedBus);
+        EXPECT_TRUE (midi.getOutputNames().contains ("Dalvi V+"));
+        EXPECT_TRUE (midi.getInputNames().contains ("Dalvi V+"));
+        EXPECT_EQ (program.getDeviceEnvironment().midi, simulatedBus);
     }
 
-    EXPECT_NE (&zorvane::MidiPorts::get(), simulatedBus);
+    AppServices program (optionsFrom ({}));
+    EXPECT_EQ (program.getSimulation(), nullptr);
+    EXPECT_NE (&program.getServices().midi, simulatedBus);
+    EXPECT_EQ (program.getDeviceEnvironment().midi, &program.getServices().midi);
+}
+
+namespace
+{
+    /** An application object that owns its services, built as the editor's are
+        from TRAVIK_MIDI=simulated.
+    */
+    struct SimulatedApplication final : juce::JUCEApplication,
+                                        zorvane::Services::Owner
+    {
+        const juce::String getApplicationName() override    { return "SimulatedApplication"; }
+        const juce::String getApplicationVersion() override { return {}; }
+        void initialise (const juce::String&) override      {}
+        void shutdown() override                             {}
+
+        zorvane::Services* getServices() override            { return &services.getServices(); }
+
+        AppServices services { optionsFrom ({ { "TRAVIK_MIDI", "simulated" } }) };
+    };
+
+    juce::JUCEApplicationBase* noApplication() { return nullptr; }
+}
+
+// The pickers made without collaborators list what the rest of the program
+// talks to: the application's services, here the simulated Dalvi V+'s bus.
+TEST (SimulationMode, ThePickersDefaultsListTheApplicationsPorts)
+{
+    EXPECT_EQ (&zorvane::Services::ofApplication(), &zorvane::Services::system());
+
+    {
+        // An application object may only exist in a program that has one.
+        const juce::ScopedValueSetter<juce::JUCEApplicationBase::CreateInstanceFunction>
+            standalone (juce::JUCEApplicationBase::createInstance, noApplication);
+        SimulatedApplication application;
+
+        EXPECT_EQ (&zorvane::Services::ofApplication(), &application.services.getServices());
+        EXPECT_EQ (DeviceSelectComponent().selectedName, "Dalvi V+");
+        EXPECT_EQ (zorvane::DeviceSelectComponent().selectedName, "Dalvi V+");
+    }
+
+    EXPECT_EQ (&zorvane::Services::ofApplication(), &zorvane::Services::system());
 }
 
 TEST (SimulationMode, TheDeviceAnswersOnTheDeliveryThreadByDefault)
@@ -142,7 +191,7 @@ TEST (SimulationMode, LogsEachCompleteTransferAsTravikBytesPrintsIt)
     testsupport::TempFolder folder;
     const auto log = folder / "device.log";
     SimulationMode simulation (log);
-    ModelOnInstalledMidi program;
+    ModelOnInstalledMidi program (simulation.getBus());
 
     const auto result = program.send();
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
@@ -179,7 +228,7 @@ TEST (SimulationMode, LogsNothingOfWhatCameBeforeTheTransfer)
 
     EXPECT_FALSE (log.exists());   // a stray message is no transfer
 
-    ModelOnInstalledMidi program;
+    ModelOnInstalledMidi program (simulation.getBus());
     ASSERT_TRUE (program.send().wasOk());
 
     const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trimEnd());

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+using namespace Arrays;
+
 namespace
 {
 
@@ -487,6 +489,78 @@ TEST (ContentComponent, RInUserDefinedModeUndoesTheEdits)
     EXPECT_EQ (editor.model->getCurrentMap().getControlById (9)[Tags::type].toString(), "note");
     EXPECT_EQ (editor.control (9).getButtonText(), " C(4)");
     EXPECT_EQ (editor.view.getMsgTypeComboBox().getText(), "1) Note");
+}
+
+TEST (ContentComponent, CtrlZAndCtrlShiftZTakeBackAndRedoEditsResetsAndLoadsAndTheViewFollows)
+{
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    const juce::KeyPress undo ('Z', ctrl, 0), redo ('Z', ctrl | juce::ModifierKeys::shiftModifier, 0), redoY ('Y', ctrl, 0);
+
+    TempFolder folder;
+    Editor editor;
+    auto& view = editor.view;
+    SimulatedDalvi device (editor.model.midi);
+    editor.model->setCurrentOutputDevice (SimulatedDalvi::defaultPortName);
+
+    // A Logic map on disk, to load later.
+    editor.chooseMode (CtMode::Logic);
+    editor.dialogs.filesToSave.push_back (folder / "logic.travik");
+    editor.click (editor.command ("Save File"));
+
+    editor.chooseMode (CtMode::UserDefined);
+    editor.click (editor.control (9));
+    editor.choose (view.getMsgTypeComboBox(), 1);
+    ASSERT_EQ (editor.control (9).getButtonText(), "CC60");
+
+    // Elsewhere now: another control selected, another mode.
+    editor.click (editor.control (1));
+    editor.chooseMode (CtMode::Mackie);
+
+    // The edit comes back into view: its mode, its control selected, its boxes.
+    EXPECT_TRUE (view.keyPressed (undo));
+    EXPECT_EQ (view.getModeComboBox().getSelectedItemIndex(), (int) CtMode::UserDefined);
+    EXPECT_EQ (view.findSelectedControl(), &editor.control (9));
+    EXPECT_EQ (editor.numSelectedControls(), 1);
+    EXPECT_EQ (editor.control (9).getButtonText(), " C(4)");
+    EXPECT_EQ (view.getMsgTypeComboBox().getText(), "1) Note");
+    EXPECT_EQ (ud[entryOfControl9][0], 0x90);
+
+    EXPECT_TRUE (view.keyPressed (redo));
+    EXPECT_EQ (editor.control (9).getButtonText(), "CC60");
+    EXPECT_EQ (view.getMsgTypeComboBox().getText(), "2) CC");
+    EXPECT_EQ (ud[entryOfControl9][0], 0xb0);
+
+    // R, then Ctrl+Z: the edit is back; Ctrl+Y takes the reset again.
+    EXPECT_FALSE (view.keyPressed (juce::KeyPress ('R')));
+    ASSERT_EQ (editor.control (9).getButtonText(), " C(4)");
+    EXPECT_TRUE (view.keyPressed (undo));
+    EXPECT_EQ (editor.control (9).getButtonText(), "CC60");
+    EXPECT_EQ (editor.model->getCurrentMap().getControlById (9)[Tags::type].toString(), "cc");
+    EXPECT_EQ (view.findSelectedControl(), &editor.control (9));
+    EXPECT_TRUE (view.keyPressed (redoY));
+    EXPECT_EQ (editor.control (9).getButtonText(), " C(4)");
+    EXPECT_TRUE (view.keyPressed (undo));
+
+    // A load switches the mode; undoing it switches back.
+    editor.dialogs.filesToLoad.push_back (folder / "logic.travik");
+    editor.click (editor.command ("Load File"));
+    ASSERT_EQ (view.getModeComboBox().getSelectedItemIndex(), (int) CtMode::Logic);
+    EXPECT_TRUE (view.keyPressed (undo));
+    EXPECT_EQ (editor.model->getCurrentCtMode(), CtMode::UserDefined);
+    EXPECT_EQ (view.getModeComboBox().getSelectedItemIndex(), (int) CtMode::UserDefined);
+    EXPECT_EQ (view.getValueCaption().getText(), "Message");
+    EXPECT_EQ (editor.control (9).getButtonText(), "CC60");
+
+    // Z alone, or with Alt, is no undo.
+    EXPECT_FALSE (view.keyPressed (juce::KeyPress ('Z')));
+    EXPECT_FALSE (view.keyPressed (juce::KeyPress ('Z', ctrl | juce::ModifierKeys::altModifier, 0)));
+    EXPECT_EQ (editor.model->getCurrentCtMode(), CtMode::UserDefined);
+    EXPECT_EQ (editor.control (9).getButtonText(), "CC60");
+
+    // None of it went to the device.
+    pumpMessages();
+    EXPECT_TRUE (device.getReceivedMessages().empty());
+    EXPECT_TRUE (editor.dialogs.alerts.empty());
 }
 
 TEST (ContentComponent, CtrlOAndCtrlSOpenLoadAndSave)

@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 
+using namespace Arrays;
+
 namespace
 {
 

@@ -61,8 +61,8 @@ const juce::StringArray uncoveredTexts {
     "tab\there",
 };
 
-/** resources/fonts in the source tree: found from the test data folder ctest
-    names, or else from this file's path, which the compiler may have been given
+/** resources/fonts in the source tree: found in the test data folder ctest
+    names (resources), or else from this file's path, which the compiler may have been given
     relative to the build folder (the folder above the test program's).
 */
 juce::File fontSources()
@@ -70,7 +70,7 @@ juce::File fontSources()
     const auto testData = juce::SystemStats::getEnvironmentVariable ("TRAVIK_TEST_DATA", {});
 
     if (testData.isNotEmpty())
-        return juce::File (testData).getParentDirectory().getSiblingFile ("resources").getChildFile ("fonts");
+        return juce::File (testData).getChildFile ("fonts");
 
     const auto buildFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                  .getParentDirectory().getParentDirectory();
@@ -91,6 +91,17 @@ juce::String everyCoveredCharacter()
 }
 
 } // namespace
+
+TEST (TestData, TheFolderCtestNamesExists)
+{
+    const auto testData = juce::SystemStats::getEnvironmentVariable ("TRAVIK_TEST_DATA", {});
+
+    if (testData.isEmpty())
+        GTEST_SKIP() << "run outside ctest, which names the folder";
+
+    EXPECT_TRUE (juce::File (testData).isDirectory()) << testData;
+    EXPECT_TRUE (fontSources().isDirectory()) << fontSources().getFullPathName();
+}
 
 TEST (TravikSans, TheEmbeddedTypefacesAreTheTrueTypeFilesGlyphForGlyph)
 {

@@ -10,6 +10,7 @@
 #include "sim/SimulatedLatency.h"
 #include "tools/travik/TerminalText.h"
 #include "zorvane_core/Product.h"
+#include "zorvane_core/Services.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_firmware/FirmwareImage.h"
 #include "zorvane_firmware/FirmwareMessages.h"
@@ -358,7 +359,7 @@ namespace
         for (int id = 1; id <= 50; ++id)
         {
             const auto control = map.getControlById (id);
-            const auto aid = aids[id - 1];
+            const auto aid = Arrays::aids[id - 1];
             const int value = control[Tags::value];
             const auto code = Defa::getMsgType (mode, id);
             const auto sel = Defa::selForval2 (mode, 0, value);
@@ -511,7 +512,7 @@ namespace
             return exitOk;
         }
 
-        auto& midi = zorvane::MidiPorts::get();
+        auto& midi = zorvane::Services::system().midi;
         explainMissingPorts (midi);
 
         for (const auto& name : midi.getOutputNames())
@@ -542,7 +543,7 @@ namespace
             for (int aid = 0; aid < SimulatedDalvi::numControls; ++aid)
             {
                 const auto& entry = mapping.entries[(size_t) aid];
-                std::cout << "control " << juce::String (cids[aid]).paddedLeft (' ', 2) << " (aid "
+                std::cout << "control " << juce::String (Arrays::cids[aid]).paddedLeft (' ', 2) << " (aid "
                           << juce::String (aid).paddedLeft (' ', 2) << "): " << hexBytes (entry.data(), entry.size()) << "\n";
             }
 
@@ -550,7 +551,7 @@ namespace
         }
 
         const auto port = args.get ("--port");
-        Session session (simulatedMidiRequested() ? nullptr : &zorvane::MidiPorts::get(), true);
+        Session session (simulatedMidiRequested() ? nullptr : &zorvane::Services::system().midi, true);
         session.select (args.operands[0]);
         session.model().setCurrentOutputDevice (port);
         const auto result = session.model().sendCurrentMapping();
@@ -695,7 +696,7 @@ namespace
 
         zorvane::VirtualMidiBackend bus;
         std::unique_ptr<SimulatedDalvi> device;
-        auto* midi = &zorvane::MidiPorts::get();
+        auto* midi = &zorvane::Services::system().midi;
         auto bootPort = args.get ("--port");
 
         if (simulate)

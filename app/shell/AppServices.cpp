@@ -1,0 +1,41 @@
+#include "app/shell/AppServices.h"
+
+namespace
+{
+    std::unique_ptr<SimulationMode> simulationFor (const RunOptions& options)
+    {
+        if (! options.simulatedMidi)
+            return {};
+
+        return std::make_unique<SimulationMode> (options.simulationLog, options.simulationDelivery);
+    }
+
+    zorvane::MidiBackend& midiFor (SimulationMode* simulation, zorvane::MidiBackend& system)
+    {
+        if (simulation != nullptr)
+            return simulation->getBus();
+
+        return system;
+    }
+}
+
+//==============================================================================
+AppServices::AppServices (const RunOptions& options)
+    : simulation (simulationFor (options)),
+      services (midiFor (simulation.get(), systemMidi), zorvane::Waits::real(),
+                zorvane::Network::Settings::standard(), options.settingsFolder)
+{
+    if (services.settingsFolder != juce::File())
+        services.settingsFolder.createDirectory();
+}
+
+AppServices::~AppServices() = default;
+
+DalviPlus::Environment AppServices::getDeviceEnvironment()
+{
+    DalviPlus::Environment environment;
+    environment.settingsFolder = services.settingsFolder;
+    environment.midi = &services.midi;
+    environment.waits = &services.waits;
+    return environment;
+}
