@@ -1,7 +1,11 @@
-# The JUCE modules, compiled once into one static library that the application,
-# the tests and the tools all link. The modules are linked PRIVATE so their
+# The JUCE modules, compiled once into two static libraries: juce_modules, the
+# modules free of UI that the application, the tests and the tools all link, and
+# juce_gui_modules, graphics and components on top of it, for the editor, its UI
+# tests and the image tools alone. The modules are linked PRIVATE so their
 # sources are built here only; their compile definitions and include paths are
-# passed on to every user through the INTERFACE generator expressions below.
+# passed on to every user through the INTERFACE generator expressions below. The
+# UI modules' headers are on the include path only of what links
+# juce_gui_modules, so the model, device, file and protocol code cannot use them.
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
@@ -12,12 +16,9 @@ target_link_libraries(juce_modules
         juce::juce_core
         juce::juce_events
         juce::juce_data_structures
-        juce::juce_graphics
-        juce::juce_gui_basics
         juce::juce_audio_basics
         juce::juce_audio_devices
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     PUBLIC
         juce::juce_recommended_config_flags)
 
@@ -49,3 +50,31 @@ set_target_properties(juce_modules PROPERTIES
 # JUCE's own sources are not ours to warn about.
 target_compile_options(juce_modules PRIVATE -w)
 travik_relax_sanitizers_for_juce(juce_modules)
+
+# The UI modules: their own sources only (linking JUCE's module targets would
+# compile juce_core and the others a second time), their dependencies through
+# juce_modules. Built only for what links it.
+get_target_property(juce_graphics_sources juce::juce_graphics INTERFACE_JUCE_MODULE_SOURCES)
+get_target_property(juce_gui_basics_sources juce::juce_gui_basics INTERFACE_JUCE_MODULE_SOURCES)
+add_library(juce_gui_modules STATIC EXCLUDE_FROM_ALL ${juce_graphics_sources} ${juce_gui_basics_sources})
+
+target_link_libraries(juce_gui_modules
+    PUBLIC
+        juce_modules
+    PRIVATE
+        juce::pkgconfig_juce_graphics_LINUX_DEPS
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+
+target_compile_definitions(juce_gui_modules
+    PUBLIC
+        JUCE_MODULE_AVAILABLE_juce_graphics=1
+        JUCE_MODULE_AVAILABLE_juce_gui_basics=1)
+
+set_target_properties(juce_gui_modules PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+target_compile_options(juce_gui_modules PRIVATE -w)
+travik_relax_sanitizers_for_juce(juce_gui_modules)

@@ -50,9 +50,9 @@ namespace
             abandoned
         };
 
-        FetchThread (const juce::URL& u, juce::int64 limit, bool shouldReadBody, int timeoutMs)
+        FetchThread (const juce::URL& u, juce::int64 limit, bool shouldReadBody, int timeoutMs, Waits& w)
             : juce::Thread ("Firmware server fetch"),
-              startUrl (u), maxBytes (limit), readBody (shouldReadBody), connectionTimeoutMs (timeoutMs)
+              startUrl (u), maxBytes (limit), readBody (shouldReadBody), connectionTimeoutMs (timeoutMs), waits (w)
         {
         }
 
@@ -82,7 +82,7 @@ namespace
 
         juce::uint32 millisecondsSinceLastActivity() const
         {
-            return juce::Time::getMillisecondCounter() - lastActivity.load();
+            return waits.getMillisecondCounter() - lastActivity.load();
         }
 
         std::atomic<Outcome> outcome { Outcome::pending };
@@ -94,7 +94,7 @@ namespace
         int statusCode = 0;
 
     private:
-        void touch() { lastActivity = juce::Time::getMillisecondCounter(); }
+        void touch() { lastActivity = waits.getMillisecondCounter(); }
 
         // Whichever comes first, the end of the transfer or the caller giving up, decides.
         void settle (Outcome result)
@@ -208,8 +208,9 @@ namespace
         const juce::int64 maxBytes;
         const bool readBody;
         const int connectionTimeoutMs;
+        Waits& waits;
 
-        std::atomic<juce::uint32> lastActivity { juce::Time::getMillisecondCounter() };
+        std::atomic<juce::uint32> lastActivity { waits.getMillisecondCounter() };
         juce::CriticalSection streamLock;
         juce::WebInputStream* currentStream = nullptr;
 
@@ -241,8 +242,8 @@ namespace
     {
         auto& waits = settings.waits != nullptr ? *settings.waits : Waits::real();
 
-        FetchThread fetch (url, maxBytes, readBody, settings.connectionTimeoutMs);
-        const auto startTime = juce::Time::getMillisecondCounter();
+        FetchThread fetch (url, maxBytes, readBody, settings.connectionTimeoutMs, waits);
+        const auto startTime = waits.getMillisecondCounter();
 
         if (! fetch.startThread())
             return juce::Result::fail ("Could not start the transfer");
@@ -255,7 +256,7 @@ namespace
             if (fetch.finished.wait (1))
                 break;
 
-            const auto elapsed = juce::Time::getMillisecondCounter() - startTime;
+            const auto elapsed = waits.getMillisecondCounter() - startTime;
 
             if (fetch.millisecondsSinceLastActivity() > (juce::uint32) juce::jmax (0, settings.stallTimeoutMs)
                  || elapsed > (juce::uint32) juce::jmax (0, settings.totalTimeoutMs))

@@ -44,7 +44,8 @@ public:
         /** Giving up on any one fetch after this long, however slowly it trickles. */
         int totalTimeoutMs = 120000;
 
-        /** The waits that keep the message loop alive; nullptr means the real ones. */
+        /** The waits that keep the message loop alive, and whose clock the stall and
+            total time-outs are read from; nullptr means the real ones. */
         Waits* waits = nullptr;
 
         /** The built-in server (or the environment's) with the default limits. */

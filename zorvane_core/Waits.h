@@ -25,6 +25,12 @@ public:
     */
     virtual void runMessageLoop (int milliseconds) = 0;
 
+    /** The clock that time-outs measured across these waits are read from, in
+        milliseconds: juce::Time::getMillisecondCounter() unless a fake says
+        otherwise. Called from any thread.
+    */
+    virtual juce::uint32 getMillisecondCounter() { return juce::Time::getMillisecondCounter(); }
+
     /** The waits of a real run. */
     static Waits& real();
 };

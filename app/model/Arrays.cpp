@@ -1,6 +1,5 @@
 #include "app/model/Arrays.h"
 
-#include "app/device/ThisProduct.h"
 #include "app/model/ControllerMap.h"
 
 using namespace Arrays;
@@ -261,24 +260,6 @@ int Defa::getMsgType (int mode, int id)
         return 0;
 
     return codeOfStatus (arrForMoid[mode][slotOf (id)][0]);
-}
-
-int Defa::getMsVal (int id)
-{
-    // Looked at, never created: a label drawn without a device model (after
-    // shutdown, or in a test) must not bring one into being with its settings
-    // file and MIDI ports.
-    auto* model = DalviPlus::singletonHolder.instance.load();
-
-    if (model == nullptr || ! isControlId (id))
-        return 0;
-
-    const int mode = model->getCurrentCtMode();
-
-    if (! isMode (mode))
-        return 0;
-
-    return arrForMoid[mode][slotOf (id)][1];
 }
 
 int Defa::getMstyForSel (int sel)

@@ -117,7 +117,8 @@ namespace Defa
     int getMsgType (int mode, int id);
 
     /** The data byte of a control's code in the device model's current mode; 0 when
-        there is no device model or the id is bad.
+        there is no device model or the id is bad. Defined by the device model
+        (app/device/CurrentCodes.cpp), which owns the current mode.
     */
     int getMsVal (int id);
 

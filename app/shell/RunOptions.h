@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/simdevice/SimulatedLatency.h"
+#include "sim/SimulatedLatency.h"
 
 #include <juce_core/juce_core.h>
 

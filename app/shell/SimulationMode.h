@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/simdevice/SimulatedDalvi.h"
-#include "tools/simdevice/SimulatedLatency.h"
+#include "sim/SimulatedDalvi.h"
+#include "sim/SimulatedLatency.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 
 #include <vector>

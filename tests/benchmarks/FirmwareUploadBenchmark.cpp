@@ -13,7 +13,7 @@
 // cost on this machine at this moment. What the upload adds to that baseline is
 // what the code costs; the rest is the machine.
 
-#include "tools/simdevice/SimulatedDalvi.h"
+#include "sim/SimulatedDalvi.h"
 #include "zorvane_core/Product.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_core/Waits.h"

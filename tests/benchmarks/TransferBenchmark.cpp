@@ -6,7 +6,7 @@
 
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
-#include "tools/simdevice/SimulatedDalvi.h"
+#include "sim/SimulatedDalvi.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_core/Waits.h"
 

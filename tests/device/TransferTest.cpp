@@ -1,7 +1,7 @@
 #include "app/device/Messages.h"
 #include "app/model/Arrays.h"
 #include "tests/support/ScopedDeviceModel.h"
-#include "tools/simdevice/SimulatedDalvi.h"
+#include "sim/SimulatedDalvi.h"
 
 #include <gtest/gtest.h>
 

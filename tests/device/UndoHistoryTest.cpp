@@ -2,7 +2,7 @@
 #include "app/files/MapFile.h"
 #include "tests/support/ScopedDeviceModel.h"
 #include "tests/support/TempFolder.h"
-#include "tools/simdevice/SimulatedDalvi.h"
+#include "sim/SimulatedDalvi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/shell/QuitRequests.h"
 #include "tests/support/DelayedAnswers.h"
 #include "tests/support/TempFolder.h"
-#include "tools/simdevice/SimulatedBootloader.h"
+#include "sim/SimulatedBootloader.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_firmware/MidiInputHandler.h"
 

@@ -2,6 +2,7 @@
 
 #include "zorvane_core/Waits.h"
 
+#include <atomic>
 #include <functional>
 
 namespace testsupport
@@ -36,12 +37,26 @@ public:
         if (onWait) onWait();
     }
 
+    /** The real clock, or with ownClock set, one that stands still until a test
+        moves it with advanceClock(): a time-out then comes exactly when the test
+        says, however slowly a busy machine runs. Set ownClock before the waits
+        are used.
+    */
+    juce::uint32 getMillisecondCounter() override
+    {
+        return ownClock ? clockMs.load() : zorvane::Waits::getMillisecondCounter();
+    }
+
+    void advanceClock (juce::uint32 milliseconds)   { clockMs += milliseconds; }
+
     long long totalMs() const { return sleptMs + loopMs; }
 
     long long sleptMs = 0, loopMs = 0;
     int numSleeps = 0, numLoops = 0;
     int realSliceMs = 0;
     std::function<void()> onWait;
+    bool ownClock = false;
+    std::atomic<juce::uint32> clockMs { 0 };
 };
 
 } // namespace testsupport

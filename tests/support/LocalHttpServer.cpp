@@ -182,6 +182,12 @@ juce::StringArray LocalHttpServer::getRequestedPaths() const
     return requestedPaths;
 }
 
+bool LocalHttpServer::isHoldingAStall() const
+{
+    const juce::ScopedLock sl (lock);
+    return ! heldOpen.isEmpty();
+}
+
 void LocalHttpServer::setRoute (const juce::String& path, Route route)
 {
     const juce::ScopedLock sl (lock);

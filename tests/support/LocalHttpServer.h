@@ -44,6 +44,9 @@ public:
     /** The paths asked for so far, in order ("/firmware.xml"). */
     juce::StringArray getRequestedPaths() const;
 
+    /** True once the server holds a stalled request open. */
+    bool isHoldingAStall() const;
+
 private:
     struct Route
     {

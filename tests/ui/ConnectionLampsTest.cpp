@@ -1,5 +1,5 @@
 #include "app/ui/ConnectionLamps.h"
-#include "tools/simdevice/SimulatedDalvi.h"
+#include "sim/SimulatedDalvi.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "app/ui/ContentComponent.h"
 #include "tests/support/ScopedDeviceModel.h"
 #include "tests/support/TempFolder.h"
-#include "tests/ui/FakeEditorDialogs.h"
-#include "tools/simdevice/SimulatedDalvi.h"
+#include "tests/support/FakeEditorDialogs.h"
+#include "sim/SimulatedDalvi.h"
 
 #include <gtest/gtest.h>
 

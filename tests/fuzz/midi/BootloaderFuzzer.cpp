@@ -5,7 +5,7 @@
 // the shape of, and what it holds must add up.
 
 #include "tests/fuzz/midi/FuzzInput.h"
-#include "tools/simdevice/SimulatedBootloader.h"
+#include "sim/SimulatedBootloader.h"
 #include "zorvane_firmware/FirmwareMessages.h"
 
 #include <vector>

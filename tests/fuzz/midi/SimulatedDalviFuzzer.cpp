@@ -4,7 +4,7 @@
 // plain garbage, in any order.
 
 #include "tests/fuzz/midi/FuzzInput.h"
-#include "tools/simdevice/SimulatedDalvi.h"
+#include "sim/SimulatedDalvi.h"
 #include "zorvane_firmware/FirmwareMessages.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

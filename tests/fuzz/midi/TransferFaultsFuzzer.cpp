@@ -4,7 +4,7 @@
 // and a transfer that reports success must have left the image in the device.
 
 #include "tests/fuzz/midi/FuzzInput.h"
-#include "tools/simdevice/SimulatedBootloader.h"
+#include "sim/SimulatedBootloader.h"
 #include "zorvane_firmware/FirmwareMessages.h"
 #include "zorvane_firmware/MidiInputHandler.h"
 

@@ -1,4 +1,4 @@
-#include "tools/simdevice/SimulatedLatency.h"
+#include "sim/SimulatedLatency.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "tools/simdevice/SimulatedDalvi.h"
+#include "sim/SimulatedDalvi.h"
 
 #include <gtest/gtest.h>
 

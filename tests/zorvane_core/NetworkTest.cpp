@@ -1,3 +1,4 @@
+#include "tests/support/FakeWaits.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempFolder.h"
 #include "zorvane_core/Network.h"
@@ -29,9 +30,25 @@ namespace
         "<entry pid=\"130\" name=\"OstraPro RS\" version=\"1.0\" fw=\"ostra_pro_rs_1_0.bin\"/>"
         "</list>";
 
-    Network::Settings settingsFor (const LocalHttpServer& server)
+    /** Waits that return at once, on a clock that moves only while the server holds
+        a stalled request open: a stall is seen at the next wait, and a slow answer
+        on a busy machine never runs into the time-outs.
+    */
+    struct StallClock
+    {
+        explicit StallClock (const LocalHttpServer& server)
+        {
+            waits.ownClock = true;
+            waits.onWait = [this, &server] { if (server.isHoldingAStall()) waits.advanceClock (100); };
+        }
+
+        testsupport::FakeWaits waits;
+    };
+
+    Network::Settings settingsFor (const LocalHttpServer& server, StallClock& clock)
     {
         Network::Settings settings;
+        settings.waits = &clock.waits;
         settings.serverBase = server.getBaseUrl();
         settings.connectionTimeoutMs = 2000;
         settings.stallTimeoutMs = 300;
@@ -114,11 +131,12 @@ TEST (FirmwareList, ListFileAndEntriesFollowTheProduct)
     for (const auto& c : cases)
     {
         LocalHttpServer server;
+        StallClock waits (server);
         server.serve ("/firmware.xml", 200, juce::String (firmwareList));
         server.serve ("/firmware-special.xml", 200, juce::String (specialList));
 
         juce::ValueTree tree ("firmwares");
-        const auto result = zorvane::Product::fetchAvailableFirmwares (c.pid, tree, settingsFor (server));
+        const auto result = zorvane::Product::fetchAvailableFirmwares (c.pid, tree, settingsFor (server, waits));
 
         ASSERT_TRUE (result.wasOk()) << c.pid << ": " << result.getErrorMessage();
         EXPECT_EQ (tree.getType().toString(), c.rootType) << c.pid;
@@ -132,10 +150,11 @@ TEST (FirmwareList, ListFileAndEntriesFollowTheProduct)
 TEST (FirmwareList, EntriesKeepEverythingTheServerSent)
 {
     LocalHttpServer server;
+    StallClock waits (server);
     server.serve ("/firmware.xml", 200, juce::String (firmwareList));
 
     juce::ValueTree tree ("firmwares");
-    ASSERT_TRUE (zorvane::Product::fetchAvailableFirmwares (170, tree, settingsFor (server)).wasOk());
+    ASSERT_TRUE (zorvane::Product::fetchAvailableFirmwares (170, tree, settingsFor (server, waits)).wasOk());
 
     ASSERT_EQ (tree.getNumChildren(), 2);
     EXPECT_EQ (tree.getChild (0)["fw"].toString(), "dalvi/dalvi_v_plus_1_2.bin");
@@ -187,13 +206,14 @@ TEST (FirmwareList, FailuresLeaveTheTreeAsItWas)
     for (const auto& c : cases)
     {
         LocalHttpServer server;
+        StallClock waits (server);
         c.setUp (server);
 
         juce::ValueTree tree ("firmwares");
         tree.appendChild (juce::ValueTree ("earlier"), nullptr);
         const auto original = tree;
 
-        const auto result = zorvane::Product::fetchAvailableFirmwares (c.pid, tree, settingsFor (server));
+        const auto result = zorvane::Product::fetchAvailableFirmwares (c.pid, tree, settingsFor (server, waits));
 
         EXPECT_EQ (result.getErrorMessage(), c.message) << c.name;
 
@@ -247,11 +267,12 @@ TEST (FirmwareList, ARefusedListSaysWhy)
     for (const auto& c : cases)
     {
         LocalHttpServer server;
+        StallClock waits (server);
         server.serve ("/firmware.xml", 200, c.body);
 
         juce::ValueTree tree ("firmwares");
         juce::String reason;
-        const auto result = zorvane::Product::fetchAvailableFirmwares (170, tree, settingsFor (server), &reason);
+        const auto result = zorvane::Product::fetchAvailableFirmwares (170, tree, settingsFor (server, waits), &reason);
 
         EXPECT_EQ (result.getErrorMessage(), "Error connecting to server") << c.name;
         EXPECT_EQ (reason, c.reason) << c.name;
@@ -260,11 +281,12 @@ TEST (FirmwareList, ARefusedListSaysWhy)
 
     // A list that was read has nothing to explain.
     LocalHttpServer server;
+    StallClock waits (server);
     server.serve ("/firmware.xml", 200, juce::String (firmwareList));
 
     juce::ValueTree tree ("firmwares");
     juce::String reason;
-    EXPECT_EQ (zorvane::Product::fetchAvailableFirmwares (186, tree, settingsFor (server), &reason).getErrorMessage(),
+    EXPECT_EQ (zorvane::Product::fetchAvailableFirmwares (186, tree, settingsFor (server, waits), &reason).getErrorMessage(),
                "No firmware matches in the server, please try again manually!");
     EXPECT_EQ (reason, "");
 }
@@ -272,12 +294,13 @@ TEST (FirmwareList, ARefusedListSaysWhy)
 TEST (FirmwareList, RedirectsOverHttpAreFollowed)
 {
     LocalHttpServer server;
+    StallClock waits (server);
     server.redirect ("/firmware.xml", "lists/current.xml", 301);
     server.redirect ("/lists/current.xml", server.getBaseUrl() + "lists/v2.xml", 307);
     server.serve ("/lists/v2.xml", 200, juce::String (firmwareList));
 
     juce::ValueTree tree ("firmwares");
-    const auto result = zorvane::Product::fetchAvailableFirmwares (170, tree, settingsFor (server));
+    const auto result = zorvane::Product::fetchAvailableFirmwares (170, tree, settingsFor (server, waits));
 
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
     EXPECT_EQ (versionsIn (tree), juce::StringArray ({ "1.2", "1.3" }));
@@ -356,9 +379,10 @@ TEST (FirmwareServer, Probe)
     for (const auto& c : cases)
     {
         LocalHttpServer server;
+        StallClock waits (server);
         c.setUp (server);
 
-        EXPECT_EQ (Network::canConnectToWebsite (juce::URL (server.getBaseUrl() + "probe"), settingsFor (server)), c.reachable) << c.name;
+        EXPECT_EQ (Network::canConnectToWebsite (juce::URL (server.getBaseUrl() + "probe"), settingsFor (server, waits)), c.reachable) << c.name;
     }
 
     // Nobody listening.
@@ -410,6 +434,7 @@ TEST (FirmwareDownload, OnlyWholeImagesOfAPossibleSize)
     for (const auto& c : cases)
     {
         LocalHttpServer server;
+        StallClock waits (server);
         testsupport::TempFolder temp;
 
         const auto image = bytes (c.imageSize, (int) c.imageSize);
@@ -418,7 +443,7 @@ TEST (FirmwareDownload, OnlyWholeImagesOfAPossibleSize)
         const auto target = temp / "download.bin";
         ASSERT_TRUE (target.replaceWithText ("earlier content"));
 
-        const auto result = zorvane::FirmwareImage::download (juce::URL (server.getBaseUrl() + "fw/image.bin"), target, settingsFor (server));
+        const auto result = zorvane::FirmwareImage::download (juce::URL (server.getBaseUrl() + "fw/image.bin"), target, settingsFor (server, waits));
 
         if (c.ok)
         {

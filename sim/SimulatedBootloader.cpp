@@ -1,4 +1,4 @@
-#include "tools/simdevice/SimulatedBootloader.h"
+#include "sim/SimulatedBootloader.h"
 
 #include <array>
 #include <optional>

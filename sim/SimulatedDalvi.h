@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/simdevice/SimulatedBootloader.h"
+#include "sim/SimulatedBootloader.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 
 #include <array>

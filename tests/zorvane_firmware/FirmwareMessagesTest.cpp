@@ -1,5 +1,5 @@
 #include "tests/support/FakeWaits.h"
-#include "tools/simdevice/SimulatedBootloader.h"
+#include "sim/SimulatedBootloader.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_firmware/FirmwareMessages.h"
 

@@ -3,8 +3,8 @@
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WatchedFifo.h"
-#include "tests/zorvane/FakeFirmwareUpgradeDialogs.h"
-#include "tools/simdevice/SimulatedDalvi.h"
+#include "tests/support/FakeFirmwareUpgradeDialogs.h"
+#include "sim/SimulatedDalvi.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_firmware/FirmwareUpgrade.h"
 #include "zorvane_firmware/FirmwareUpgradeComponent.h"
@@ -115,8 +115,15 @@ namespace
             server.serve ("/firmware.xml", 200, standardList);
             server.serve ("/" + imagePath, 200, image);
 
+            // The server's time-outs run on a clock that moves only while the
+            // server holds a stalled request open.
+            waits.ownClock = true;
+
             waits.onWait = [this]
             {
+                if (server.isHoldingAStall())
+                    waits.advanceClock (100);
+
                 const auto slept = waits.sleptMs - sleptBefore;
                 sleptBefore = waits.sleptMs;
 
