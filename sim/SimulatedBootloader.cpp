@@ -6,76 +6,77 @@
 
 namespace
 {
-    constexpr size_t preambleLength = 10;
-    constexpr juce::uint8 header[] = { 0x1D, 0x03, 0x00, 0x49 };
-    constexpr size_t commandOffset = preambleLength + std::size (header);
-    constexpr size_t commandPacketLength = 17;
-    constexpr size_t dataPacketLength = 530;
-    constexpr size_t blockSize = 512;
+constexpr size_t preambleLength = 10;
+constexpr juce::uint8 header[] = { 0x1D, 0x03, 0x00, 0x49 };
+constexpr size_t commandOffset = preambleLength + std::size (header);
+constexpr size_t commandPacketLength = 17;
+constexpr size_t dataPacketLength = 530;
+constexpr size_t blockSize = 512;
 
-    constexpr juce::uint8 connectCommand = 0x7F;
-    constexpr juce::uint8 eraseCommand   = 0x00;
-    constexpr juce::uint8 writeCommand   = 0x01;
-    constexpr juce::uint8 resetCommand   = 0x02;
+constexpr juce::uint8 connectCommand = 0x7F;
+constexpr juce::uint8 eraseCommand = 0x00;
+constexpr juce::uint8 writeCommand = 0x01;
+constexpr juce::uint8 resetCommand = 0x02;
 
-    juce::String hex (juce::uint8 byte)
+juce::String hex (juce::uint8 byte)
+{
+    return "0x" + juce::String::toHexString ((int) byte).paddedLeft ('0', 2).toUpperCase();
+}
+
+//==============================================================================
+// FIPS 180-4, for comparing a written image with its file by digest.
+class Sha256
+{
+public:
+    void update (const juce::uint8* data, size_t numBytes)
     {
-        return "0x" + juce::String::toHexString ((int) byte).paddedLeft ('0', 2).toUpperCase();
+        for (size_t i = 0; i < numBytes; ++i)
+        {
+            buffer[bufferUsed++] = data[i];
+
+            if (bufferUsed == buffer.size())
+            {
+                processBlock (buffer.data());
+                bufferUsed = 0;
+            }
+        }
+
+        totalBytes += numBytes;
     }
 
-    //==============================================================================
-    // FIPS 180-4, for comparing a written image with its file by digest.
-    class Sha256
+    juce::String finish()
     {
-    public:
-        void update (const juce::uint8* data, size_t numBytes)
-        {
-            for (size_t i = 0; i < numBytes; ++i)
-            {
-                buffer[bufferUsed++] = data[i];
+        const auto bitLength = (juce::uint64) totalBytes * 8;
 
-                if (bufferUsed == buffer.size())
-                {
-                    processBlock (buffer.data());
-                    bufferUsed = 0;
-                }
-            }
+        const juce::uint8 one = 0x80;
+        update (&one, 1);
 
-            totalBytes += numBytes;
-        }
+        const juce::uint8 zero = 0;
 
-        juce::String finish()
-        {
-            const auto bitLength = (juce::uint64) totalBytes * 8;
+        while (bufferUsed != 56)
+            update (&zero, 1);
 
-            const juce::uint8 one = 0x80;
-            update (&one, 1);
+        juce::uint8 length[8];
 
-            const juce::uint8 zero = 0;
+        for (int i = 0; i < 8; ++i)
+            length[i] = (juce::uint8) (bitLength >> (56 - 8 * i));
 
-            while (bufferUsed != 56)
-                update (&zero, 1);
+        update (length, 8);
 
-            juce::uint8 length[8];
+        juce::String digest;
 
-            for (int i = 0; i < 8; ++i)
-                length[i] = (juce::uint8) (bitLength >> (56 - 8 * i));
+        for (auto word : h)
+            digest << juce::String::toHexString ((juce::int64) word).paddedLeft ('0', 8);
 
-            update (length, 8);
+        return digest;
+    }
 
-            juce::String digest;
+private:
+    static juce::uint32 rotr (juce::uint32 x, int n) { return (x >> n) | (x << (32 - n)); }
 
-            for (auto word : h)
-                digest << juce::String::toHexString ((juce::int64) word).paddedLeft ('0', 8);
-
-            return digest;
-        }
-
-    private:
-        static juce::uint32 rotr (juce::uint32 x, int n) { return (x >> n) | (x << (32 - n)); }
-
-        void processBlock (const juce::uint8* block)
-        {
+    void processBlock (const juce::uint8* block)
+    {
+        // clang-format off
             static constexpr juce::uint32 k[64] =
             {
                 0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
@@ -87,51 +88,69 @@ namespace
                 0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
                 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2
             };
+        // clang-format on
 
-            juce::uint32 w[64];
+        juce::uint32 w[64];
 
-            for (int i = 0; i < 16; ++i)
-                w[i] = ((juce::uint32) block[4 * i] << 24) | ((juce::uint32) block[4 * i + 1] << 16)
-                     | ((juce::uint32) block[4 * i + 2] << 8) | (juce::uint32) block[4 * i + 3];
+        for (int i = 0; i < 16; ++i)
+            w[i] = ((juce::uint32) block[4 * i] << 24) | ((juce::uint32) block[4 * i + 1] << 16)
+                   | ((juce::uint32) block[4 * i + 2] << 8) | (juce::uint32) block[4 * i + 3];
 
-            for (int i = 16; i < 64; ++i)
-            {
-                const auto s0 = rotr (w[i - 15], 7) ^ rotr (w[i - 15], 18) ^ (w[i - 15] >> 3);
-                const auto s1 = rotr (w[i - 2], 17) ^ rotr (w[i - 2], 19) ^ (w[i - 2] >> 10);
-                w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-            }
-
-            auto a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
-
-            for (int i = 0; i < 64; ++i)
-            {
-                const auto s1 = rotr (e, 6) ^ rotr (e, 11) ^ rotr (e, 25);
-                const auto ch = (e & f) ^ (~e & g);
-                const auto t1 = hh + s1 + ch + k[i] + w[i];
-                const auto s0 = rotr (a, 2) ^ rotr (a, 13) ^ rotr (a, 22);
-                const auto maj = (a & b) ^ (a & c) ^ (b & c);
-                const auto t2 = s0 + maj;
-
-                hh = g; g = f; f = e; e = d + t1;
-                d = c; c = b; b = a; a = t1 + t2;
-            }
-
-            h[0] += a; h[1] += b; h[2] += c; h[3] += d;
-            h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+        for (int i = 16; i < 64; ++i)
+        {
+            const auto s0 = rotr (w[i - 15], 7) ^ rotr (w[i - 15], 18) ^ (w[i - 15] >> 3);
+            const auto s1 = rotr (w[i - 2], 17) ^ rotr (w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
         }
 
-        std::array<juce::uint32, 8> h { 0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19 };
-        std::array<juce::uint8, 64> buffer {};
-        size_t bufferUsed = 0;
-        juce::uint64 totalBytes = 0;
-    };
-}
+        auto a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+
+        for (int i = 0; i < 64; ++i)
+        {
+            const auto s1 = rotr (e, 6) ^ rotr (e, 11) ^ rotr (e, 25);
+            const auto ch = (e & f) ^ (~e & g);
+            const auto t1 = hh + s1 + ch + k[i] + w[i];
+            const auto s0 = rotr (a, 2) ^ rotr (a, 13) ^ rotr (a, 22);
+            const auto maj = (a & b) ^ (a & c) ^ (b & c);
+            const auto t2 = s0 + maj;
+
+            hh = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
+        }
+
+        h[0] += a;
+        h[1] += b;
+        h[2] += c;
+        h[3] += d;
+        h[4] += e;
+        h[5] += f;
+        h[6] += g;
+        h[7] += hh;
+    }
+
+    std::array<juce::uint32, 8> h { 0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19 };
+    std::array<juce::uint8, 64> buffer {};
+    size_t bufferUsed = 0;
+    juce::uint64 totalBytes = 0;
+};
+} // namespace
 
 //==============================================================================
 struct SimulatedBootloader::State
 {
-    enum class Stage { waiting, connected, erased };
+    enum class Stage
+    {
+        waiting,
+        connected,
+        erased
+    };
 
     juce::CriticalSection lock;
     std::vector<juce::uint8> packet;
@@ -162,8 +181,7 @@ struct SimulatedBootloader::State
         const auto command = p[commandOffset];
         const auto parameter = p[commandOffset + 1];
 
-        auto answer = [this] (Phase phase, juce::uint8 code) -> std::optional<juce::uint8>
-        {
+        auto answer = [this] (Phase phase, juce::uint8 code) -> std::optional<juce::uint8> {
             if (silentPhase == phase)
                 return {};
 
@@ -317,13 +335,41 @@ void SimulatedBootloader::clearFaults()
 }
 
 //==============================================================================
-juce::String SimulatedBootloader::getFirstError() const  { const juce::ScopedLock sl (state->lock); return state->firstError; }
-juce::MemoryBlock SimulatedBootloader::getImage() const  { const juce::ScopedLock sl (state->lock); return state->image; }
-int SimulatedBootloader::getEraseParameter() const       { const juce::ScopedLock sl (state->lock); return state->eraseParameter; }
-int SimulatedBootloader::getNumConnects() const          { const juce::ScopedLock sl (state->lock); return state->numConnects; }
-int SimulatedBootloader::getNumErases() const            { const juce::ScopedLock sl (state->lock); return state->numErases; }
-int SimulatedBootloader::getNumBlocks() const            { const juce::ScopedLock sl (state->lock); return state->numBlocks; }
-int SimulatedBootloader::getNumResets() const            { const juce::ScopedLock sl (state->lock); return state->numResets; }
+juce::String SimulatedBootloader::getFirstError() const
+{
+    const juce::ScopedLock sl (state->lock);
+    return state->firstError;
+}
+juce::MemoryBlock SimulatedBootloader::getImage() const
+{
+    const juce::ScopedLock sl (state->lock);
+    return state->image;
+}
+int SimulatedBootloader::getEraseParameter() const
+{
+    const juce::ScopedLock sl (state->lock);
+    return state->eraseParameter;
+}
+int SimulatedBootloader::getNumConnects() const
+{
+    const juce::ScopedLock sl (state->lock);
+    return state->numConnects;
+}
+int SimulatedBootloader::getNumErases() const
+{
+    const juce::ScopedLock sl (state->lock);
+    return state->numErases;
+}
+int SimulatedBootloader::getNumBlocks() const
+{
+    const juce::ScopedLock sl (state->lock);
+    return state->numBlocks;
+}
+int SimulatedBootloader::getNumResets() const
+{
+    const juce::ScopedLock sl (state->lock);
+    return state->numResets;
+}
 
 juce::String SimulatedBootloader::getImageSha256() const
 {
@@ -374,7 +420,7 @@ void SimulatedBootloader::receive (const juce::String&, const juce::MidiMessage&
         }
 
         if (index == commandOffset
-             && byte != connectCommand && byte != eraseCommand && byte != writeCommand && byte != resetCommand)
+            && byte != connectCommand && byte != eraseCommand && byte != writeCommand && byte != resetCommand)
         {
             s.fail ("Unknown command " + hex (byte));
             return;
@@ -399,7 +445,7 @@ void SimulatedBootloader::receive (const juce::String&, const juce::MidiMessage&
         if ((juce::uint8) (sum & 0xFF) != complete.back())
         {
             s.fail ("Checksum " + hex (complete.back()) + " where " + hex ((juce::uint8) (sum & 0xFF))
-                     + " was due, command " + hex (complete[commandOffset]));
+                    + " was due, command " + hex (complete[commandOffset]));
             return;
         }
 

@@ -41,7 +41,7 @@ public:
     void plugIn();
     void unplug();
     bool isPluggedIn() const;
-    const juce::String& getPortName() const noexcept    { return portName; }
+    const juce::String& getPortName() const noexcept { return portName; }
 
     /** Runs after the reset answer went out: the device leaves its upgrade mode. */
     std::function<void()> onReset;
@@ -72,10 +72,10 @@ public:
     /** SHA-256 of getImage(), as 64 lower-case hex digits. */
     juce::String getImageSha256() const;
 
-    int getEraseParameter() const;   // -1 before any erase
+    int getEraseParameter() const; // -1 before any erase
     int getNumConnects() const;
     int getNumErases() const;
-    int getNumBlocks() const;        // blocks accepted since the last connect
+    int getNumBlocks() const; // blocks accepted since the last connect
     int getNumResets() const;
 
     /** SHA-256 of any bytes (JUCE's module set here has none). */

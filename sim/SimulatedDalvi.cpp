@@ -2,23 +2,22 @@
 
 namespace
 {
-    // The device's view of the protocol, written from the wire format alone.
-    constexpr juce::uint8 sysexStart = 0xF0, sysexEnd = 0xF7;
-    constexpr juce::uint8 carrierStatus = 0x9F;   // Note On, channel 16
-    constexpr juce::uint8 endStatus = 0x9E;       // Note On, channel 15
+// The device's view of the protocol, written from the wire format alone.
+constexpr juce::uint8 sysexStart = 0xF0, sysexEnd = 0xF7;
+constexpr juce::uint8 carrierStatus = 0x9F; // Note On, channel 16
+constexpr juce::uint8 endStatus = 0x9E;     // Note On, channel 15
 
-    juce::String hex (const juce::uint8* bytes, int size)
-    {
-        return juce::String::toHexString (bytes, size).toUpperCase();
-    }
+juce::String hex (const juce::uint8* bytes, int size)
+{
+    return juce::String::toHexString (bytes, size).toUpperCase();
 }
+} // namespace
 
 SimulatedDalvi::SimulatedDalvi (zorvane::VirtualMidiBackend& b, juce::String name)
     : bus (b), portName (std::move (name))
 {
     // After the reset answer the bootloader is gone and the device is back.
-    bootloader.onReset = [this]
-    {
+    bootloader.onReset = [this] {
         bootloader.unplug();
         plugIn();
     };
@@ -128,7 +127,7 @@ void SimulatedDalvi::receive (const juce::String&, const juce::MidiMessage& mess
         // The firmware upgrade request: F0 1D 03 <pid hi> <pid lo> 00 7F 7F F7. The
         // device acts on its own product's request and ignores any other product's.
         const bool isUpgradeShaped = size == 9 && bytes[0] == sysexStart && bytes[1] == 0x1D && bytes[2] == 0x03
-                                  && bytes[5] == 0x00 && bytes[6] == 0x7F && bytes[7] == 0x7F;
+                                     && bytes[5] == 0x00 && bytes[6] == 0x7F && bytes[7] == 0x7F;
         isUpgradeRequest = isUpgradeShaped && ((bytes[3] << 7) | bytes[4]) == productId;
 
         if (! isUpgradeShaped)

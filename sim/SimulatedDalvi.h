@@ -38,8 +38,8 @@ public:
     /** What one complete transfer told the device. */
     struct Mapping
     {
-        int mode = -1;                  // 0 Mackie, 1 Logic, 2 Pro Tools, 3 User Defined
-        bool hui = false;               // the start message's HUI flag
+        int mode = -1;    // 0 Mackie, 1 Logic, 2 Pro Tools, 3 User Defined
+        bool hui = false; // the start message's HUI flag
         /** The two bytes of each control, in the device's order (aid 0 to 49). */
         std::array<std::array<juce::uint8, 2>, numControls> entries {};
     };
@@ -85,7 +85,11 @@ public:
     void receive (const juce::String& port, const juce::MidiMessage& message) override;
 
 private:
-    enum class State { idle, receiving };
+    enum class State
+    {
+        idle,
+        receiving
+    };
 
     void failWith (const juce::String& error);
     void handle (const juce::uint8* bytes, int size);

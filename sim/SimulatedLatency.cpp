@@ -2,17 +2,17 @@
 
 namespace
 {
-    std::optional<int> wholeMilliseconds (const juce::String& text)
-    {
-        const auto t = text.trim();
+std::optional<int> wholeMilliseconds (const juce::String& text)
+{
+    const auto t = text.trim();
 
-        if (t.isEmpty() || t.length() > 5 || ! t.containsOnly ("0123456789"))
-            return std::nullopt;
+    if (t.isEmpty() || t.length() > 5 || ! t.containsOnly ("0123456789"))
+        return std::nullopt;
 
-        const auto value = t.getIntValue();
-        return value <= SimulatedLatency::maxMs ? std::optional<int> (value) : std::nullopt;
-    }
+    const auto value = t.getIntValue();
+    return value <= SimulatedLatency::maxMs ? std::optional<int> (value) : std::nullopt;
 }
+} // namespace
 
 zorvane::VirtualMidiBackend::Delivery SimulatedLatency::standard()
 {

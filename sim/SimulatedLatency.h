@@ -15,25 +15,25 @@
 */
 namespace SimulatedLatency
 {
-    constexpr const char* variableName = "TRAVIK_SIM_LATENCY";
+constexpr const char* variableName = "TRAVIK_SIM_LATENCY";
 
-    constexpr int defaultLatencyMs = 3;
-    constexpr int defaultJitterMs = 1;
+constexpr int defaultLatencyMs = 3;
+constexpr int defaultJitterMs = 1;
 
-    /** No slower than a device that has all but stopped answering. */
-    constexpr int maxMs = 10000;
+/** No slower than a device that has all but stopped answering. */
+constexpr int maxMs = 10000;
 
-    /** The default: answers on the delivery thread after defaultLatencyMs ± defaultJitterMs. */
-    zorvane::VirtualMidiBackend::Delivery standard();
+/** The default: answers on the delivery thread after defaultLatencyMs ± defaultJitterMs. */
+zorvane::VirtualMidiBackend::Delivery standard();
 
-    /** The delivery the text asks for, or nothing when the text is not understood. */
-    std::optional<zorvane::VirtualMidiBackend::Delivery> parse (const juce::String& text);
+/** The delivery the text asks for, or nothing when the text is not understood. */
+std::optional<zorvane::VirtualMidiBackend::Delivery> parse (const juce::String& text);
 
-    /** What is wrong with a text that parse() refuses, for the user. */
-    juce::String describeRefusal (const juce::String& text);
+/** What is wrong with a text that parse() refuses, for the user. */
+juce::String describeRefusal (const juce::String& text);
 
-    /** The delivery for the process's TRAVIK_SIM_LATENCY, or nothing when its
-        value is not understood.
-    */
-    std::optional<zorvane::VirtualMidiBackend::Delivery> fromEnvironment();
-}
+/** The delivery for the process's TRAVIK_SIM_LATENCY, or nothing when its
+    value is not understood.
+*/
+std::optional<zorvane::VirtualMidiBackend::Delivery> fromEnvironment();
+} // namespace SimulatedLatency

@@ -10,6 +10,6 @@ namespace Maker
 {
     constexpr auto webSite = "https://zorvane.example.com/";
     constexpr auto copyrightNotice = "Copyright (c) 2026 Zorvane Audio";
-}
+} // namespace Maker
 
 } // namespace zorvane

@@ -24,7 +24,7 @@ namespace
     public:
         explicit JuceOutputPort (std::unique_ptr<juce::MidiOutput> o) : output (std::move (o)) {}
 
-        void sendMessageNow (const juce::MidiMessage& m) override    { output->sendMessageNow (m); }
+        void sendMessageNow (const juce::MidiMessage& m) override { output->sendMessageNow (m); }
         void sendBlockOfMessagesNow (const juce::MidiBuffer& b) override { output->sendBlockOfMessagesNow (b); }
 
     private:
@@ -38,22 +38,22 @@ namespace
         ~JuceInputPort() override { input->stop(); }
 
         void start() override { input->start(); }
-        void stop() override  { input->stop(); }
+        void stop() override { input->stop(); }
 
     private:
         std::unique_ptr<juce::MidiInput> input;
     };
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // ALSA calls this instead of printing; what it has to say reaches the user as
     // the program's own message (getServiceProblem) or not at all.
     void ignoreAlsaError (const char*, int, const char*, int, const char*, ...) {}
-   #endif
-}
+#endif
+} // namespace
 
 //==============================================================================
 juce::StringArray JuceMidiBackend::getOutputNames() { return namesOf (juce::MidiOutput::getAvailableDevices()); }
-juce::StringArray JuceMidiBackend::getInputNames()  { return namesOf (juce::MidiInput::getAvailableDevices()); }
+juce::StringArray JuceMidiBackend::getInputNames() { return namesOf (juce::MidiInput::getAvailableDevices()); }
 
 std::unique_ptr<MidiOutputPort> JuceMidiBackend::openOutput (int index)
 {
@@ -83,7 +83,7 @@ std::unique_ptr<MidiInputPort> JuceMidiBackend::openInput (int index, juce::Midi
 
 juce::String JuceMidiBackend::getServiceProblem()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     snd_seq_t* sequencer = nullptr;
     const auto error = snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_DUPLEX, 0);
 
@@ -91,7 +91,7 @@ juce::String JuceMidiBackend::getServiceProblem()
         return "the ALSA sequencer cannot be opened (" + juce::String (snd_strerror (error)) + ")";
 
     snd_seq_close (sequencer);
-   #endif
+#endif
 
     return {};
 }
@@ -99,9 +99,9 @@ juce::String JuceMidiBackend::getServiceProblem()
 //==============================================================================
 void MidiPorts::keepSystemErrorsOffTheTerminal()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     snd_lib_error_set_handler (ignoreAlsaError);
-   #endif
+#endif
 }
 
 std::unique_ptr<MidiOutputPort> MidiPorts::openOutputNamed (MidiBackend& backend, const juce::String& name)

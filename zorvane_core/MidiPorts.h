@@ -79,6 +79,6 @@ namespace MidiPorts
 
     /** Opens the first output whose name equals `name` exactly, or returns nullptr. */
     std::unique_ptr<MidiOutputPort> openOutputNamed (MidiBackend& backend, const juce::String& name);
-}
+} // namespace MidiPorts
 
 } // namespace zorvane

@@ -221,15 +221,23 @@ namespace
     {
         switch (outcome)
         {
-            case FetchThread::Outcome::ok:                return {};
-            case FetchThread::Outcome::noConnection:      return "No connection to the server";
-            case FetchThread::Outcome::refusedRedirect:   return "The server redirected to an address we don't follow";
-            case FetchThread::Outcome::tooManyRedirects:  return "The server redirected too often";
-            case FetchThread::Outcome::badStatus:         return "The server answered with status " + juce::String (statusCode);
-            case FetchThread::Outcome::tooLarge:          return "The server's answer is too large";
-            case FetchThread::Outcome::broken:            return "The transfer broke off";
+            case FetchThread::Outcome::ok:
+                return {};
+            case FetchThread::Outcome::noConnection:
+                return "No connection to the server";
+            case FetchThread::Outcome::refusedRedirect:
+                return "The server redirected to an address we don't follow";
+            case FetchThread::Outcome::tooManyRedirects:
+                return "The server redirected too often";
+            case FetchThread::Outcome::badStatus:
+                return "The server answered with status " + juce::String (statusCode);
+            case FetchThread::Outcome::tooLarge:
+                return "The server's answer is too large";
+            case FetchThread::Outcome::broken:
+                return "The transfer broke off";
             case FetchThread::Outcome::pending:
-            case FetchThread::Outcome::abandoned:         break;
+            case FetchThread::Outcome::abandoned:
+                break;
         }
 
         return "The server stopped answering";
@@ -259,7 +267,7 @@ namespace
             const auto elapsed = waits.getMillisecondCounter() - startTime;
 
             if (fetch.millisecondsSinceLastActivity() > (juce::uint32) juce::jmax (0, settings.stallTimeoutMs)
-                 || elapsed > (juce::uint32) juce::jmax (0, settings.totalTimeoutMs))
+                || elapsed > (juce::uint32) juce::jmax (0, settings.totalTimeoutMs))
             {
                 fetch.abandon();
                 break;
@@ -281,7 +289,7 @@ namespace
 
         return juce::Result::ok();
     }
-}
+} // namespace
 
 //==============================================================================
 Network::Settings Network::Settings::standard()

@@ -205,7 +205,7 @@ namespace
         }
 
         void start() override { setStarted (true); }
-        void stop() override  { setStarted (false); }
+        void stop() override { setStarted (false); }
 
     private:
         void setStarted (bool shouldRun)
@@ -220,7 +220,7 @@ namespace
         std::shared_ptr<VirtualMidiBackend::Bus> bus;
         int id;
     };
-}
+} // namespace
 
 //==============================================================================
 VirtualMidiBackend::VirtualMidiBackend() : VirtualMidiBackend (Delivery::immediate()) {}

@@ -43,12 +43,12 @@ public:
     struct Delivery
     {
         /** On the device's thread, before its send returns: deterministic, for tests. */
-        static Delivery immediate() noexcept                        { return {}; }
+        static Delivery immediate() noexcept { return {}; }
 
         /** On the bus's delivery thread, latencyMs plus or minus up to jitterMs
             after the device sent them (never before), and always in the order sent.
         */
-        static Delivery delayed (int latencyMs, int jitterMs = 0) noexcept   { return { true, latencyMs, jitterMs }; }
+        static Delivery delayed (int latencyMs, int jitterMs = 0) noexcept { return { true, latencyMs, jitterMs }; }
 
         bool threaded = false;
         int latencyMs = 0;

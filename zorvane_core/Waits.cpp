@@ -28,24 +28,25 @@ namespace
 
     void sleepUntil (Clock::time_point end)
     {
-       #if JUCE_LINUX
+#if JUCE_LINUX
         static thread_local const bool withoutSlack = prctl (PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
         juce::ignoreUnused (withoutSlack);
-       #endif
+#endif
 
         const auto wake = end - wakeUpMargin;
 
         if (Clock::now() < wake)
         {
-           #if JUCE_LINUX
+#if JUCE_LINUX
             // steady_clock is CLOCK_MONOTONIC here.
             const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds> (wake.time_since_epoch()).count();
             timespec time { (time_t) (sinceEpoch / 1000000000), (long) (sinceEpoch % 1000000000) };
 
-            while (clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &time, nullptr) == EINTR) {}
-           #else
+            while (clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &time, nullptr) == EINTR)
+            {}
+#else
             std::this_thread::sleep_until (wake);
-           #endif
+#endif
         }
 
         while (Clock::now() < end)
@@ -64,11 +65,11 @@ namespace
         {
             const auto end = Clock::now() + std::chrono::milliseconds (milliseconds);
 
-           #if JUCE_MODAL_LOOPS_PERMITTED
+#if JUCE_MODAL_LOOPS_PERMITTED
             if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
                 if (mm->isThisTheMessageThread())
                     mm->runDispatchLoopUntil (milliseconds);
-           #endif
+#endif
 
             // Once a quit has arrived, the loop returns at once without running;
             // and it counts in whole milliseconds. Whoever waits in slices counts
@@ -77,7 +78,7 @@ namespace
             sleepUntil (end);
         }
     };
-}
+} // namespace
 
 Waits& Waits::real()
 {

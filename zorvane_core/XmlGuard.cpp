@@ -62,7 +62,7 @@ namespace
             return result();
         }
 
-        bool isWellFormed() const noexcept     { return ! malformed; }
+        bool isWellFormed() const noexcept { return ! malformed; }
 
     private:
         //==============================================================================
@@ -101,11 +101,11 @@ namespace
             return size - pos >= s.size() && std::string_view (reinterpret_cast<const char*> (data + pos), s.size()) == s;
         }
 
-        static bool isSpace (unsigned char c)      { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+        static bool isSpace (unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
         // Names are plain ASCII: nothing this program reads needs more, and JUCE's
         // parser is least surprising there.
-        static bool isNameStart (unsigned char c)  { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
-        static bool isNameChar (unsigned char c)   { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+        static bool isNameStart (unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+        static bool isNameChar (unsigned char c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
         void skipSpace()
         {
@@ -380,9 +380,12 @@ namespace
             {
                 int v = -1;
 
-                if (c >= '0' && c <= '9')                 v = c - '0';
-                else if (hex && c >= 'a' && c <= 'f')     v = c - 'a' + 10;
-                else if (hex && c >= 'A' && c <= 'F')     v = c - 'A' + 10;
+                if (c >= '0' && c <= '9')
+                    v = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    v = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    v = c - 'A' + 10;
 
                 if (v < 0)
                     return fail ("a malformed character reference");
@@ -391,9 +394,9 @@ namespace
             }
 
             const bool allowed = code == 0x9 || code == 0xA || code == 0xD
-                              || (code >= 0x20 && code <= 0xD7FF)
-                              || (code >= 0xE000 && code <= 0xFFFD)
-                              || (code >= 0x10000 && code <= 0x10FFFF);
+                                 || (code >= 0x20 && code <= 0xD7FF)
+                                 || (code >= 0xE000 && code <= 0xFFFD)
+                                 || (code >= 0x10000 && code <= 0x10FFFF);
 
             return allowed || fail ("a character reference to a character XML does not allow");
         }
@@ -610,10 +613,26 @@ namespace
                 size_t length = 0;
                 juce::uint32 code = 0, minimum = 0;
 
-                if ((c & 0xE0) == 0xC0)      { length = 2; code = c & 0x1Fu; minimum = 0x80; }
-                else if ((c & 0xF0) == 0xE0) { length = 3; code = c & 0x0Fu; minimum = 0x800; }
-                else if ((c & 0xF8) == 0xF0) { length = 4; code = c & 0x07u; minimum = 0x10000; }
-                else                          return fail ("text that is not UTF-8");
+                if ((c & 0xE0) == 0xC0)
+                {
+                    length = 2;
+                    code = c & 0x1Fu;
+                    minimum = 0x80;
+                }
+                else if ((c & 0xF0) == 0xE0)
+                {
+                    length = 3;
+                    code = c & 0x0Fu;
+                    minimum = 0x800;
+                }
+                else if ((c & 0xF8) == 0xF0)
+                {
+                    length = 4;
+                    code = c & 0x07u;
+                    minimum = 0x10000;
+                }
+                else
+                    return fail ("text that is not UTF-8");
 
                 if (size - i < length)
                     return fail ("text that is not UTF-8");
@@ -655,7 +674,7 @@ namespace
 
             const auto a = data[0], b = data[1];
             return (a == 0xFE && b == 0xFF) || (a == 0xFF && b == 0xFE)
-                || (a == 0 && b == '<') || (a == '<' && b == 0);
+                   || (a == 0 && b == '<') || (a == '<' && b == 0);
         }
 
         /** The transcoded text, or an empty string when the bytes are not UTF-16. */
@@ -673,8 +692,7 @@ namespace
             std::string out;
             out.reserve (size);
 
-            const auto unitAt = [&] (size_t k) -> juce::uint32
-            {
+            const auto unitAt = [&] (size_t k) -> juce::uint32 {
                 return bigEndian ? (juce::uint32) ((data[k] << 8) | data[k + 1])
                                  : (juce::uint32) ((data[k + 1] << 8) | data[k]);
             };
@@ -742,7 +760,7 @@ namespace
         {
             const auto n = name.toLowerCase();
             return n.startsWith ("iso-8859-") || n.startsWith ("iso8859-") || n.startsWith ("latin")
-                || n.startsWith ("windows-125") || n.startsWith ("cp125");
+                   || n.startsWith ("windows-125") || n.startsWith ("cp125");
         }
 
         /** Each byte as the character of the same number, as ISO 8859-1 has it; for
@@ -827,7 +845,7 @@ namespace
     {
         return numBytes >= 3 && std::string_view (data, 3) == "\xEF\xBB\xBF";
     }
-}
+} // namespace
 
 //==============================================================================
 juce::Result XmlGuard::check (const void* data, size_t numBytes, int maxDepth)
@@ -897,7 +915,7 @@ std::unique_ptr<juce::XmlElement> XmlGuard::parse (const void* data, size_t numB
 
 bool XmlGuard::readFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     if (! file.existsAsFile() || file.getSize() > maxBytes)
         return false;
 
@@ -908,13 +926,14 @@ bool XmlGuard::readFile (const juce::File& file, juce::int64 maxBytes, juce::Mem
 
     juce::MemoryBlock block;
     in.readIntoMemoryBlock (block, (ssize_t) maxBytes + 1);
-   #else
+#else
     // Only a regular file is read. Opening a FIFO would wait for a writer that may
     // never come, and a device may do anything when opened, so the type is looked
     // at before the open; the open does not wait (O_NONBLOCK), and the type is
     // checked again on what was opened, in case the name changed hands meanwhile.
     const auto path = file.getFullPathName();
-    struct stat info {};
+    struct stat info
+    {};
 
     if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxBytes)
         return false;
@@ -957,7 +976,7 @@ bool XmlGuard::readFile (const juce::File& file, juce::int64 maxBytes, juce::Mem
     }
 
     closeFile();
-   #endif
+#endif
 
     if ((juce::int64) block.getSize() > maxBytes)
         return false;

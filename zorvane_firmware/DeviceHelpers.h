@@ -14,6 +14,6 @@ namespace DeviceHelpers
 
     /** The same for a list of port names as a MIDI service gave it. */
     juce::StringArray getDeviceNames (const juce::StringArray& listedNames);
-}
+} // namespace DeviceHelpers
 
 } // namespace zorvane

@@ -29,24 +29,27 @@ namespace
     bool startsWithIgnoreCase (const char* text, size_t length, const char* prefix) noexcept
     {
         for (size_t i = 0; prefix[i] != 0; ++i)
-            if (i >= length || juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) text[i])
-                                   != juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) prefix[i]))
+            if (i >= length || juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) text[i]) != juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) prefix[i]))
                 return false;
 
         return true;
     }
 
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     /** Closes a file descriptor on every way out. */
     struct ScopedDescriptor
     {
         explicit ScopedDescriptor (int d) noexcept : fd (d) {}
-        ~ScopedDescriptor()                          { if (fd >= 0) ::close (fd); }
+        ~ScopedDescriptor()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
 
         const int fd;
     };
-   #endif
-}
+#endif
+} // namespace
 
 //==============================================================================
 bool FirmwareImage::hasPossibleSize (juce::int64 numBytes) noexcept
@@ -63,33 +66,55 @@ bool FirmwareImage::isValidFileName (const juce::String& fileName, int productId
 
     switch (productId)
     {
-        case 79: case 89:
+        case 79:
+        case 89:
             return matches (name, "*ostra_pro_ex_*");
 
         case 94:
             return matches (name, "*ostra_pro_r_*");
 
-        case 110: case 111: case 112: case 113: case 114: case 126:
+        case 110:
+        case 111:
+        case 112:
+        case 113:
+        case 114:
+        case 126:
             return ! isVst() && ! isTessel() && matches (name, "*merrow??t?*");
 
-        case 117:   return matches (name, "*dalvi_k_*");
-        case 118:   return matches (name, "*dalvi_r_*");
-        case 130:   return matches (name, "*ostra_pro_rs_*");
+        case 117:
+            return matches (name, "*dalvi_k_*");
+        case 118:
+            return matches (name, "*dalvi_r_*");
+        case 130:
+            return matches (name, "*ostra_pro_rs_*");
 
-        case 133: case 134: case 135: case 136: case 137:
+        case 133:
+        case 134:
+        case 135:
+        case 136:
+        case 137:
             return isVst() || isTessel();
 
-        case 147: case 148: case 149: case 150: case 151:
+        case 147:
+        case 148:
+        case 149:
+        case 150:
+        case 151:
             return matches (name, "*merrow_*r_*");
 
-        case 156:   return matches (name, "*dalvi_k+_*");
-        case 161:   return matches (name, "*dalvi_r+_*");
+        case 156:
+            return matches (name, "*dalvi_k+_*");
+        case 161:
+            return matches (name, "*dalvi_r+_*");
 
-        case 176: case 177:
+        case 176:
+        case 177:
             return matches (name, "*ostraprog2_ostraexg2_*");
 
-        case 179:   return matches (name, "*dalvi_lite_*");
-        case 186:   return matches (name, "*dalvi_go_*");
+        case 179:
+            return matches (name, "*dalvi_lite_*");
+        case 186:
+            return matches (name, "*dalvi_go_*");
 
         default:
             return true;
@@ -145,7 +170,7 @@ bool FirmwareImage::readFile (const juce::File& file, juce::MemoryBlock& image)
 
     const auto maxBytes = (size_t) FirmwareLimits::maxImageSize + 1;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     if (! file.existsAsFile())
         return false;
 
@@ -156,12 +181,13 @@ bool FirmwareImage::readFile (const juce::File& file, juce::MemoryBlock& image)
 
     in.readIntoMemoryBlock (image, (juce::pointer_sized_int) maxBytes);
     return true;
-   #else
+#else
     const auto path = file.getFullPathName();
 
     // Opening a FIFO waits for a writer, and opening a device can do things of its
     // own, so only a regular file is opened at all.
-    struct stat info {};
+    struct stat info
+    {};
 
     if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return false;
@@ -195,7 +221,7 @@ bool FirmwareImage::readFile (const juce::File& file, juce::MemoryBlock& image)
     bytes.setSize (numRead);
     image.swapWith (bytes);
     return true;
-   #endif
+#endif
 }
 
 juce::Result FirmwareImage::checkFileFor (const juce::File& file, int productId)
@@ -225,7 +251,7 @@ juce::Result FirmwareImage::download (const juce::URL& url, const juce::File& ta
         return failed;
 
     if (! hasPossibleSize ((juce::int64) image.getSize())
-         || looksLikeDocument (headers.getValue ("Content-Type", {}), image.getData(), image.getSize()))
+        || looksLikeDocument (headers.getValue ("Content-Type", {}), image.getData(), image.getSize()))
         return failed;
 
     if (! target.replaceWithData (image.getData(), image.getSize()))

@@ -14,7 +14,7 @@ namespace FirmwareLimits
     /** Image sizes the bootloader takes: up to 124 blocks, the last one not quite full. */
     inline constexpr juce::int64 minImageSize = 512;
     inline constexpr juce::int64 maxImageSize = 63487;
-}
+} // namespace FirmwareLimits
 
 //==============================================================================
 /** What may be written to a device's bootloader, decided in one place for the

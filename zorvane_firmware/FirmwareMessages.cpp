@@ -12,7 +12,7 @@ namespace
 {
     // The request templates as the normal firmware knows them; the code bytes
     // (3 and 4) are filled in per product.
-    constexpr juce::uint8 firmwareUpgradeRequest[]  = { 0xF0, 0x1D, 0x03, 0x00, 0x5E, 0x00, 0x7F, 0x7F, 0xF7 };
+    constexpr juce::uint8 firmwareUpgradeRequest[] = { 0xF0, 0x1D, 0x03, 0x00, 0x5E, 0x00, 0x7F, 0x7F, 0xF7 };
     constexpr juce::uint8 firmwareUpgradeRequest8[] = { 0xF0, 0x1D, 0x03, 0x00, 0x5E, 0x55, 0x7F, 0xF7 };
 
     // Ten bytes of 0x55 let the bootloader find the start of a packet.
@@ -24,11 +24,13 @@ namespace
     constexpr size_t dataHeaderLength = commandOffset + 3;
 
     // The same header that opens every block: preamble, header, write, block, 0.
+    // clang-format off
     constexpr std::array<juce::uint8, dataHeaderLength> midiWrite
     {
         0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
         0x1D, 0x03, 0x00, 0x49, 0x01, 0x00, 0x00
     };
+    // clang-format on
 
     // The carrier of a packet byte: status, then the byte's two nibbles.
     constexpr juce::uint8 midiTemp[] = { 0x9F, 0x00, 0x00 };
@@ -66,17 +68,28 @@ namespace
         bytes[4] = (juce::uint8) (code & 0x7F);
         return juce::MidiMessage (bytes, (int) size);
     }
-}
+} // namespace
 
 //==============================================================================
 int getFirmwareProductCode (int pid) noexcept
 {
     switch (pid)
     {
-        case 110: case 111: case 112: case 113: case 114: case 126:  return 110;
-        case 176: case 177:                                          return 176;
-        case 79:  case 89:                                           return 79;
-        default:                                                     return pid;
+        case 110:
+        case 111:
+        case 112:
+        case 113:
+        case 114:
+        case 126:
+            return 110;
+        case 176:
+        case 177:
+            return 176;
+        case 79:
+        case 89:
+            return 79;
+        default:
+            return pid;
     }
 }
 
@@ -139,9 +152,9 @@ CommandPacket makeCommandPacket (BootloaderCommand command, juce::uint8 paramete
     return packet;
 }
 
-CommandPacket makeConnectPacket() noexcept         { return makeCommandPacket (BootloaderCommand::connect, 0x00); }
-CommandPacket makeErasePacket (int pid) noexcept   { return makeCommandPacket (BootloaderCommand::erase, getEraseByte (pid)); }
-CommandPacket makeResetPacket() noexcept           { return makeCommandPacket (BootloaderCommand::reset, 0x00); }
+CommandPacket makeConnectPacket() noexcept { return makeCommandPacket (BootloaderCommand::connect, 0x00); }
+CommandPacket makeErasePacket (int pid) noexcept { return makeCommandPacket (BootloaderCommand::erase, getEraseByte (pid)); }
+CommandPacket makeResetPacket() noexcept { return makeCommandPacket (BootloaderCommand::reset, 0x00); }
 
 DataPacket makeDataPacket (int blockNumber, const void* image, size_t imageSize) noexcept
 {

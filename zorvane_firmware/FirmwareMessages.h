@@ -16,9 +16,9 @@ inline constexpr auto bootloaderPortName = "Zorvane firmware upgrade";
 /** What the bootloader is asked to do, in byte 14 of a packet. */
 enum class BootloaderCommand : juce::uint8
 {
-    erase   = 0x00,
-    write   = 0x01,
-    reset   = 0x02,
+    erase = 0x00,
+    write = 0x01,
+    reset = 0x02,
     connect = 0x7F
 };
 

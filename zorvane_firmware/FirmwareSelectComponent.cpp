@@ -10,7 +10,7 @@ namespace
 {
     const juce::Identifier nameProperty ("name");
     const juce::Identifier versionProperty ("version");
-}
+} // namespace
 
 //==============================================================================
 FirmwareSelectComponent::FirmwareSelectComponent (const juce::ValueTree& firmwares, juce::String serverBase)

@@ -42,7 +42,7 @@ namespace FirmwareUpgrade
 
     juce::String getHubWarningTitle();
     juce::String getHubWarningText();
-}
+} // namespace FirmwareUpgrade
 
 //==============================================================================
 /** The dialog window the wizard runs in, with the upgrader's common dialog
@@ -69,7 +69,7 @@ public:
     void focusGained (FocusChangeType cause) override;
     void activeWindowStatusChanged() override;
 
-    FirmwareUpgradeComponent& getWizard() noexcept  { return wizard; }
+    FirmwareUpgradeComponent& getWizard() noexcept { return wizard; }
 
 private:
     FirmwareUpgradeComponent& wizard;

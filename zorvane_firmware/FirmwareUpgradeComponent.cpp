@@ -45,12 +45,12 @@ namespace
     /** Counts a running step (or a box it opened) for as long as it is in scope. */
     struct RunningScope
     {
-        explicit RunningScope (int& c) : count (c)  { ++count; }
-        ~RunningScope()                             { --count; }
+        explicit RunningScope (int& c) : count (c) { ++count; }
+        ~RunningScope() { --count; }
 
         int& count;
     };
-}
+} // namespace
 
 //==============================================================================
 FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMode)
@@ -86,15 +86,14 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMo
                                                initialAutoMode ? "Select Version" : "Load File",
                                                "Upgrade" };
 
-    const juce::String descriptions[numSteps]
-    {
+    const juce::String descriptions[numSteps] {
         "Please connect your Zorvane device and click " + quoted (buttonTexts[0]) + " button to create the connection.",
         "Click " + quoted (buttonTexts[1]) + " button to enter into \"Firmware upgrade mode\".",
         "Click " + quoted (buttonTexts[2]) + " button to activate the \"Firmware upgrade mode\".",
         initialAutoMode
             ? juce::String ("Click \"Select Version\", the process will automatically search for the most up to date firmware for your device at our website.")
             : "Please download the latest firmware for your device from our website " + juce::String (Maker::webSite)
-                + ", then click \"Load File\" button to browse the firmware file.",
+                  + ", then click \"Load File\" button to browse the firmware file.",
         "Click " + quoted (buttonTexts[4]) + " to start the file upload process."
     };
 
@@ -189,10 +188,9 @@ void FirmwareUpgradeComponent::resized()
     }
 
     // The instruction rows, the note between the first and the second step.
-    const std::pair<juce::Label*, juce::Label*> rows[]
-    {
+    const std::pair<juce::Label*, juce::Label*> rows[] {
         { &stepLabels[0], &stepDescriptions[0] },
-        { &noteCaption,   &noteText },
+        { &noteCaption, &noteText },
         { &stepLabels[1], &stepDescriptions[1] },
         { &stepLabels[2], &stepDescriptions[2] },
         { &stepLabels[3], &stepDescriptions[3] },
@@ -251,11 +249,16 @@ void FirmwareUpgradeComponent::buttonClicked (juce::Button* button)
     // step runs, the device-name help can't be opened.
     updateNameButton.setEnabled (false);
 
-    if (button == &stepButtons[0])       doStep1();
-    else if (button == &stepButtons[1])  doStep2();
-    else if (button == &stepButtons[2])  doStep3();
-    else if (button == &stepButtons[3])  doStep4();
-    else if (button == &stepButtons[4])  doStep5();
+    if (button == &stepButtons[0])
+        doStep1();
+    else if (button == &stepButtons[1])
+        doStep2();
+    else if (button == &stepButtons[2])
+        doStep3();
+    else if (button == &stepButtons[3])
+        doStep4();
+    else if (button == &stepButtons[4])
+        doStep5();
 
     // A step started from inside another's wait ends before the other one does.
     updateNameButton.setEnabled (numRunning == 1);
@@ -264,9 +267,9 @@ void FirmwareUpgradeComponent::buttonClicked (juce::Button* button)
 //==============================================================================
 void FirmwareUpgradeComponent::updateButtonEnablement()
 {
-    const auto numEnabled = currentStep < 0 ? 1
-                          : currentStep < numSteps ? currentStep + 2
-                          : 0;
+    const auto numEnabled = currentStep < 0          ? 1
+                            : currentStep < numSteps ? currentStep + 2
+                                                     : 0;
 
     for (size_t i = 0; i < (size_t) numSteps; ++i)
         stepButtons[i].setEnabled ((int) i < numEnabled);
@@ -514,7 +517,7 @@ void FirmwareUpgradeComponent::loadFromServer()
     // image that arrived whole and has a size the bootloader takes is loaded. An
     // entry that names no file has an empty address and downloads nothing.
     const auto downloaded = ! url->isEmpty()
-                             && FirmwareImage::download (*url, firmwareFile, network).wasOk();
+                            && FirmwareImage::download (*url, firmwareFile, network).wasOk();
 
     if (downloaded)
     {

@@ -95,29 +95,29 @@ public:
     static juce::String getDeviceNameHelpText();
 
     //==============================================================================
-    int getCurrentStep() const noexcept                     { return currentStep; }
+    int getCurrentStep() const noexcept { return currentStep; }
     double getProgress() const;
-    juce::String getStatusText() const                      { return statusLabel.getText(); }
-    int getPid() const noexcept                             { return pid; }
-    int getCurrentPid() const noexcept                      { return currentPid; }
-    bool isServerMode() const noexcept                      { return autoMode; }
-    const juce::String& getSelectedDeviceName() const noexcept  { return selectedDeviceName; }
-    const juce::String& getBootDeviceName() const noexcept  { return bootDeviceName; }
-    const juce::File& getFirmwareFile() const noexcept      { return firmwareFile; }
+    juce::String getStatusText() const { return statusLabel.getText(); }
+    int getPid() const noexcept { return pid; }
+    int getCurrentPid() const noexcept { return currentPid; }
+    bool isServerMode() const noexcept { return autoMode; }
+    const juce::String& getSelectedDeviceName() const noexcept { return selectedDeviceName; }
+    const juce::String& getBootDeviceName() const noexcept { return bootDeviceName; }
+    const juce::File& getFirmwareFile() const noexcept { return firmwareFile; }
 
     /** The title the wizard last gave its window (it keeps it when it has none). */
-    const juce::String& getWindowTitle() const noexcept     { return windowTitle; }
+    const juce::String& getWindowTitle() const noexcept { return windowTitle; }
 
     /** Null until a step first needs it. */
     const MidiInputHandler* getMidiHandler() const noexcept { return midiHandler.get(); }
 
-    juce::TextButton& getStepButton (int index)             { return stepButtons[(size_t) index]; }
-    juce::TextButton& getUpdateNameButton() noexcept        { return updateNameButton; }
+    juce::TextButton& getStepButton (int index) { return stepButtons[(size_t) index]; }
+    juce::TextButton& getUpdateNameButton() noexcept { return updateNameButton; }
 
     /** True while a step, or a box it opened, runs. Closing the wizard then would
         delete it under the running step, so its window waits.
     */
-    bool isBusy() const noexcept                            { return numRunning > 0; }
+    bool isBusy() const noexcept { return numRunning > 0; }
 
     //==============================================================================
     void setProgress (double newProgress) override;

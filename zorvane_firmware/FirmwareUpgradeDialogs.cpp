@@ -29,7 +29,7 @@ namespace
         window.deleteAndZero();
         return result == confirmed;
     }
-}
+} // namespace
 
 //==============================================================================
 JuceFirmwareUpgradeDialogs& JuceFirmwareUpgradeDialogs::getInstance()
@@ -94,22 +94,24 @@ void JuceFirmwareUpgradeDialogs::showAbout (const juce::String& title, const juc
 
 void JuceFirmwareUpgradeDialogs::showDeviceNameHelp (const juce::String& helpText)
 {
-   #if JUCE_MAC
+#if JUCE_MAC
     // What the command reports doesn't matter: the help below says what to do either way.
     const auto macMinor = (int) juce::SystemStats::getOperatingSystemType() - 0x100;
     [[maybe_unused]] const auto status = std::system (FirmwareUpgradeComponent::getAudioMidiSetupCommand (macMinor).toRawUTF8());
-   #endif
+#endif
 
     // Elsewhere there is no "Audio MIDI Setup" to open; the steps still tell the user
     // to remove the device so that it is found again under its own name.
     juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, {}, helpText);
 }
 
+// clang-format off
 bool JuceFirmwareUpgradeDialogs::confirmHubWarning (const juce::String& title, const juce::String& message)
 {
     return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, title, message,
                                                {}, {}, nullptr, nullptr);
 }
+// clang-format on
 
 int JuceFirmwareUpgradeDialogs::runWizardDialog (std::unique_ptr<FirmwareUpgradeComponent> wizard,
                                                  juce::Component* centreAround)

@@ -28,10 +28,10 @@ namespace
 
     struct RunningTransfer
     {
-        RunningTransfer()   { ++numTransfersRunning; }
-        ~RunningTransfer()  { --numTransfersRunning; }
+        RunningTransfer() { ++numTransfersRunning; }
+        ~RunningTransfer() { --numTransfersRunning; }
     };
-}
+} // namespace
 
 //==============================================================================
 MidiInputHandler::MidiInputHandler (TransferObserver& o, int productId, MidiBackend& m, Waits& w)
@@ -101,8 +101,7 @@ juce::Result MidiInputHandler::sendProgram()
 
     const RunningTransfer running;
 
-    const auto result = [this]
-    {
+    const auto result = [this] {
         const auto total = programSize + 3;
 
         setProgressForStep (0, total);
@@ -164,11 +163,20 @@ void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::
 
     switch (message.getRawData()[1])
     {
-        case 0x7F:  connectAck = true; break;
-        case 0x00:  eraseAck = true;   break;
-        case 0x01:  writeAck = true;   break;
-        case 0x02:  resetAck = true;   break;
-        default:    break;
+        case 0x7F:
+            connectAck = true;
+            break;
+        case 0x00:
+            eraseAck = true;
+            break;
+        case 0x01:
+            writeAck = true;
+            break;
+        case 0x02:
+            resetAck = true;
+            break;
+        default:
+            break;
     }
 }
 

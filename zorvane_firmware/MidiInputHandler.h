@@ -54,8 +54,8 @@ public:
     /** Closes the ports, when an input is open. */
     void stop();
 
-    bool hasInput() const noexcept      { return midiInput != nullptr; }
-    bool hasOutput() const noexcept     { return midiOutput != nullptr; }
+    bool hasInput() const noexcept { return midiInput != nullptr; }
+    bool hasOutput() const noexcept { return midiOutput != nullptr; }
 
     //==============================================================================
     /** Reads the image to send. An unreadable file leaves no image, which
@@ -63,9 +63,9 @@ public:
     */
     void openProgram (const juce::File& file);
 
-    const juce::File& getProgramFile() const noexcept   { return programFile; }
-    juce::uint64 getProgramSize() const noexcept        { return programSize; }
-    int getPid() const noexcept                         { return pid; }
+    const juce::File& getProgramFile() const noexcept { return programFile; }
+    juce::uint64 getProgramSize() const noexcept { return programSize; }
+    int getPid() const noexcept { return pid; }
 
     /** Writes the image to the bootloader. Blocks, keeping the message loop alive
         while it waits for the device. Can be run again after a failure.

@@ -17,7 +17,7 @@ namespace
     // A control that a map lacks, or a function outside the list, sends entry 0,
     // which belongs to no control (00 00), rather than reading outside the table.
     constexpr int noControlSlot = 0;
-}
+} // namespace
 
 juce::MidiMessage makeStart (int pid, int mode)
 {

@@ -10,23 +10,23 @@ using namespace Arrays;
 
 namespace
 {
-    constexpr int dalviPlusProductId = 170;
-    const juce::Identifier currentProperty ("current");
+constexpr int dalviPlusProductId = 170;
+const juce::Identifier currentProperty ("current");
 
-    // The holder remembers, inside get(), that it has made an instance, and after
-    // that never makes another. createInstance() has the holder make every
-    // instance, handing it the environment through this pointer, so that the rule
-    // holds however the device model came into being.
-    const DalviPlus::Environment* environmentForHolder = nullptr;
-    bool holderHasMadeOne = false;
-}
+// The holder remembers, inside get(), that it has made an instance, and after
+// that never makes another. createInstance() has the holder make every
+// instance, handing it the environment through this pointer, so that the rule
+// holds however the device model came into being.
+const DalviPlus::Environment* environmentForHolder = nullptr;
+bool holderHasMadeOne = false;
+} // namespace
 
 //==============================================================================
 class DalviPlus::Impl : public MapHistory::Store
 {
 public:
     explicit Impl (const Environment& env)
-        : settings (! env.keepsSettings ? nullptr
+        : settings (! env.keepsSettings                  ? nullptr
                     : env.settingsFolder == juce::File() ? std::make_unique<Settings>()
                                                          : std::make_unique<Settings> (env.settingsFolder)),
           midi (env.midi != nullptr ? *env.midi : zorvane::Services::ofApplication().midi),
@@ -221,16 +221,16 @@ DalviPlus& DalviPlus::createInstance (const Environment& environment)
 DalviPlus::~DalviPlus()
 {
     pimpl->saveSettings();
-    pimpl.reset();   // closing the settings storage writes the file
+    pimpl.reset(); // closing the settings storage writes the file
     singletonHolder.clear (this);
 }
 
-CtMode DalviPlus::getCurrentCtMode() const                  { return CtMap (pimpl->currentMap).getCtMode(); }
-void DalviPlus::setCtMode (CtMode mode)                      { pimpl->setCurrentMode (mode); }
+CtMode DalviPlus::getCurrentCtMode() const { return CtMap (pimpl->currentMap).getCtMode(); }
+void DalviPlus::setCtMode (CtMode mode) { pimpl->setCurrentMode (mode); }
 void DalviPlus::setCurrentOutputDevice (const juce::String& name) { pimpl->outputDeviceName = name; }
-juce::String DalviPlus::getCurrentOutputDevice() const      { return pimpl->outputDeviceName; }
-CtMap DalviPlus::getCurrentMap() const                      { return CtMap (pimpl->currentMap); }
-juce::ValueTree DalviPlus::getModesTree() const             { return pimpl->modesTree; }
+juce::String DalviPlus::getCurrentOutputDevice() const { return pimpl->outputDeviceName; }
+CtMap DalviPlus::getCurrentMap() const { return CtMap (pimpl->currentMap); }
+juce::ValueTree DalviPlus::getModesTree() const { return pimpl->modesTree; }
 
 juce::Result DalviPlus::openFile (const juce::File& file)
 {
@@ -243,14 +243,14 @@ juce::Result DalviPlus::openFile (const juce::File& file, juce::StringArray& not
     return pimpl->openFile (file, notes);
 }
 
-juce::Result DalviPlus::saveCurrentMapping (const juce::File& file)   { return pimpl->saveCurrentMapping (file); }
-juce::Result DalviPlus::sendCurrentMapping()                          { return pimpl->sendCurrentMapping(); }
+juce::Result DalviPlus::saveCurrentMapping (const juce::File& file) { return pimpl->saveCurrentMapping (file); }
+juce::Result DalviPlus::sendCurrentMapping() { return pimpl->sendCurrentMapping(); }
 
-juce::Result DalviPlus::assignControl (int id, const CtAssignment& change)  { return pimpl->history.assign (id, change); }
-void DalviPlus::resetCurrentMap()                                           { pimpl->history.resetCurrentMap(); }
-std::optional<MapHistory::Change> DalviPlus::undo()                         { return pimpl->history.undo(); }
-std::optional<MapHistory::Change> DalviPlus::redo()                         { return pimpl->history.redo(); }
-MapHistory& DalviPlus::getHistory()                                         { return pimpl->history; }
+juce::Result DalviPlus::assignControl (int id, const CtAssignment& change) { return pimpl->history.assign (id, change); }
+void DalviPlus::resetCurrentMap() { pimpl->history.resetCurrentMap(); }
+std::optional<MapHistory::Change> DalviPlus::undo() { return pimpl->history.undo(); }
+std::optional<MapHistory::Change> DalviPlus::redo() { return pimpl->history.redo(); }
+MapHistory& DalviPlus::getHistory() { return pimpl->history; }
 
 juce::StringArray DalviPlus::getOutputPortsDalviFirst (zorvane::MidiBackend& midi)
 {
@@ -267,4 +267,4 @@ juce::StringArray DalviPlus::getOutputPortsDalviFirst (zorvane::MidiBackend& mid
     return dalvi;
 }
 
-juce::PropertiesFile::Options DalviPlus::getSettingsOptions()         { return Settings::makeOptions(); }
+juce::PropertiesFile::Options DalviPlus::getSettingsOptions() { return Settings::makeOptions(); }

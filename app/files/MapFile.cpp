@@ -79,7 +79,7 @@ namespace
     {
         juce::String type;
         int chan = 1;
-        std::optional<int> value;   // none: the map chooses it (a Pro Tools function)
+        std::optional<int> value; // none: the map chooses it (a Pro Tools function)
     };
 
     /** The fixed code of control `id` in `mode`, or nothing in the User Defined mode. */
@@ -183,7 +183,7 @@ namespace
     }
 
     //==============================================================================
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     /** The file a path finally names, following symbolic links, each relative one
         from its own folder; a link to nothing gives the file it would create.
     */
@@ -191,7 +191,8 @@ namespace
     {
         for (int hops = 0; hops < 40; ++hops)
         {
-            struct stat info {};
+            struct stat info
+            {};
 
             if (::lstat (path.c_str(), &info) != 0)
             {
@@ -218,7 +219,7 @@ namespace
             path = linked[0] == '/' ? linked : path.substr (0, path.rfind ('/') + 1) + linked;
         }
 
-        return false;   // a loop of links
+        return false; // a loop of links
     }
 
     bool writeAll (int fd, const char* bytes, size_t size)
@@ -252,7 +253,8 @@ namespace
         if (! resolveLinks (file.getFullPathName().toStdString(), target))
             return false;
 
-        struct stat old {};
+        struct stat old
+        {};
         const bool exists = ::stat (target.c_str(), &old) == 0;
 
         if (! exists && errno != ENOENT)
@@ -274,7 +276,7 @@ namespace
         for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
         {
             temporary = folder + "/." + name + ".tmp-"
-                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
+                        + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
             pending.emplace (juce::File (juce::String (juce::CharPointer_UTF8 (temporary.c_str()))));
             fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 
@@ -316,7 +318,7 @@ namespace
 
         return true;
     }
-   #else
+#else
     bool replaceFile (const juce::File& file, const juce::String& text)
     {
         if (file.exists() && (! file.existsAsFile() || ! file.hasWriteAccess()))
@@ -329,8 +331,8 @@ namespace
 
         return temporary.overwriteTargetFileWithTemporary();
     }
-   #endif
-}
+#endif
+} // namespace
 
 //==============================================================================
 juce::StringArray findProblems (const juce::ValueTree& map)
@@ -395,7 +397,11 @@ juce::StringArray findProblems (const juce::ValueTree& map)
         else if (type != "note" && type != "cc" && type != "pitch")
             problems.add (name + " has \"type\" " + describe (type) + ", expected note, cc or pitch");
 
-        struct Range { const juce::Identifier& property; int low, high; };
+        struct Range
+        {
+            const juce::Identifier& property;
+            int low, high;
+        };
 
         for (const auto& range : { Range { Tags::chan, 1, 16 }, Range { Tags::value, 0, maxValue } })
         {

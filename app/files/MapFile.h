@@ -17,46 +17,46 @@
 */
 namespace MapFile
 {
-    /** A proper map is a few kB; anything larger is refused before it is read. */
-    constexpr juce::int64 maxFileSize = 1 << 20;
+/** A proper map is a few kB; anything larger is refused before it is read. */
+constexpr juce::int64 maxFileSize = 1 << 20;
 
-    /** map > controls > control. */
-    constexpr int maxDepth = 3;
+/** map > controls > control. */
+constexpr int maxDepth = 3;
 
-    /** Writes a map tree in the file format, replacing the file atomically: on
-        failure an existing file is left as it was. Only a regular file is
-        replaced, and only one that may be written; it keeps its permissions, and
-        a symbolic link is written through, in its target's folder.
-    */
-    juce::Result write (const juce::ValueTree& map, const juce::File& file);
+/** Writes a map tree in the file format, replacing the file atomically: on
+    failure an existing file is left as it was. Only a regular file is
+    replaced, and only one that may be written; it keeps its permissions, and
+    a symbolic link is written through, in its target's folder.
+*/
+juce::Result write (const juce::ValueTree& map, const juce::File& file);
 
-    /** Reads, checks and returns a map with its canonical "mode" and "name" first.
-        Fails with "Could not load mapping data" (and what was wrong, when the file
-        is well-formed) and leaves `map` untouched. `notes`, when given, receives
-        what of the file was not taken as it stood (see findNotes).
-    */
-    juce::Result read (const juce::File& file, juce::ValueTree& map, juce::StringArray* notes = nullptr);
+/** Reads, checks and returns a map with its canonical "mode" and "name" first.
+    Fails with "Could not load mapping data" (and what was wrong, when the file
+    is well-formed) and leaves `map` untouched. `notes`, when given, receives
+    what of the file was not taken as it stood (see findNotes).
+*/
+juce::Result read (const juce::File& file, juce::ValueTree& map, juce::StringArray* notes = nullptr);
 
-    /** The same for the bytes of a map file already in memory. */
-    juce::Result parse (const void* data, size_t numBytes, juce::ValueTree& map, juce::StringArray* notes = nullptr);
+/** The same for the bytes of a map file already in memory. */
+juce::Result parse (const void* data, size_t numBytes, juce::ValueTree& map, juce::StringArray* notes = nullptr);
 
-    /** Every problem that keeps a tree from being a proper map, one text each,
-        naming the control and the field; empty for a proper map.
-    */
-    juce::StringArray findProblems (const juce::ValueTree& map);
+/** Every problem that keeps a tree from being a proper map, one text each,
+    naming the control and the field; empty for a proper map.
+*/
+juce::StringArray findProblems (const juce::ValueTree& map);
 
-    /** What of a proper map loading does not take as it stands, one text each: a
-        "mode" that names no mode (read as Mackie), and the controls of a mode with
-        fixed buttons that ask for something else than their fixed code.
-    */
-    juce::StringArray findNotes (const juce::ValueTree& map);
+/** What of a proper map loading does not take as it stands, one text each: a
+    "mode" that names no mode (read as Mackie), and the controls of a mode with
+    fixed buttons that ask for something else than their fixed code.
+*/
+juce::StringArray findNotes (const juce::ValueTree& map);
 
-    /** The problems of a file: "Could not load mapping data" (with the reason, when
-        the file is well-formed but refused) when it cannot be read or parsed, else
-        those of findProblems. When there are none, `notes` receives its notes.
-    */
-    juce::StringArray checkFile (const juce::File& file, juce::StringArray* notes = nullptr);
+/** The problems of a file: "Could not load mapping data" (with the reason, when
+    the file is well-formed but refused) when it cannot be read or parsed, else
+    those of findProblems. When there are none, `notes` receives its notes.
+*/
+juce::StringArray checkFile (const juce::File& file, juce::StringArray* notes = nullptr);
 
-    /** The text of a map file for this tree, exactly as write() stores it. */
-    juce::String toText (const juce::ValueTree& map);
-}
+/** The text of a map file for this tree, exactly as write() stores it. */
+juce::String toText (const juce::ValueTree& map);
+} // namespace MapFile

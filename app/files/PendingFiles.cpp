@@ -31,7 +31,7 @@ namespace
 
     static_assert (std::atomic<bool>::is_always_lock_free);
 
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     void removeAndEnd (int signal)
     {
         for (auto& slot : slots)
@@ -41,20 +41,21 @@ namespace
         std::signal (signal, SIG_DFL);
         std::raise (signal);
     }
-   #endif
-}
+#endif
+} // namespace
 
 void removeOnSignal()
 {
-   #if ! JUCE_WINDOWS
-    struct sigaction action {};
+#if ! JUCE_WINDOWS
+    struct sigaction action
+    {};
     action.sa_handler = removeAndEnd;
     sigemptyset (&action.sa_mask);
     action.sa_flags = (int) SA_RESETHAND;
 
     for (auto signal : { SIGINT, SIGTERM })
         ::sigaction (signal, &action, nullptr);
-   #endif
+#endif
 }
 
 //==============================================================================

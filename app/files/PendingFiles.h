@@ -10,22 +10,22 @@
 */
 namespace PendingFiles
 {
-    /** Catches SIGINT and SIGTERM: the pending files are removed, then the process
-        ends as the signal would have ended it. The command-line tool calls this
-        once at start; a program that handles these signals itself does not.
-    */
-    void removeOnSignal();
+/** Catches SIGINT and SIGTERM: the pending files are removed, then the process
+    ends as the signal would have ended it. The command-line tool calls this
+    once at start; a program that handles these signals itself does not.
+*/
+void removeOnSignal();
 
-    /** Lists a file as pending for as long as this object lives. */
-    class Scope
-    {
-    public:
-        explicit Scope (const juce::File& file);
-        ~Scope();
+/** Lists a file as pending for as long as this object lives. */
+class Scope
+{
+public:
+    explicit Scope (const juce::File& file);
+    ~Scope();
 
-    private:
-        int slot = -1;
+private:
+    int slot = -1;
 
-        JUCE_DECLARE_NON_COPYABLE (Scope)
-    };
-}
+    JUCE_DECLARE_NON_COPYABLE (Scope)
+};
+} // namespace PendingFiles

@@ -7,6 +7,7 @@ using namespace Arrays;
 //==============================================================================
 // Panel order, row by row: columns 0..7 of each row come first in the device's
 // order, columns 8 and 9 of all rows last.
+// clang-format off
 const int Arrays::aids[50]
 {
     0,  1,  2,  3,  4,  5,  6,  7,  40, 41,
@@ -15,7 +16,9 @@ const int Arrays::aids[50]
     24, 25, 26, 27, 28, 29, 30, 31, 46, 47,
     32, 33, 34, 35, 36, 37, 38, 39, 48, 49
 };
+// clang-format on
 
+// clang-format off
 const int Arrays::cids[50]
 {
     1,  2,  3,  4,  5,  6,  7,  8,
@@ -25,6 +28,7 @@ const int Arrays::cids[50]
     41, 42, 43, 44, 45, 46, 47, 48,
     9,  10, 19, 20, 29, 30, 39, 40, 49, 50
 };
+// clang-format on
 
 const int Arrays::valOfSele[3] { 9, 11, 14 };
 
@@ -36,9 +40,10 @@ juce::uint8 Arrays::lg[numCodeEntries][2] {};
 juce::uint8 Arrays::pt[numCodeEntries][2] {};
 juce::uint8 Arrays::ud[numCodeEntries][2] {};
 
-juce::uint8 (* const Arrays::arrForMoid[4])[2] { mk, lg, pt, ud };
+juce::uint8 (*const Arrays::arrForMoid[4])[2] { mk, lg, pt, ud };
 
 //==============================================================================
+// clang-format off
 const juce::uint8 Arrays::cubaseButtons0[numCodeEntries][2]
 {
     { 0x90, 0 },
@@ -53,11 +58,11 @@ const juce::uint8 Arrays::cubaseButtons0[numCodeEntries][2]
     { 0x90, 60 }, { 0x90, 61 }, { 0x90, 68 }, { 0x90, 69 }, { 0x90, 96 },   // entries 41-45
     { 0x90, 71 }, { 0x90, 100 }, { 0x90, 99 }, { 0x90, 97 }, { 0x90, 73 },   // entries 46-50
 };
+// clang-format on
 
 // Entry k + 1 is Pro Tools function k. A zone of 0xF7 marks the functions the
 // device handles itself rather than as a plain HUI switch.
-const juce::uint8 Arrays::ptBtnDefaVals[numCodeEntries][2]
-{
+const juce::uint8 Arrays::ptBtnDefaVals[numCodeEntries][2] {
     { 0x00, 0x00 },
     { 0x0B, 0x42 }, // function 0
     { 0xF7, 0xF7 }, // function 1
@@ -111,100 +116,99 @@ const juce::uint8 Arrays::ptBtnDefaVals[numCodeEntries][2]
     { 0x08, 0x45 }, // function 49
 };
 
-const char Arrays::protoolsControlNames[51][nameWidth]
-{
-    "Pan",                   // 0
-    "Plug-in",               // 1
-    "Copy",                  // 2
-    "Clear",                 // 3
-    "Transport",             // 4
-    "Memory Location",       // 5
-    "Alt View",              // 6
-    "Cut",                   // 7
-    "Assign",                // 8
-    "Send",                  // 9
-    "Read",                  // 10
-    "Write",                 // 11
-    "Touch",                 // 12
-    "Latch",                 // 13
-    "Trim",                  // 14
-    "Off",                   // 15
-    "Input",                 // 16
-    "Output",                // 17
-    "Save",                  // 18
-    "Undo",                  // 19
-    "Esc/ Cancel",           // 20
-    "Enter",                 // 21
-    "V-Sel",                 // 22
-    "Shift/Add",             // 23
-    "Fader",                 // 24
-    "Mute",                  // 25
-    "Plug-in",               // 26
-    "Pan B",                 // 27
-    "Send B",                // 28
-    "Send Mute",             // 29
-    "Insert",                // 30
-    "Left",                  // 31
-    "Clear Peaks",           // 32
-    "Suspend",               // 33
-    "In",                    // 34
-    "Out",                   // 35
-    "Online",                // 36
-    "Transport Function",    // 37
-    "Cue Mgr",               // 38
-    "Ctrl/ Clutch",          // 39
-    "Separate",              // 40
-    "Paste",                 // 41
-    "Auto",                  // 42
-    "Default",               // 43
-    "Up",                    // 44
-    "Option /Alt",           // 45
-    "Zoom",                  // 46
-    "Right",                 // 47
-    "Down",                  // 48
-    "Cmd/Alt",               // 49
-    "",                      // 50
+const char Arrays::protoolsControlNames[51][nameWidth] {
+    "Pan",                // 0
+    "Plug-in",            // 1
+    "Copy",               // 2
+    "Clear",              // 3
+    "Transport",          // 4
+    "Memory Location",    // 5
+    "Alt View",           // 6
+    "Cut",                // 7
+    "Assign",             // 8
+    "Send",               // 9
+    "Read",               // 10
+    "Write",              // 11
+    "Touch",              // 12
+    "Latch",              // 13
+    "Trim",               // 14
+    "Off",                // 15
+    "Input",              // 16
+    "Output",             // 17
+    "Save",               // 18
+    "Undo",               // 19
+    "Esc/ Cancel",        // 20
+    "Enter",              // 21
+    "V-Sel",              // 22
+    "Shift/Add",          // 23
+    "Fader",              // 24
+    "Mute",               // 25
+    "Plug-in",            // 26
+    "Pan B",              // 27
+    "Send B",             // 28
+    "Send Mute",          // 29
+    "Insert",             // 30
+    "Left",               // 31
+    "Clear Peaks",        // 32
+    "Suspend",            // 33
+    "In",                 // 34
+    "Out",                // 35
+    "Online",             // 36
+    "Transport Function", // 37
+    "Cue Mgr",            // 38
+    "Ctrl/ Clutch",       // 39
+    "Separate",           // 40
+    "Paste",              // 41
+    "Auto",               // 42
+    "Default",            // 43
+    "Up",                 // 44
+    "Option /Alt",        // 45
+    "Zoom",               // 46
+    "Right",              // 47
+    "Down",               // 48
+    "Cmd/Alt",            // 49
+    "",                   // 50
 };
 
 //==============================================================================
 namespace
 {
-    constexpr int numControls = 50;
-    const char* const emptyText = "";
+constexpr int numControls = 50;
+const char* const emptyText = "";
 
-    bool isControlId (int id)
-    {
-        return id >= 1 && id <= numControls;
-    }
-
-    bool isMode (int mode)
-    {
-        return mode >= 0 && mode < CtMode::numTypes;
-    }
-
-    // The code-table entry of a valid id.
-    int slotOf (int id)
-    {
-        return aids[id - 1] + 1;
-    }
-
-    const char* record (const char (*table)[nameWidth], int numRecords, int index)
-    {
-        if (table == nullptr || index < 0 || index >= numRecords)
-            return emptyText;
-
-        return table[index];
-    }
-
-    int typeIndexForCode (int code)
-    {
-        for (int t = 0; t < CtType::numTypes; ++t)
-            if (valOfSele[t] == code)
-                return t;
-
-        return -1;
-    }
+bool isControlId (int id)
+{
+    return id >= 1 && id <= numControls;
 }
+
+bool isMode (int mode)
+{
+    return mode >= 0 && mode < CtMode::numTypes;
+}
+
+// The code-table entry of a valid id.
+int slotOf (int id)
+{
+    return aids[id - 1] + 1;
+}
+
+const char* record (const char (*table)[nameWidth], int numRecords, int index)
+{
+    if (table == nullptr || index < 0 || index >= numRecords)
+        return emptyText;
+
+    return table[index];
+}
+
+int typeIndexForCode (int code)
+{
+    for (int t = 0; t < CtType::numTypes; ++t)
+        if (valOfSele[t] == code)
+            return t;
+
+    return -1;
+}
+} // namespace
 
 //==============================================================================
 int Defa::kindForCid (int id)
@@ -233,9 +237,9 @@ int Defa::getButtonValue2 (int mode, int index)
     if (index >= numControls)
         return -1;
 
-    const auto* table = mode == CtMode::Logic       ? lg
-                      : mode == CtMode::UserDefined ? ud
-                                                    : mk;
+    const auto* table = mode == CtMode::Logic         ? lg
+                        : mode == CtMode::UserDefined ? ud
+                                                      : mk;
 
     return table[aids[index] + 1][1];
 }

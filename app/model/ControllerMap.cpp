@@ -6,34 +6,34 @@ using namespace Arrays;
 
 namespace
 {
-    const char* const modeSlugs[]  { "Mackie", "Logic", "Pro Tools", "User Defined" };
-    const char* const modeNames[]  { "MCP", "Logic Pro", "HUI", "User Defined (MCP)" };
-    const char* const kindSlugs[]  { "button", "knob", "jog-wheel", "fader", "master-fader" };
-    const char* const typeSlugs[]  { "note", "cc", "pitch" };
+const char* const modeSlugs[] { "Mackie", "Logic", "Pro Tools", "User Defined" };
+const char* const modeNames[] { "MCP", "Logic Pro", "HUI", "User Defined (MCP)" };
+const char* const kindSlugs[] { "button", "knob", "jog-wheel", "fader", "master-fader" };
+const char* const typeSlugs[] { "note", "cc", "pitch" };
 
-    template <size_t N>
-    juce::String textAt (const char* const (&texts)[N], int index)
-    {
-        if (index < 0 || index >= (int) N)
-            return {};
+template <size_t N>
+juce::String textAt (const char* const (&texts)[N], int index)
+{
+    if (index < 0 || index >= (int) N)
+        return {};
 
-        return texts[index];
-    }
-
-    // The index of the first text equal to the given one, or 0: every parse in
-    // the map document falls back to the first enumerator.
-    template <size_t N>
-    int indexOf (const char* const (&texts)[N], const juce::String& text)
-    {
-        for (int i = 0; i < (int) N; ++i)
-            if (text == texts[i])
-                return i;
-
-        return 0;
-    }
-
-    constexpr int numControls = 50;
+    return texts[index];
 }
+
+// The index of the first text equal to the given one, or 0: every parse in
+// the map document falls back to the first enumerator.
+template <size_t N>
+int indexOf (const char* const (&texts)[N], const juce::String& text)
+{
+    for (int i = 0; i < (int) N; ++i)
+        if (text == texts[i])
+            return i;
+
+    return 0;
+}
+
+constexpr int numControls = 50;
+} // namespace
 
 //==============================================================================
 CtMode::CtMode (const juce::String& text)
@@ -41,22 +41,22 @@ CtMode::CtMode (const juce::String& text)
 {
 }
 
-juce::String CtMode::slugForType (int t)  { return textAt (modeSlugs, t); }
-juce::String CtMode::nameForType (int t)  { return textAt (modeNames, t); }
+juce::String CtMode::slugForType (int t) { return textAt (modeSlugs, t); }
+juce::String CtMode::nameForType (int t) { return textAt (modeNames, t); }
 
 CtKind::CtKind (const juce::String& text)
     : type (static_cast<Type> (indexOf (kindSlugs, text)))
 {
 }
 
-juce::String CtKind::slugForType (int t)  { return textAt (kindSlugs, t); }
+juce::String CtKind::slugForType (int t) { return textAt (kindSlugs, t); }
 
 CtType::CtType (const juce::String& text)
     : type (static_cast<Type> (indexOf (typeSlugs, text)))
 {
 }
 
-juce::String CtType::slugForType (int t)  { return textAt (typeSlugs, t); }
+juce::String CtType::slugForType (int t) { return textAt (typeSlugs, t); }
 
 //==============================================================================
 CtMap::CtMap()
@@ -166,8 +166,7 @@ juce::Result CtMap::assign (int id, const CtAssignment& change)
             entry[1] = (juce::uint8) *change.value;
     }
 
-    const auto write = [&control] (const juce::Identifier& property, const juce::var& v)
-    {
+    const auto write = [&control] (const juce::Identifier& property, const juce::var& v) {
         // juce::var equality converts, so the text "7" from a file already holds 7.
         if (! (control[property] == v))
             control.setProperty (property, v, nullptr);
@@ -258,7 +257,7 @@ int ControlSorter::compareElements (const juce::ValueTree& first, const juce::Va
 {
     // Ids from a file can be any integer: subtract wide so the sign stays right.
     const auto difference = (juce::int64) static_cast<int> (first[Tags::id])
-                          - (juce::int64) static_cast<int> (second[Tags::id]);
+                            - (juce::int64) static_cast<int> (second[Tags::id]);
 
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
                                (juce::int64) std::numeric_limits<int>::max(),

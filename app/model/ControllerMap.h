@@ -11,18 +11,18 @@
 */
 namespace Tags
 {
-    inline const juce::Identifier modes    { "modes" };
-    inline const juce::Identifier map      { "map" };
-    inline const juce::Identifier mode     { "mode" };
-    inline const juce::Identifier name     { "name" };
-    inline const juce::Identifier controls { "controls" };
-    inline const juce::Identifier control  { "control" };
-    inline const juce::Identifier id       { "id" };
-    inline const juce::Identifier kind     { "kind" };
-    inline const juce::Identifier type     { "type" };
-    inline const juce::Identifier chan     { "chan" };
-    inline const juce::Identifier value    { "value" };
-}
+inline const juce::Identifier modes { "modes" };
+inline const juce::Identifier map { "map" };
+inline const juce::Identifier mode { "mode" };
+inline const juce::Identifier name { "name" };
+inline const juce::Identifier controls { "controls" };
+inline const juce::Identifier control { "control" };
+inline const juce::Identifier id { "id" };
+inline const juce::Identifier kind { "kind" };
+inline const juce::Identifier type { "type" };
+inline const juce::Identifier chan { "chan" };
+inline const juce::Identifier value { "value" };
+} // namespace Tags
 
 //==============================================================================
 /** The control mode of the device: which protocol its buttons speak.
@@ -48,7 +48,7 @@ public:
     /** Parses a slug, ignoring blanks around it; anything else gives Mackie. */
     explicit CtMode (const juce::String& text);
 
-    operator Type() const noexcept   { return type; }
+    operator Type() const noexcept { return type; }
 
     /** "Mackie", "Logic", "Pro Tools", "User Defined"; empty outside 0..3. */
     static juce::String slugForType (int t);
@@ -83,7 +83,7 @@ public:
     /** Exact, case-sensitive match of a slug; anything else gives Button. */
     explicit CtKind (const juce::String& text);
 
-    operator Type() const noexcept   { return type; }
+    operator Type() const noexcept { return type; }
 
     /** "button", "knob", "jog-wheel", "fader", "master-fader"; empty outside 0..4. */
     static juce::String slugForType (int t);
@@ -111,7 +111,7 @@ public:
     /** Exact, case-sensitive match of a slug; anything else gives Note. */
     explicit CtType (const juce::String& text);
 
-    operator Type() const noexcept   { return type; }
+    operator Type() const noexcept { return type; }
 
     /** "note", "cc", "pitch"; empty outside 0..2. */
     static juce::String slugForType (int t);
@@ -223,7 +223,7 @@ public:
                       juce::Array<juce::ValueTree>& faders,
                       juce::Array<juce::ValueTree>& masterFaders) const;
 
-    juce::ValueTree getTree() const   { return tree; }
+    juce::ValueTree getTree() const { return tree; }
 
     //==============================================================================
     /** The map's data; shared, not owned (a juce::ValueTree is a reference). */

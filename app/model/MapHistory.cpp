@@ -2,15 +2,15 @@
 
 namespace
 {
-    constexpr int numControls = 50;
+constexpr int numControls = 50;
 
-    bool changesSomething (const CtAssignment& change, const CtAssignment& now)
-    {
-        return (change.type && change.type != now.type)
-            || (change.chan && change.chan != now.chan)
-            || (change.value && change.value != now.value);
-    }
+bool changesSomething (const CtAssignment& change, const CtAssignment& now)
+{
+    return (change.type && change.type != now.type)
+           || (change.chan && change.chan != now.chan)
+           || (change.value && change.value != now.value);
 }
+} // namespace
 
 //==============================================================================
 /** One control of one mode's map changed. */
@@ -22,8 +22,8 @@ public:
     {
     }
 
-    bool perform() override     { return write (next); }
-    bool undo() override        { return write (previous); }
+    bool perform() override { return write (next); }
+    bool undo() override { return write (previous); }
 
 private:
     bool write (const CtAssignment& assignment)
@@ -177,6 +177,6 @@ std::optional<MapHistory::Change> MapHistory::redo()
     return undoManager.redo() ? lastChange : std::nullopt;
 }
 
-bool MapHistory::canUndo() const    { return undoManager.canUndo(); }
-bool MapHistory::canRedo() const    { return undoManager.canRedo(); }
-void MapHistory::clear()            { undoManager.clearUndoHistory(); }
+bool MapHistory::canUndo() const { return undoManager.canUndo(); }
+bool MapHistory::canRedo() const { return undoManager.canRedo(); }
+void MapHistory::clear() { undoManager.clearUndoHistory(); }

@@ -79,7 +79,7 @@ public:
     /** Forgets every step. */
     void clear();
 
-    juce::UndoManager& getUndoManager() noexcept      { return undoManager; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
 private:
     class EditStep;

@@ -2,22 +2,22 @@
 
 namespace
 {
-    std::unique_ptr<SimulationMode> simulationFor (const RunOptions& options)
-    {
-        if (! options.simulatedMidi)
-            return {};
+std::unique_ptr<SimulationMode> simulationFor (const RunOptions& options)
+{
+    if (! options.simulatedMidi)
+        return {};
 
-        return std::make_unique<SimulationMode> (options.simulationLog, options.simulationDelivery);
-    }
-
-    zorvane::MidiBackend& midiFor (SimulationMode* simulation, zorvane::MidiBackend& system)
-    {
-        if (simulation != nullptr)
-            return simulation->getBus();
-
-        return system;
-    }
+    return std::make_unique<SimulationMode> (options.simulationLog, options.simulationDelivery);
 }
+
+zorvane::MidiBackend& midiFor (SimulationMode* simulation, zorvane::MidiBackend& system)
+{
+    if (simulation != nullptr)
+        return simulation->getBus();
+
+    return system;
+}
+} // namespace
 
 //==============================================================================
 AppServices::AppServices (const RunOptions& options)

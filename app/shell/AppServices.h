@@ -25,11 +25,11 @@ public:
     ~AppServices();
 
     //==============================================================================
-    zorvane::Services& getServices() noexcept               { return services; }
-    EditorDialogs& getEditorDialogs() noexcept              { return editorDialogs; }
+    zorvane::Services& getServices() noexcept { return services; }
+    EditorDialogs& getEditorDialogs() noexcept { return editorDialogs; }
 
     /** The simulated device's bus and device, or nullptr when MIDI is the system's. */
-    SimulationMode* getSimulation() noexcept                { return simulation.get(); }
+    SimulationMode* getSimulation() noexcept { return simulation.get(); }
 
     /** What the device model talks to and where it keeps its settings. */
     DalviPlus::Environment getDeviceEnvironment();

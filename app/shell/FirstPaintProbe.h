@@ -46,7 +46,8 @@ public:
         painted = true;
 
         const auto now = std::chrono::duration_cast<std::chrono::microseconds> (
-                             std::chrono::system_clock::now().time_since_epoch()).count();
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
         std::printf ("first-paint-us %lld\n", (long long) now);
         std::fflush (stdout);
 

@@ -19,11 +19,11 @@
 
 namespace
 {
-    constexpr auto applicationName = "Dalvi V+ Travik";
-    constexpr int escapeKeyCode = 27;
+constexpr auto applicationName = "Dalvi V+ Travik";
+constexpr int escapeKeyCode = 27;
 
-    const juce::Colour windowBackground { 0xffeeeeee };
-}
+const juce::Colour windowBackground { 0xffeeeeee };
+} // namespace
 
 //==============================================================================
 MainApp::MainApp() = default;
@@ -37,9 +37,9 @@ MainApp::~MainApp()
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
-const juce::String MainApp::getApplicationName()    { return applicationName; }
+const juce::String MainApp::getApplicationName() { return applicationName; }
 const juce::String MainApp::getApplicationVersion() { return juce::String ("V") + TravikVersion::number; }
-bool MainApp::moreThanOneInstanceAllowed()          { return false; }
+bool MainApp::moreThanOneInstanceAllowed() { return false; }
 
 void MainApp::initialise (const juce::String&)
 {
@@ -163,9 +163,9 @@ MainApp::MainWindow::~MainWindow()
 {
     clearContentComponent();
 
-   #if JUCE_MAC
+#if JUCE_MAC
     juce::MenuBarModel::setMacMainMenu (nullptr);
-   #endif
+#endif
 }
 
 bool MainApp::MainWindow::keyPressed (const juce::KeyPress& key)

@@ -21,7 +21,7 @@ public:
     void request();
 
     /** True while a request waits. */
-    bool isPending() const noexcept     { return isTimerRunning(); }
+    bool isPending() const noexcept { return isTimerRunning(); }
 
 private:
     void timerCallback() override;
@@ -46,7 +46,7 @@ public:
     explicit KeyboardBreak (std::function<void()> onBreak);
     ~KeyboardBreak();
 
-    bool isActive() const noexcept      { return active; }
+    bool isActive() const noexcept { return active; }
 
 private:
     std::function<void()> onBreak;

@@ -2,20 +2,19 @@
 
 namespace
 {
-    juce::File fileFrom (const juce::String& text)
-    {
-        if (text.trim().isEmpty())
-            return {};
+juce::File fileFrom (const juce::String& text)
+{
+    if (text.trim().isEmpty())
+        return {};
 
-        return juce::File::getCurrentWorkingDirectory().getChildFile (text.trim());
-    }
+    return juce::File::getCurrentWorkingDirectory().getChildFile (text.trim());
 }
+} // namespace
 
 //==============================================================================
 RunOptions RunOptions::fromEnvironment()
 {
-    return fromVariables ([] (const char* name)
-    {
+    return fromVariables ([] (const char* name) {
         return juce::SystemStats::getEnvironmentVariable (name, {});
     });
 }

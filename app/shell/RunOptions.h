@@ -35,10 +35,10 @@
 struct RunOptions
 {
     bool simulatedMidi = false;
-    juce::File simulationLog;           // juce::File() when not logging
+    juce::File simulationLog; // juce::File() when not logging
     zorvane::VirtualMidiBackend::Delivery simulationDelivery = SimulatedLatency::standard();
-    juce::String problem;               // why a variable's value was not taken, or empty
-    juce::File settingsFolder;          // juce::File() for the system's folders
+    juce::String problem;      // why a variable's value was not taken, or empty
+    juce::File settingsFolder; // juce::File() for the system's folders
 
     /** Reads the process's environment. */
     static RunOptions fromEnvironment();

@@ -7,8 +7,7 @@ SimulationMode::SimulationMode (const juce::File& transferLog, zorvane::VirtualM
 
     // After a firmware upgrade (the bootloader's reset), what the bootloader holds.
     auto& bootloader = device.getBootloader();
-    bootloader.onReset = [this, leaveUpgradeMode = bootloader.onReset]
-    {
+    bootloader.onReset = [this, leaveUpgradeMode = bootloader.onReset] {
         if (leaveUpgradeMode != nullptr)
             leaveUpgradeMode();
 

@@ -28,8 +28,8 @@ public:
     ~SimulationMode();
 
     //==============================================================================
-    zorvane::VirtualMidiBackend& getBus() noexcept  { return bus; }
-    SimulatedDalvi& getDevice() noexcept            { return device; }
+    zorvane::VirtualMidiBackend& getBus() noexcept { return bus; }
+    SimulatedDalvi& getDevice() noexcept { return device; }
 
     /** The messages as `travik bytes` prints them: one a line, bytes in upper-case
         hex separated by blanks.

@@ -6,24 +6,24 @@
 
 namespace
 {
-    const juce::Colour background { 0xff222222 };
-    const juce::Colour textColour { 0xffeeeeee };
+const juce::Colour background { 0xff222222 };
+const juce::Colour textColour { 0xffeeeeee };
 
-    std::unique_ptr<juce::Label> makeLabel (const juce::String& componentName, const juce::String& text,
-                                            const juce::Font& font, juce::Justification justification)
-    {
-        auto label = std::make_unique<juce::Label> (componentName, text);
-        label->setFont (font);
-        label->setJustificationType (justification);
-        label->setEditable (false, false, false);
+std::unique_ptr<juce::Label> makeLabel (const juce::String& componentName, const juce::String& text,
+                                        const juce::Font& font, juce::Justification justification)
+{
+    auto label = std::make_unique<juce::Label> (componentName, text);
+    label->setFont (font);
+    label->setJustificationType (justification);
+    label->setEditable (false, false, false);
 
-        // The editor never opens, but keep it readable on the dark ground should it ever.
-        label->setColour (juce::Label::textColourId, textColour);
-        label->setColour (juce::TextEditor::textColourId, textColour);
-        label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-        return label;
-    }
+    // The editor never opens, but keep it readable on the dark ground should it ever.
+    label->setColour (juce::Label::textColourId, textColour);
+    label->setColour (juce::TextEditor::textColourId, textColour);
+    label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+    return label;
 }
+} // namespace
 
 //==============================================================================
 AboutComponent::AboutComponent()

@@ -25,7 +25,7 @@ public:
     static juce::String getVersionText();
 
     /** Where the link's tooltip comes from. */
-    const HoverTooltips& getTooltips() const noexcept   { return tooltips; }
+    const HoverTooltips& getTooltips() const noexcept { return tooltips; }
 
 private:
     //==============================================================================

@@ -5,45 +5,45 @@
 
 namespace
 {
-    constexpr int noteOnCode = 9;
-    constexpr int controlChangeCode = 11;
-    constexpr int pitchBendCode = 14;
+constexpr int noteOnCode = 9;
+constexpr int controlChangeCode = 11;
+constexpr int pitchBendCode = 14;
 
-    /** The mode of the map being edited; Mackie when there is no device model
-        (only during shutdown, after the model is gone).
-    */
-    CtMode currentMapMode()
-    {
-        if (auto* model = DalviPlus::singletonHolder.get())
-            return model->getCurrentMap().getCtMode();
+/** The mode of the map being edited; Mackie when there is no device model
+    (only during shutdown, after the model is gone).
+*/
+CtMode currentMapMode()
+{
+    if (auto* model = DalviPlus::singletonHolder.get())
+        return model->getCurrentMap().getCtMode();
 
-        return CtMode::Mackie;
-    }
-
-    /** A record of NOTE, or empty for a number the table does not hold (a code
-        table entry written from a file can carry any byte).
-    */
-    juce::String noteName (int number)
-    {
-        if (number < 0 || number >= 128)
-            return {};
-
-        return Arrays::NOTE[number];
-    }
-
-    /** " C(4)" -> "C4", "C#(-1)" -> "C#-1": the padding and brackets line the
-        labels up, but a screen reader would read them out.
-    */
-    juce::String spokenNoteName (int number)
-    {
-        return noteName (number).trim().removeCharacters ("()");
-    }
-
-    juce::String proToolsFunctionName (int flag, const juce::var& value)
-    {
-        return Defa::getName (CtMode::ProTools, flag, Defa::indexForvalue (CtMode::ProTools, flag, (int) value));
-    }
+    return CtMode::Mackie;
 }
+
+/** A record of NOTE, or empty for a number the table does not hold (a code
+    table entry written from a file can carry any byte).
+*/
+juce::String noteName (int number)
+{
+    if (number < 0 || number >= 128)
+        return {};
+
+    return Arrays::NOTE[number];
+}
+
+/** " C(4)" -> "C4", "C#(-1)" -> "C#-1": the padding and brackets line the
+    labels up, but a screen reader would read them out.
+*/
+juce::String spokenNoteName (int number)
+{
+    return noteName (number).trim().removeCharacters ("()");
+}
+
+juce::String proToolsFunctionName (int flag, const juce::var& value)
+{
+    return Defa::getName (CtMode::ProTools, flag, Defa::indexForvalue (CtMode::ProTools, flag, (int) value));
+}
+} // namespace
 
 //==============================================================================
 MappableButton::MappableButton (const juce::String& name)
@@ -107,10 +107,14 @@ juce::String MappableButton::getLabelText()
 
     switch (Defa::getMsgType (mode, id))
     {
-        case noteOnCode:        return noteName (Defa::getMsVal (id));
-        case controlChangeCode: return "CC" + juce::String (Defa::getMsVal (id));
-        case pitchBendCode:     return "PB." + juce::String (Defa::getChan (mode, id));
-        default:                return "ErrOnMidiMsgType";
+        case noteOnCode:
+            return noteName (Defa::getMsVal (id));
+        case controlChangeCode:
+            return "CC" + juce::String (Defa::getMsVal (id));
+        case pitchBendCode:
+            return "PB." + juce::String (Defa::getChan (mode, id));
+        default:
+            return "ErrOnMidiMsgType";
     }
 }
 
@@ -129,10 +133,14 @@ juce::String MappableButton::getSpokenAssignment() const
 
     switch (Defa::getMsgType (mode, id))
     {
-        case noteOnCode:        return "Note On, " + channel + ", " + spokenNoteName (number);
-        case controlChangeCode: return "Control Change, " + channel + ", controller " + juce::String (number);
-        case pitchBendCode:     return "Pitch Bend, " + channel;
-        default:                return "Unknown message type";
+        case noteOnCode:
+            return "Note On, " + channel + ", " + spokenNoteName (number);
+        case controlChangeCode:
+            return "Control Change, " + channel + ", controller " + juce::String (number);
+        case pitchBendCode:
+            return "Pitch Bend, " + channel;
+        default:
+            return "Unknown message type";
     }
 }
 

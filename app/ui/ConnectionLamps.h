@@ -33,8 +33,8 @@ public:
     bool flashEnded (int flash);
 
     //==============================================================================
-    bool isUsbLit() const noexcept      { return usbLit; }
-    bool isMidiLit() const noexcept     { return midiLit; }
+    bool isUsbLit() const noexcept { return usbLit; }
+    bool isMidiLit() const noexcept { return midiLit; }
 
 private:
     zorvane::MidiBackend& ports;

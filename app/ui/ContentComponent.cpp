@@ -11,99 +11,99 @@
 
 namespace
 {
-    const juce::Colour groundColour { 0xffeeeeee };
-    const juce::Colour panelColour { 0xffc8c8c8 };
-    const juce::Colour panelOutlineColour { 0xffbbbbbb };
-    const juce::Colour aboutHintColour { 0xdfffffff };
+const juce::Colour groundColour { 0xffeeeeee };
+const juce::Colour panelColour { 0xffc8c8c8 };
+const juce::Colour panelOutlineColour { 0xffbbbbbb };
+const juce::Colour aboutHintColour { 0xdfffffff };
 
-    // The lit lamps: "USB" green while the port is there, "MIDI" red as a map goes out.
-    const juce::Colour usbLampColour { 0xff39d353 };
-    const juce::Colour midiLampColour { 0xffff4a2e };
+// The lit lamps: "USB" green while the port is there, "MIDI" red as a map goes out.
+const juce::Colour usbLampColour { 0xff39d353 };
+const juce::Colour midiLampColour { 0xffff4a2e };
 
-    /** The lens of a lamp as the background draws it (tools/drawart), 7 pixels
-        across, and the glow of a lit one around it.
-    */
-    juce::Rectangle<float> lampLens (juce::Point<float> centre)     { return juce::Rectangle<float> (7.0f, 7.0f).withCentre (centre); }
-    juce::Rectangle<float> lampGlow (juce::Point<float> centre)     { return lampLens (centre).expanded (5.0f); }
+/** The lens of a lamp as the background draws it (tools/drawart), 7 pixels
+    across, and the glow of a lit one around it.
+*/
+juce::Rectangle<float> lampLens (juce::Point<float> centre) { return juce::Rectangle<float> (7.0f, 7.0f).withCentre (centre); }
+juce::Rectangle<float> lampGlow (juce::Point<float> centre) { return lampLens (centre).expanded (5.0f); }
 
-    void paintLitLamp (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour)
-    {
-        const auto lens = lampLens (centre);
-        const auto glow = lampGlow (centre);
+void paintLitLamp (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour)
+{
+    const auto lens = lampLens (centre);
+    const auto glow = lampGlow (centre);
 
-        g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.5f), centre,
-                                                 colour.withAlpha (0.0f), { glow.getRight(), centre.y }, true));
-        g.fillEllipse (glow);
+    g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.5f), centre,
+                                             colour.withAlpha (0.0f), { glow.getRight(), centre.y }, true));
+    g.fillEllipse (glow);
 
-        g.setGradientFill (juce::ColourGradient (colour.brighter (0.7f), lens.getTopLeft(),
-                                                 colour, lens.getBottomRight(), false));
-        g.fillEllipse (lens);
+    g.setGradientFill (juce::ColourGradient (colour.brighter (0.7f), lens.getTopLeft(),
+                                             colour, lens.getBottomRight(), false));
+    g.fillEllipse (lens);
 
-        g.setColour (juce::Colours::white.withAlpha (0.6f));
-        g.fillEllipse (juce::Rectangle<float> (2.5f, 2.0f).withCentre (centre.translated (-1.2f, -1.4f)));
-    }
-
-    constexpr auto aboutHintText = "About..";
-
-    constexpr int numChannels = 16;
-
-    DalviPlus* deviceModel()
-    {
-        return DalviPlus::singletonHolder.get();
-    }
-
-    CtMode currentMode()
-    {
-        if (auto* model = deviceModel())
-            return model->getCurrentCtMode();
-
-        return CtMode::Mackie;
-    }
-
-    /** What the user is told after a load that did not take all of the file. */
-    juce::String describeNotTaken (const juce::StringArray& notes)
-    {
-        constexpr int maxLines = 8;
-        juce::StringArray lines;
-        lines.add ("The file was loaded, but not all of it as it stands:");
-
-        for (int i = 0; i < juce::jmin (notes.size(), maxLines); ++i)
-            lines.add (notes[i]);
-
-        if (notes.size() > maxLines)
-            lines.add ("and " + juce::String (notes.size() - maxLines) + " more");
-
-        return lines.joinIntoString ("\n");
-    }
-
-    /** True when the image, drawn at the view's origin, hides every pixel of it. */
-    bool coversOpaquely (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        return image.isValid() && ! image.hasAlphaChannel() && image.getBounds().contains (area);
-    }
-
-    /** The file a map is saved to when the user typed `chosen`: a name without an
-        extension gets the map files' one, so that "Load File", which shows only
-        those, offers the file again. A name with any other extension is the
-        user's choice and stays.
-    */
-    juce::File withMapFileExtension (const juce::File& chosen)
-    {
-        const auto extension = chosen.getFileExtension();
-
-        if (extension.isNotEmpty() && extension != ".")
-            return chosen;
-
-        return chosen.withFileExtension ("travik");
-    }
-
-    void setUpCaption (juce::Label& caption, const juce::String& text)
-    {
-        caption.setText (text, juce::dontSendNotification);
-        caption.setColour (juce::Label::textColourId, juce::Colours::black);
-        caption.setJustificationType (juce::Justification::centred);
-    }
+    g.setColour (juce::Colours::white.withAlpha (0.6f));
+    g.fillEllipse (juce::Rectangle<float> (2.5f, 2.0f).withCentre (centre.translated (-1.2f, -1.4f)));
 }
+
+constexpr auto aboutHintText = "About..";
+
+constexpr int numChannels = 16;
+
+DalviPlus* deviceModel()
+{
+    return DalviPlus::singletonHolder.get();
+}
+
+CtMode currentMode()
+{
+    if (auto* model = deviceModel())
+        return model->getCurrentCtMode();
+
+    return CtMode::Mackie;
+}
+
+/** What the user is told after a load that did not take all of the file. */
+juce::String describeNotTaken (const juce::StringArray& notes)
+{
+    constexpr int maxLines = 8;
+    juce::StringArray lines;
+    lines.add ("The file was loaded, but not all of it as it stands:");
+
+    for (int i = 0; i < juce::jmin (notes.size(), maxLines); ++i)
+        lines.add (notes[i]);
+
+    if (notes.size() > maxLines)
+        lines.add ("and " + juce::String (notes.size() - maxLines) + " more");
+
+    return lines.joinIntoString ("\n");
+}
+
+/** True when the image, drawn at the view's origin, hides every pixel of it. */
+bool coversOpaquely (const juce::Image& image, juce::Rectangle<int> area)
+{
+    return image.isValid() && ! image.hasAlphaChannel() && image.getBounds().contains (area);
+}
+
+/** The file a map is saved to when the user typed `chosen`: a name without an
+    extension gets the map files' one, so that "Load File", which shows only
+    those, offers the file again. A name with any other extension is the
+    user's choice and stays.
+*/
+juce::File withMapFileExtension (const juce::File& chosen)
+{
+    const auto extension = chosen.getFileExtension();
+
+    if (extension.isNotEmpty() && extension != ".")
+        return chosen;
+
+    return chosen.withFileExtension ("travik");
+}
+
+void setUpCaption (juce::Label& caption, const juce::String& text)
+{
+    caption.setText (text, juce::dontSendNotification);
+    caption.setColour (juce::Label::textColourId, juce::Colours::black);
+    caption.setJustificationType (juce::Justification::centred);
+}
+} // namespace
 
 //==============================================================================
 ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBackend& ports)
@@ -469,8 +469,7 @@ void ContentComponent::sendData()
         repaintLamp (midiLampCentre());
 
         juce::Timer::callAfterDelay (ConnectionLamps::flashMilliseconds,
-                                     [view = juce::Component::SafePointer<ContentComponent> (this), flash]
-                                     {
+                                     [view = juce::Component::SafePointer<ContentComponent> (this), flash] {
                                          if (view != nullptr)
                                              view->endMidiFlash (flash);
                                      });

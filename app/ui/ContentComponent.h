@@ -79,25 +79,25 @@ public:
 
     //==============================================================================
     // The children, for whoever drives the view without a mouse.
-    CtModeComboBox& getModeComboBox()           { return modeComboBox; }
-    MapComboBox& getValueComboBox()             { return valueComboBox; }
-    MapComboBox& getChannelComboBox()           { return channelComboBox; }
-    MapComboBox& getMsgTypeComboBox()           { return msgTypeComboBox; }
-    juce::Label& getValueCaption()              { return valueCaption; }
-    ControlSection& getControlSection()         { return controlSection; }
+    CtModeComboBox& getModeComboBox() { return modeComboBox; }
+    MapComboBox& getValueComboBox() { return valueComboBox; }
+    MapComboBox& getChannelComboBox() { return channelComboBox; }
+    MapComboBox& getMsgTypeComboBox() { return msgTypeComboBox; }
+    juce::Label& getValueCaption() { return valueCaption; }
+    ControlSection& getControlSection() { return controlSection; }
 
     /** The command button with this text, or nullptr. */
     CommandButton* findCommandButton (const juce::String& text);
 
     /** True while the pointer rests on the logo, which is when the About hint shows. */
-    bool isLogoHovered() const noexcept         { return logoHovered; }
+    bool isLogoHovered() const noexcept { return logoHovered; }
 
     /** What the "USB" and "MIDI" lamps show. */
-    const ConnectionLamps& getLamps() const noexcept    { return lamps; }
+    const ConnectionLamps& getLamps() const noexcept { return lamps; }
 
     /** Where the background draws the two lamps (centres of their lenses). */
-    static juce::Point<float> usbLampCentre()   { return { 942.0f, 134.0f }; }
-    static juce::Point<float> midiLampCentre()  { return { 942.0f, 174.0f }; }
+    static juce::Point<float> usbLampCentre() { return { 942.0f, 134.0f }; }
+    static juce::Point<float> midiLampCentre() { return { 942.0f, 174.0f }; }
 
 private:
     //==============================================================================

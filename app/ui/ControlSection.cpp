@@ -4,11 +4,11 @@
 
 namespace
 {
-    const juce::Colour buttonColour { 0x24202020 };
-    const juce::Colour selectedButtonColour { 0x706655a8 };
-    const juce::Colour buttonTextColour { 0xffd0ffff };
-    const juce::Colour captionBackground { 0x0affffff };
-}
+const juce::Colour buttonColour { 0x24202020 };
+const juce::Colour selectedButtonColour { 0x706655a8 };
+const juce::Colour buttonTextColour { 0xffd0ffff };
+const juce::Colour captionBackground { 0x0affffff };
+} // namespace
 
 //==============================================================================
 ControlSection::ControlSection()

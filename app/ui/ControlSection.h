@@ -28,8 +28,8 @@ public:
     void setButtonTypes();
 
     /** Button k shows control id k + 1. */
-    MappableButton& getButton (int index) const      { return *controlButtons.getUnchecked (index); }
-    juce::Label& getCaption (int index) const        { return *captionLabels.getUnchecked (index); }
+    MappableButton& getButton (int index) const { return *controlButtons.getUnchecked (index); }
+    juce::Label& getCaption (int index) const { return *captionLabels.getUnchecked (index); }
 
     //==============================================================================
     void paint (juce::Graphics&) override;

@@ -4,11 +4,11 @@
 
 namespace
 {
-    bool namesDalvi (const juce::String& portName)
-    {
-        return portName.containsIgnoreCase ("Dalvi");
-    }
+bool namesDalvi (const juce::String& portName)
+{
+    return portName.containsIgnoreCase ("Dalvi");
 }
+} // namespace
 
 //==============================================================================
 DeviceSelectComponent::DeviceSelectComponent (zorvane::MidiBackend& midi)

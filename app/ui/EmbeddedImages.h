@@ -14,16 +14,16 @@
 */
 namespace EmbeddedImages
 {
-    /** The same image, with the same pixel format and pixels, that
-        juce::ImageCache::getFromMemory (data, size) gives, shared through the
-        image cache under the same key, so either way finds it there. Formats the
-        row-by-row decoder does not handle (interlaced PNGs, anything that is not
-        a PNG) go to JUCE's own loader.
-    */
-    juce::Image getFromMemory (const void* data, int size);
+/** The same image, with the same pixel format and pixels, that
+    juce::ImageCache::getFromMemory (data, size) gives, shared through the
+    image cache under the same key, so either way finds it there. Formats the
+    row-by-row decoder does not handle (interlaced PNGs, anything that is not
+    a PNG) go to JUCE's own loader.
+*/
+juce::Image getFromMemory (const void* data, int size);
 
-    /** Only the decoding, without the cache: an invalid image when the data is
-        not a PNG this decoder handles.
-    */
-    juce::Image decodePng (const void* data, size_t size);
-}
+/** Only the decoding, without the cache: an invalid image when the data is
+    not a PNG this decoder handles.
+*/
+juce::Image decodePng (const void* data, size_t size);
+} // namespace EmbeddedImages

@@ -25,7 +25,7 @@ public:
     ~HoverTooltips() override;
 
     /** The tooltip window, while the pointer is over the area; otherwise nullptr. */
-    juce::TooltipWindow* getTooltipWindow() const noexcept   { return tooltipWindow.get(); }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
 
     //==============================================================================
     void mouseEnter (const juce::MouseEvent&) override;

@@ -8,7 +8,7 @@
 
 namespace
 {
-    constexpr auto mapFilePattern = "*.travik";
+constexpr auto mapFilePattern = "*.travik";
 }
 
 //==============================================================================

@@ -2,40 +2,40 @@
 
 namespace
 {
-    constexpr float heightStep = 0.25f;
+constexpr float heightStep = 0.25f;
 
-    /** The words filled greedily into lines no wider than `width`, or nothing if
-        a word alone is wider.
-    */
-    juce::StringArray fillLines (const juce::Font& font, const juce::StringArray& words, float width)
+/** The words filled greedily into lines no wider than `width`, or nothing if
+    a word alone is wider.
+*/
+juce::StringArray fillLines (const juce::Font& font, const juce::StringArray& words, float width)
+{
+    juce::StringArray lines;
+    juce::String line;
+
+    for (const auto& word : words)
     {
-        juce::StringArray lines;
-        juce::String line;
+        if (font.getStringWidthFloat (word) > width)
+            return {};
 
-        for (const auto& word : words)
+        const auto longer = line.isEmpty() ? word : line + " " + word;
+
+        if (line.isNotEmpty() && font.getStringWidthFloat (longer) > width)
         {
-            if (font.getStringWidthFloat (word) > width)
-                return {};
-
-            const auto longer = line.isEmpty() ? word : line + " " + word;
-
-            if (line.isNotEmpty() && font.getStringWidthFloat (longer) > width)
-            {
-                lines.add (line);
-                line = word;
-            }
-            else
-            {
-                line = longer;
-            }
-        }
-
-        if (line.isNotEmpty())
             lines.add (line);
-
-        return lines;
+            line = word;
+        }
+        else
+        {
+            line = longer;
+        }
     }
+
+    if (line.isNotEmpty())
+        lines.add (line);
+
+    return lines;
 }
+} // namespace
 
 //==============================================================================
 WordFitting::Fit WordFitting::fit (const juce::Font& font, const juce::String& text,

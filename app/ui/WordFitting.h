@@ -9,27 +9,27 @@
 */
 namespace WordFitting
 {
-    struct Fit
-    {
-        /** The font the lines are drawn in. */
-        juce::Font font;
+struct Fit
+{
+    /** The font the lines are drawn in. */
+    juce::Font font;
 
-        /** The text's words, one line each entry; empty when nothing fits. */
-        juce::StringArray lines;
+    /** The text's words, one line each entry; empty when nothing fits. */
+    juce::StringArray lines;
 
-        bool fits() const noexcept  { return ! lines.isEmpty(); }
-    };
+    bool fits() const noexcept { return ! lines.isEmpty(); }
+};
 
-    /** The largest font, from `font` down to `smallestHeight` in quarter steps,
-        in which the words of `text` (separated by blanks) fill at most as many
-        lines as the height takes, each line no wider than `width`. Each line is
-        as full as it can be. Returns no lines when even the smallest font leaves
-        a word wider than `width` or the lines taller than `height`.
-    */
-    Fit fit (const juce::Font& font, const juce::String& text, float width, float height, float smallestHeight);
+/** The largest font, from `font` down to `smallestHeight` in quarter steps,
+    in which the words of `text` (separated by blanks) fill at most as many
+    lines as the height takes, each line no wider than `width`. Each line is
+    as full as it can be. Returns no lines when even the smallest font leaves
+    a word wider than `width` or the lines taller than `height`.
+*/
+Fit fit (const juce::Font& font, const juce::String& text, float width, float height, float smallestHeight);
 
-    /** The glyphs of a fit, each line centred in `area` and the lines together
-        centred vertically.
-    */
-    juce::GlyphArrangement arrange (const Fit& fit, juce::Rectangle<float> area);
-}
+/** The glyphs of a fit, each line centred in `area` and the lines together
+    centred vertically.
+*/
+juce::GlyphArrangement arrange (const Fit& fit, juce::Rectangle<float> area);
+} // namespace WordFitting

@@ -28,108 +28,108 @@
 
 namespace
 {
-    constexpr int imageSize = 63487;
-    constexpr int numBlocks = (imageSize + 511) / 512;
-    constexpr int pausesPerBlock = 530 / 2;
-    constexpr int commandBytes = 17;
-    constexpr int sliceMs = 33;
+constexpr int imageSize = 63487;
+constexpr int numBlocks = (imageSize + 511) / 512;
+constexpr int pausesPerBlock = 530 / 2;
+constexpr int commandBytes = 17;
+constexpr int sliceMs = 33;
 
-    constexpr double floorMs = commandBytes * 1          // connect
-                             + commandBytes * 1 + 100    // erase
-                             + numBlocks * (pausesPerBlock * 1 + sliceMs)
-                             + commandBytes * 2;         // reset
+constexpr double floorMs = commandBytes * 1         // connect
+                           + commandBytes * 1 + 100 // erase
+                           + numBlocks * (pausesPerBlock * 1 + sliceMs)
+                           + commandBytes * 2; // reset
 
-    using Clock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
-    double secondsSince (Clock::time_point start)
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+void setRatioToFloor (benchmark::State& state)
+{
+    state.counters["ratio_to_floor"] = benchmark::Counter ((double) state.iterations() * floorMs / 1000.0,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+struct NoProgress final : zorvane::TransferObserver
+{
+    void setProgress (double) override {}
+    void setStatusText (const juce::String&) override {}
+};
+
+void firmwareUpload (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::TemporaryFile image (".bin");
     {
-        return std::chrono::duration<double> (Clock::now() - start).count();
+        juce::MemoryBlock data ((size_t) imageSize);
+        juce::Random random (imageSize);
+
+        for (size_t i = 0; i < data.getSize(); ++i)
+            data[i] = (char) random.nextInt (256);
+
+        image.getFile().replaceWithData (data.getData(), data.getSize());
     }
 
-    void setRatioToFloor (benchmark::State& state)
+    zorvane::VirtualMidiBackend bus;
+    SimulatedDalvi device (bus);
+    NoProgress progress;
+
+    for (auto _ : state)
     {
-        state.counters["ratio_to_floor"] = benchmark::Counter ((double) state.iterations() * floorMs / 1000.0,
-                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        // As the command line does: the upgrade request to the device's normal
+        // port brings up its bootloader (not timed).
+        if (auto out = zorvane::MidiPorts::openOutputNamed (bus, device.getPortName()))
+            zorvane::sendUpgradeModeEntry (*out, zorvane::Product::dalviVPlus);
+
+        const auto start = Clock::now();
+        const auto result = zorvane::uploadFirmwareImage (image.getFile(), zorvane::bootloaderPortName,
+                                                          zorvane::Product::dalviVPlus, progress, bus,
+                                                          zorvane::Waits::real());
+        state.SetIterationTime (secondsSince (start));
+
+        if (result.failed())
+            state.SkipWithError (result.getErrorMessage().toRawUTF8());
+        else if (device.getBootloader().getNumBlocks() != numBlocks)
+            state.SkipWithError ("the bootloader did not take every block");
     }
 
-    struct NoProgress final : zorvane::TransferObserver
+    setRatioToFloor (state);
+}
+
+/** The pauses and slices of one upload, in its order, with nothing sent. */
+void firmwareUploadPausesAlone (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& waits = zorvane::Waits::real();
+
+    for (auto _ : state)
     {
-        void setProgress (double) override {}
-        void setStatusText (const juce::String&) override {}
-    };
+        const auto start = Clock::now();
 
-    void firmwareUpload (benchmark::State& state)
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        const juce::TemporaryFile image (".bin");
+        for (int i = 0; i < 2 * commandBytes; ++i)
+            waits.sleep (1);
+
+        waits.sleep (100);
+
+        for (int block = 0; block < numBlocks; ++block)
         {
-            juce::MemoryBlock data ((size_t) imageSize);
-            juce::Random random (imageSize);
-
-            for (size_t i = 0; i < data.getSize(); ++i)
-                data[i] = (char) random.nextInt (256);
-
-            image.getFile().replaceWithData (data.getData(), data.getSize());
-        }
-
-        zorvane::VirtualMidiBackend bus;
-        SimulatedDalvi device (bus);
-        NoProgress progress;
-
-        for (auto _ : state)
-        {
-            // As the command line does: the upgrade request to the device's normal
-            // port brings up its bootloader (not timed).
-            if (auto out = zorvane::MidiPorts::openOutputNamed (bus, device.getPortName()))
-                zorvane::sendUpgradeModeEntry (*out, zorvane::Product::dalviVPlus);
-
-            const auto start = Clock::now();
-            const auto result = zorvane::uploadFirmwareImage (image.getFile(), zorvane::bootloaderPortName,
-                                                              zorvane::Product::dalviVPlus, progress, bus,
-                                                              zorvane::Waits::real());
-            state.SetIterationTime (secondsSince (start));
-
-            if (result.failed())
-                state.SkipWithError (result.getErrorMessage().toRawUTF8());
-            else if (device.getBootloader().getNumBlocks() != numBlocks)
-                state.SkipWithError ("the bootloader did not take every block");
-        }
-
-        setRatioToFloor (state);
-    }
-
-    /** The pauses and slices of one upload, in its order, with nothing sent. */
-    void firmwareUploadPausesAlone (benchmark::State& state)
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        auto& waits = zorvane::Waits::real();
-
-        for (auto _ : state)
-        {
-            const auto start = Clock::now();
-
-            for (int i = 0; i < 2 * commandBytes; ++i)
+            for (int i = 0; i < pausesPerBlock; ++i)
                 waits.sleep (1);
 
-            waits.sleep (100);
-
-            for (int block = 0; block < numBlocks; ++block)
-            {
-                for (int i = 0; i < pausesPerBlock; ++i)
-                    waits.sleep (1);
-
-                waits.runMessageLoop (sliceMs);
-            }
-
-            for (int i = 0; i < commandBytes; ++i)
-                waits.sleep (2);
-
-            state.SetIterationTime (secondsSince (start));
+            waits.runMessageLoop (sliceMs);
         }
 
-        setRatioToFloor (state);
+        for (int i = 0; i < commandBytes; ++i)
+            waits.sleep (2);
+
+        state.SetIterationTime (secondsSince (start));
     }
+
+    setRatioToFloor (state);
 }
+} // namespace
 
 // One upload takes over half a minute, so one of each is a run.
 BENCHMARK (firmwareUpload)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (1);

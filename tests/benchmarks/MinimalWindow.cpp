@@ -9,46 +9,46 @@
 
 namespace
 {
-    class FilledComponent final : public juce::Component
+class FilledComponent final : public juce::Component
+{
+public:
+    FilledComponent() { setSize (1000, 576); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xffeeeeee)); }
+};
+
+class MinimalWindowApp final : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "Minimal Window"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
     {
-    public:
-        FilledComponent() { setSize (1000, 576); }
+        window = std::make_unique<juce::DocumentWindow> ("Minimal Window", juce::Colour (0xffeeeeee),
+                                                         juce::DocumentWindow::minimiseButton
+                                                             | juce::DocumentWindow::closeButton);
+        window->setUsingNativeTitleBar (true);
+        window->setContentOwned (new FilledComponent(), true);
+        window->centreWithSize (window->getWidth(), window->getHeight());
+        window->setVisible (true);
+        window->setResizable (false, false);
 
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xffeeeeee)); }
-    };
+        if (FirstPaintProbe::isRequested())
+            probe = std::make_unique<FirstPaintProbe> (*window);
+    }
 
-    class MinimalWindowApp final : public juce::JUCEApplication
+    void shutdown() override
     {
-    public:
-        const juce::String getApplicationName() override    { return "Minimal Window"; }
-        const juce::String getApplicationVersion() override { return "1.0"; }
-        bool moreThanOneInstanceAllowed() override          { return true; }
+        probe = nullptr;
+        window = nullptr;
+    }
 
-        void initialise (const juce::String&) override
-        {
-            window = std::make_unique<juce::DocumentWindow> ("Minimal Window", juce::Colour (0xffeeeeee),
-                                                             juce::DocumentWindow::minimiseButton
-                                                                 | juce::DocumentWindow::closeButton);
-            window->setUsingNativeTitleBar (true);
-            window->setContentOwned (new FilledComponent(), true);
-            window->centreWithSize (window->getWidth(), window->getHeight());
-            window->setVisible (true);
-            window->setResizable (false, false);
-
-            if (FirstPaintProbe::isRequested())
-                probe = std::make_unique<FirstPaintProbe> (*window);
-        }
-
-        void shutdown() override
-        {
-            probe = nullptr;
-            window = nullptr;
-        }
-
-    private:
-        std::unique_ptr<juce::DocumentWindow> window;
-        std::unique_ptr<FirstPaintProbe> probe;
-    };
-}
+private:
+    std::unique_ptr<juce::DocumentWindow> window;
+    std::unique_ptr<FirstPaintProbe> probe;
+};
+} // namespace
 
 START_JUCE_APPLICATION (MinimalWindowApp)

@@ -16,56 +16,56 @@
 
 namespace
 {
-    constexpr int numPauses = 50;
-    constexpr double floorSeconds = numPauses * 0.002;
+constexpr int numPauses = 50;
+constexpr double floorSeconds = numPauses * 0.002;
 
-    void setRatioToFloor (benchmark::State& state)
+void setRatioToFloor (benchmark::State& state)
+{
+    state.counters["ratio_to_floor"] = benchmark::Counter ((double) state.iterations() * floorSeconds,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void transferToSimulatedDevice (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto settings = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getNonexistentChildFile ("travik-bench", {}, false);
+    zorvane::VirtualMidiBackend bus;
+    SimulatedDalvi device (bus);
+
     {
-        state.counters["ratio_to_floor"] = benchmark::Counter ((double) state.iterations() * floorSeconds,
-                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    }
-
-    void transferToSimulatedDevice (benchmark::State& state)
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        const auto settings = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("travik-bench", {}, false);
-        zorvane::VirtualMidiBackend bus;
-        SimulatedDalvi device (bus);
-
-        {
-            DalviPlus::Environment env;
-            env.settingsFolder = settings;
-            env.midi = &bus;
-            DalviPlus model (env);
-            model.setCtMode ((CtMode::Type) state.range (0));
-            model.setCurrentOutputDevice (device.getPortName());
-
-            for (auto _ : state)
-                if (model.sendCurrentMapping().failed())
-                    state.SkipWithError ("transfer failed");
-
-            setRatioToFloor (state);
-        }
-
-        settings.deleteRecursively();
-
-        if (device.getNumCompleteTransfers() != (int) state.iterations())
-            state.SkipWithError ("the device did not decode every transfer");
-    }
-
-    void transferPausesAlone (benchmark::State& state)
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        auto& waits = zorvane::Waits::real();
+        DalviPlus::Environment env;
+        env.settingsFolder = settings;
+        env.midi = &bus;
+        DalviPlus model (env);
+        model.setCtMode ((CtMode::Type) state.range (0));
+        model.setCurrentOutputDevice (device.getPortName());
 
         for (auto _ : state)
-            for (int i = 0; i < numPauses; ++i)
-                waits.sleep (2);
+            if (model.sendCurrentMapping().failed())
+                state.SkipWithError ("transfer failed");
 
         setRatioToFloor (state);
     }
+
+    settings.deleteRecursively();
+
+    if (device.getNumCompleteTransfers() != (int) state.iterations())
+        state.SkipWithError ("the device did not decode every transfer");
 }
+
+void transferPausesAlone (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& waits = zorvane::Waits::real();
+
+    for (auto _ : state)
+        for (int i = 0; i < numPauses; ++i)
+            waits.sleep (2);
+
+    setRatioToFloor (state);
+}
+} // namespace
 
 BENCHMARK (transferToSimulatedDevice)->DenseRange (0, 3)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
 BENCHMARK (transferPausesAlone)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);

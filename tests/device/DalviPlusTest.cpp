@@ -5,14 +5,14 @@
 
 namespace
 {
-    std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file)
-    {
-        auto options = DalviPlus::getSettingsOptions();
-        options.folderName = file.getParentDirectory().getFullPathName();
-        juce::PropertiesFile settings (options);
-        return settings.getXmlValue ("modes");
-    }
+std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file)
+{
+    auto options = DalviPlus::getSettingsOptions();
+    options.folderName = file.getParentDirectory().getFullPathName();
+    juce::PropertiesFile settings (options);
+    return settings.getXmlValue ("modes");
 }
+} // namespace
 
 TEST (DalviPlus, StartsWithTheFourFactoryMapsAndMackieCurrent)
 {

@@ -9,15 +9,18 @@ using namespace Arrays;
 
 namespace
 {
-    using Bytes = std::vector<juce::uint8>;
+using Bytes = std::vector<juce::uint8>;
 
-    // The factory codes copied by hand from the device's documentation, by aid
-    // (the transfer order): the Mackie Control note of each button, all on Note On
-    // channel 1, and the HUI zone/port pair of each Pro Tools function.
+// The factory codes copied by hand from the device's documentation, by aid
+// (the transfer order): the Mackie Control note of each button, all on Note On
+// channel 1, and the HUI zone/port pair of each Pro Tools function.
+// clang-format off
     const int factoryNotes[50] = { 40, 41, 54, 55, 56, 57, 58, 59, 42, 43, 62, 63, 64, 65, 66, 67, 44, 45, 80, 81,
                                    82, 83, 50, 70, 52, 53, 76, 77, 78, 79, 51, 98, 84, 85, 86, 87, 88, 89, 90, 72,
                                    60, 61, 68, 69, 96, 71, 100, 99, 97, 73 };
+// clang-format on
 
+// clang-format off
     const juce::uint8 huiPairs[50][2] = {
         { 0x0B, 0x42 }, { 0xF7, 0xF7 }, { 0x1A, 0x44 }, { 0x1A, 0x43 }, { 0x09, 0x42 }, { 0x09, 0x43 }, { 0x09, 0x45 },
         { 0x1A, 0x41 }, { 0x0C, 0x40 }, { 0x0B, 0x47 }, { 0x18, 0x42 }, { 0x18, 0x44 }, { 0x18, 0x45 }, { 0x18, 0x41 },
@@ -28,47 +31,52 @@ namespace
         { 0x19, 0x42 }, { 0x0C, 0x41 }, { 0x0D, 0x44 }, { 0x08, 0x42 }, { 0x0D, 0x42 }, { 0x0D, 0x43 }, { 0x0D, 0x40 },
         { 0x08, 0x45 }
     };
+// clang-format on
 
-    Bytes bytesOf (const juce::MidiMessage& m)
-    {
-        return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
-    }
-
-    /** The whole stream the device must see for a factory map of a mode. */
-    std::vector<Bytes> expectedFactoryStream (int mode)
-    {
-        std::vector<Bytes> stream;
-        stream.push_back ({ 0xF0, 0x1D, 0x03, 0x01, 0x2A, (juce::uint8) (mode == 2 ? 1 : 0), (juce::uint8) (mode + 1), 0x7F, 0xF7 });
-
-        for (int aid = 0; aid < 50; ++aid)
-        {
-            const juce::uint8 b0 = mode == 2 ? huiPairs[aid][0] : 0x90;
-            const juce::uint8 b1 = mode == 2 ? huiPairs[aid][1] : (juce::uint8) factoryNotes[aid];
-            stream.push_back ({ 0x9F, (juce::uint8) (b0 >> 4), (juce::uint8) (b0 & 0x0F) });
-            stream.push_back ({ 0x9F, (juce::uint8) (b1 >> 4), (juce::uint8) (b1 & 0x0F) });
-        }
-
-        stream.push_back ({ 0x9E, 0x7F, 0x7F });
-        return stream;
-    }
-
-    class Transfer : public ::testing::Test
-    {
-    protected:
-        juce::Result send()
-        {
-            return model->sendCurrentMapping();
-        }
-
-        testsupport::ScopedDeviceModel model;
-        SimulatedDalvi device { model.midi };
-    };
+Bytes bytesOf (const juce::MidiMessage& m)
+{
+    return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
 }
+
+/** The whole stream the device must see for a factory map of a mode. */
+std::vector<Bytes> expectedFactoryStream (int mode)
+{
+    std::vector<Bytes> stream;
+    stream.push_back ({ 0xF0, 0x1D, 0x03, 0x01, 0x2A, (juce::uint8) (mode == 2 ? 1 : 0), (juce::uint8) (mode + 1), 0x7F, 0xF7 });
+
+    for (int aid = 0; aid < 50; ++aid)
+    {
+        const juce::uint8 b0 = mode == 2 ? huiPairs[aid][0] : 0x90;
+        const juce::uint8 b1 = mode == 2 ? huiPairs[aid][1] : (juce::uint8) factoryNotes[aid];
+        stream.push_back ({ 0x9F, (juce::uint8) (b0 >> 4), (juce::uint8) (b0 & 0x0F) });
+        stream.push_back ({ 0x9F, (juce::uint8) (b1 >> 4), (juce::uint8) (b1 & 0x0F) });
+    }
+
+    stream.push_back ({ 0x9E, 0x7F, 0x7F });
+    return stream;
+}
+
+class Transfer : public ::testing::Test
+{
+protected:
+    juce::Result send()
+    {
+        return model->sendCurrentMapping();
+    }
+
+    testsupport::ScopedDeviceModel model;
+    SimulatedDalvi device { model.midi };
+};
+} // namespace
 
 //==============================================================================
 TEST (TransferMessages, StartMessageForEachMode)
 {
-    const struct { int mode; Bytes expected; } cases[] = {
+    const struct
+    {
+        int mode;
+        Bytes expected;
+    } cases[] = {
         { 0, { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x01, 0x7F, 0xF7 } },
         { 1, { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x02, 0x7F, 0xF7 } },
         { 2, { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x01, 0x03, 0x7F, 0xF7 } },
@@ -139,8 +147,7 @@ TEST_F (Transfer, PausesTwoMillisecondsAfterEachControl)
     std::vector<size_t> receivedAtPause;
     std::vector<long long> sleptSoFar;
 
-    model.waits.onWait = [&]
-    {
+    model.waits.onWait = [&] {
         receivedAtPause.push_back (device.getReceivedMessages().size());
         sleptSoFar.push_back (model.waits.sleptMs);
     };
@@ -159,7 +166,7 @@ TEST_F (Transfer, PausesTwoMillisecondsAfterEachControl)
     for (size_t n = 3; n <= 101; n += 2)
     {
         expected.push_back (n);
-        expectedSlept.push_back ((long long) n - 1);   // 2 ms each: 2, 4, ..., 100
+        expectedSlept.push_back ((long long) n - 1); // 2 ms each: 2, 4, ..., 100
     }
 
     EXPECT_EQ (receivedAtPause, expected);
@@ -185,7 +192,11 @@ TEST_F (Transfer, SendingTwiceSendsTheSameStreamAndClosesThePortEachTime)
 
 TEST_F (Transfer, FailuresSendNothing)
 {
-    struct Case { const char* port; const char* expected; };
+    struct Case
+    {
+        const char* port;
+        const char* expected;
+    };
     const Case cases[] = {
         { "", "No device selected" },
         { "dalvi v+", "dalvi v+: device does not exist" },
@@ -217,8 +228,7 @@ TEST_F (Transfer, PortThatCannotBeOpenedIsReported)
 // as "Done!".
 TEST_F (Transfer, DeviceUnpluggedDuringTransferIsAFailure)
 {
-    device.onMessage = [this] (int count)
-    {
+    device.onMessage = [this] (int count) {
         if (count == 20)
             device.unplug();
     };

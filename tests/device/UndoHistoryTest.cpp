@@ -31,7 +31,7 @@ struct State
     bool operator== (const State& other) const
     {
         return maps.isEquivalentTo (other.maps) && mode == other.mode
-            && std::memcmp (tables, other.tables, sizeof (tables)) == 0;
+               && std::memcmp (tables, other.tables, sizeof (tables)) == 0;
     }
 
     juce::ValueTree maps;
@@ -93,8 +93,7 @@ TEST (UndoHistory, EveryChangeToAMapIsUndoneAndRedoneWithItsCodeTableAndNothingI
           [] (History& h) { ASSERT_TRUE (h.model->assignControl (50, { std::nullopt, 16, std::nullopt }).wasOk()); },
           CtMode::UserDefined, 50 },
         { "R in User Defined after edits",
-          [] (History& h)
-          {
+          [] (History& h) {
               h.model->setCtMode (CtMode::UserDefined);
               h.model->assignControl (9, { CtType::Cc, 10, 7 });
               h.model->assignControl (1, { CtType::Note, 16, 127 });

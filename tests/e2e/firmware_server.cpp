@@ -14,15 +14,15 @@
 
 namespace
 {
-    volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t stopRequested = 0;
 
-    void requestStop (int)
-    {
-        stopRequested = 1;
-    }
-
-    const char* const imagePath = "fw/dalvi_v_plus_1_3.bin";
+void requestStop (int)
+{
+    stopRequested = 1;
 }
+
+const char* const imagePath = "fw/dalvi_v_plus_1_3.bin";
+} // namespace
 
 int main (int argc, char** argv)
 {

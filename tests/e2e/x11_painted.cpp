@@ -27,37 +27,37 @@
 
 namespace
 {
-    bool hadError = false;
+bool hadError = false;
 
-    int noteError (Display*, XErrorEvent*)
-    {
-        hadError = true;
-        return 0;
-    }
-
-    bool showsOtherThanBlack (Display* display, Window window)
-    {
-        XWindowAttributes attributes;
-
-        if (! XGetWindowAttributes (display, window, &attributes))
-            return false;
-
-        auto* image = XGetImage (display, window, 0, 0, (unsigned int) attributes.width,
-                                 (unsigned int) attributes.height, AllPlanes, ZPixmap);
-
-        if (image == nullptr)
-            return false;
-
-        auto found = false;
-
-        for (int y = 0; y < image->height && ! found; ++y)
-            for (int x = 0; x < image->width && ! found; ++x)
-                found = XGetPixel (image, x, y) != 0;
-
-        XDestroyImage (image);
-        return found;
-    }
+int noteError (Display*, XErrorEvent*)
+{
+    hadError = true;
+    return 0;
 }
+
+bool showsOtherThanBlack (Display* display, Window window)
+{
+    XWindowAttributes attributes;
+
+    if (! XGetWindowAttributes (display, window, &attributes))
+        return false;
+
+    auto* image = XGetImage (display, window, 0, 0, (unsigned int) attributes.width,
+                             (unsigned int) attributes.height, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return false;
+
+    auto found = false;
+
+    for (int y = 0; y < image->height && ! found; ++y)
+        for (int x = 0; x < image->width && ! found; ++x)
+            found = XGetPixel (image, x, y) != 0;
+
+    XDestroyImage (image);
+    return found;
+}
+} // namespace
 
 int main (int argc, char* argv[])
 {
@@ -124,8 +124,8 @@ int main (int argc, char* argv[])
             XNextEvent (display, &event);
 
             if (event.type == eventBase + XDamageNotify
-                 && coversProbe (reinterpret_cast<XDamageNotifyEvent&> (event).area)
-                 && exposed)
+                && coversProbe (reinterpret_cast<XDamageNotifyEvent&> (event).area)
+                && exposed)
             {
                 exposed = false;
                 --roundsLeft;

@@ -18,62 +18,61 @@ using namespace Arrays;
 
 namespace
 {
-    juce::String controlLine (int id, const char* type, int chan, int value)
-    {
-        return "    <control id=\"" + juce::String (id) + "\" kind=\"button\" type=\"" + type + "\" chan=\""
-             + juce::String (chan) + "\" value=\"" + juce::String (value) + "\"/>\r\n";
-    }
-
-    /** A proper map file, written out by hand; `edit` may change one control line. */
-    juce::String mapText (const juce::String& modeAttribute, std::function<juce::String (int, juce::String)> edit = {})
-    {
-        juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<map " + modeAttribute + ">\r\n  <controls>\r\n";
-
-        for (int id = 1; id <= 50; ++id)
-        {
-            auto line = controlLine (id, "note", 1, 10 + id);
-            text << (edit ? edit (id, line) : line);
-        }
-
-        return text + "  </controls>\r\n</map>\r\n";
-    }
-
-    /** A map whose every control asks for its fixed Mackie Control code (Note On,
-        channel 1, the factory note), as the program writes a Mackie or Logic map.
-    */
-    juce::String fixedMapText (const juce::String& modeAttribute)
-    {
-        return mapText (modeAttribute, [] (int id, juce::String)
-        {
-            return controlLine (id, "note", 1, cubaseButtons0[aids[id - 1] + 1][1]);
-        });
-    }
-
-    class MapFiles : public ::testing::Test
-    {
-    protected:
-        juce::File write (const juce::String& text, const char* name = "map.travik")
-        {
-            const auto file = folder / name;
-            file.replaceWithText (text, false, false, nullptr);
-            return file;
-        }
-
-        /** Everything a failed load must leave as it was. */
-        juce::String snapshot() const
-        {
-            juce::MemoryBlock tables;
-
-            for (auto* table : { mk, lg, pt, ud })
-                tables.append (table, sizeof (mk));
-
-            return model->getModesTree().createXml()->toString() + tables.toBase64Encoding();
-        }
-
-        testsupport::ScopedDeviceModel model;
-        testsupport::TempFolder folder;
-    };
+juce::String controlLine (int id, const char* type, int chan, int value)
+{
+    return "    <control id=\"" + juce::String (id) + "\" kind=\"button\" type=\"" + type + "\" chan=\""
+           + juce::String (chan) + "\" value=\"" + juce::String (value) + "\"/>\r\n";
 }
+
+/** A proper map file, written out by hand; `edit` may change one control line. */
+juce::String mapText (const juce::String& modeAttribute, std::function<juce::String (int, juce::String)> edit = {})
+{
+    juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<map " + modeAttribute + ">\r\n  <controls>\r\n";
+
+    for (int id = 1; id <= 50; ++id)
+    {
+        auto line = controlLine (id, "note", 1, 10 + id);
+        text << (edit ? edit (id, line) : line);
+    }
+
+    return text + "  </controls>\r\n</map>\r\n";
+}
+
+/** A map whose every control asks for its fixed Mackie Control code (Note On,
+    channel 1, the factory note), as the program writes a Mackie or Logic map.
+*/
+juce::String fixedMapText (const juce::String& modeAttribute)
+{
+    return mapText (modeAttribute, [] (int id, juce::String) {
+        return controlLine (id, "note", 1, cubaseButtons0[aids[id - 1] + 1][1]);
+    });
+}
+
+class MapFiles : public ::testing::Test
+{
+protected:
+    juce::File write (const juce::String& text, const char* name = "map.travik")
+    {
+        const auto file = folder / name;
+        file.replaceWithText (text, false, false, nullptr);
+        return file;
+    }
+
+    /** Everything a failed load must leave as it was. */
+    juce::String snapshot() const
+    {
+        juce::MemoryBlock tables;
+
+        for (auto* table : { mk, lg, pt, ud })
+            tables.append (table, sizeof (mk));
+
+        return model->getModesTree().createXml()->toString() + tables.toBase64Encoding();
+    }
+
+    testsupport::ScopedDeviceModel model;
+    testsupport::TempFolder folder;
+};
+} // namespace
 
 //==============================================================================
 TEST_F (MapFiles, SavedFileHasTheExactLayout)
@@ -136,8 +135,7 @@ TEST_F (MapFiles, LoadingReplacesTheMapOfItsModeInPlace)
 
 TEST_F (MapFiles, LoadedUserDefinedMapRebuildsItsCodeTable)
 {
-    const auto text = mapText ("mode=\"User Defined\" name=\"User Defined (MCP)\"", [] (int id, juce::String line)
-    {
+    const auto text = mapText ("mode=\"User Defined\" name=\"User Defined (MCP)\"", [] (int id, juce::String line) {
         return id == 5 ? controlLine (5, "cc", 3, 20) : line;
     });
 
@@ -154,7 +152,12 @@ TEST_F (MapFiles, LoadedUserDefinedMapRebuildsItsCodeTable)
 // under a text no mode matched, which left the editor without a current map.
 TEST_F (MapFiles, ModeTextIsStoredCanonically)
 {
-    struct Case { juce::String attributes; CtMode mode; const char* name; };
+    struct Case
+    {
+        juce::String attributes;
+        CtMode mode;
+        const char* name;
+    };
     const Case cases[] = {
         { "mode=\" Logic \" name=\"x\"", CtMode::Logic, "Logic Pro" },
         { "name=\"HUI\"", CtMode::Mackie, "MCP" },
@@ -183,15 +186,19 @@ TEST_F (MapFiles, BadFilesAreRefusedAndChangeNothing)
     const auto before = snapshot();
     const auto notWellFormed = "Could not load mapping data";
 
-    const auto controlEdit = [] (int which, juce::String replacement)
-    {
+    const auto controlEdit = [] (int which, juce::String replacement) {
         return [=] (int id, juce::String line) { return id == which ? replacement : line; };
     };
 
     const auto udMode = juce::String ("mode=\"User Defined\"");
     const auto ptMode = juce::String ("mode=\"Pro Tools\"");
 
-    struct Case { const char* what; juce::String text; juce::String expected; };
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        juce::String expected;
+    };
     const Case cases[] = {
         { "empty", "", notWellFormed },
         { "truncated inside an element", mapText (udMode).substring (0, 300), notWellFormed },
@@ -325,29 +332,29 @@ TEST_F (MapFiles, EditedUserDefinedMapRoundTripsThroughFileAndDevice)
 //==============================================================================
 namespace
 {
-    /** A proper map of a mode whose controls all ask for what that mode gives them. */
-    juce::String properMapText (const juce::String& mode)
-    {
-        const auto attribute = "mode=\"" + mode + "\"";
+/** A proper map of a mode whose controls all ask for what that mode gives them. */
+juce::String properMapText (const juce::String& mode)
+{
+    const auto attribute = "mode=\"" + mode + "\"";
 
-        if (mode == "Pro Tools")
-            return mapText (attribute, [] (int id, juce::String) { return controlLine (id, "cc", 1, aids[id - 1]); });
+    if (mode == "Pro Tools")
+        return mapText (attribute, [] (int id, juce::String) { return controlLine (id, "cc", 1, aids[id - 1]); });
 
-        if (mode == "User Defined")
-            return mapText (attribute);
+    if (mode == "User Defined")
+        return mapText (attribute);
 
-        return fixedMapText (attribute);
-    }
-
-    /** The text with the line of control `id` replaced. */
-    juce::String withControl (const juce::String& text, int id, const char* type, int chan, int value)
-    {
-        const auto at = text.indexOf ("<control id=\"" + juce::String (id) + "\"");
-        const auto lineStart = text.substring (0, at).lastIndexOf ("\r\n") + 2;
-        const auto lineEnd = text.indexOf (at, "\r\n") + 2;
-        return text.substring (0, lineStart) + controlLine (id, type, chan, value) + text.substring (lineEnd);
-    }
+    return fixedMapText (attribute);
 }
+
+/** The text with the line of control `id` replaced. */
+juce::String withControl (const juce::String& text, int id, const char* type, int chan, int value)
+{
+    const auto at = text.indexOf ("<control id=\"" + juce::String (id) + "\"");
+    const auto lineStart = text.substring (0, at).lastIndexOf ("\r\n") + 2;
+    const auto lineEnd = text.indexOf (at, "\r\n") + 2;
+    return text.substring (0, lineStart) + controlLine (id, type, chan, value) + text.substring (lineEnd);
+}
+} // namespace
 
 // Fault: a Mackie file whose control 1 said cc, channel 3, value 20 loaded as it
 // stood; the editor showed those values (and saved them again) while the device
@@ -355,7 +362,17 @@ namespace
 // control as its fixed code.
 TEST_F (MapFiles, FixedModeControlsLoadAsTheirFixedCodes)
 {
-    struct Case { const char* mode; int id; const char* type; int chan; int value; const char* loadedType; int loadedChan; int loadedValue; };
+    struct Case
+    {
+        const char* mode;
+        int id;
+        const char* type;
+        int chan;
+        int value;
+        const char* loadedType;
+        int loadedChan;
+        int loadedValue;
+    };
     const Case cases[] {
         { "Mackie", 1, "cc", 3, 20, "note", 1, 40 },
         { "Logic", 9, "pitch", 16, 0, "note", 1, 60 },
@@ -380,7 +397,11 @@ TEST_F (MapFiles, FixedModeControlsLoadAsTheirFixedCodes)
 
 TEST_F (MapFiles, LoadSaysWhichControlsWereNotTakenAndWhy)
 {
-    struct Case { juce::String text; juce::StringArray notes; };
+    struct Case
+    {
+        juce::String text;
+        juce::StringArray notes;
+    };
     const Case cases[] {
         { withControl (properMapText ("Mackie"), 1, "cc", 3, 20),
           { "control 1: cc, channel 3, value 20 not taken, the Mackie mode's buttons are fixed (note, channel 1, value 40)" } },
@@ -433,39 +454,41 @@ TEST_F (MapFiles, FilesThisProgramWritesLoadWithoutNotes)
 //==============================================================================
 namespace
 {
-    mode_t permissionsOf (const juce::File& file)
-    {
-        struct stat info {};
-        ::lstat (file.getFullPathName().toRawUTF8(), &info);
-        return info.st_mode & 07777;
-    }
-
-    bool isSymbolicLink (const juce::File& file)
-    {
-        struct stat info {};
-        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
-    }
-
-    /** Everything in a folder, hidden names too (a temporary file left behind
-        would be one), sorted.
-    */
-    juce::StringArray namesIn (const juce::File& folder)
-    {
-        juce::StringArray names;
-
-        if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
-        {
-            while (auto* entry = ::readdir (dir))
-                if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
-                    names.add (juce::CharPointer_UTF8 (entry->d_name));
-
-            ::closedir (dir);
-        }
-
-        names.sort (false);
-        return names;
-    }
+mode_t permissionsOf (const juce::File& file)
+{
+    struct stat info
+    {};
+    ::lstat (file.getFullPathName().toRawUTF8(), &info);
+    return info.st_mode & 07777;
 }
+
+bool isSymbolicLink (const juce::File& file)
+{
+    struct stat info
+    {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
+/** Everything in a folder, hidden names too (a temporary file left behind
+    would be one), sorted.
+*/
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (auto* entry = ::readdir (dir))
+            if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+                names.add (juce::CharPointer_UTF8 (entry->d_name));
+
+        ::closedir (dir);
+    }
+
+    names.sort (false);
+    return names;
+}
+} // namespace
 
 // Fault: saving onto an empty folder deleted the folder and put a file in its
 // place, and reported success.
@@ -558,8 +581,7 @@ TEST_F (MapFiles, LoadingAFifoIsRefusedWithoutBlocking)
     const auto fifo = folder / "fifo.travik";
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    auto loading = std::async (std::launch::async, [fifo]
-    {
+    auto loading = std::async (std::launch::async, [fifo] {
         juce::ValueTree map;
         return MapFile::read (fifo, map).getErrorMessage();
     });
@@ -593,14 +615,20 @@ TEST_F (MapFiles, LoadingAFifoIsRefusedWithoutBlocking)
 TEST_F (MapFiles, EveryMapThatLoadsLoadsAgainOnceSaved)
 {
     const auto ud = properMapText ("User Defined");
-    const auto withAttribute = [&] (const juce::String& rawValue)
-    {
+    const auto withAttribute = [&] (const juce::String& rawValue) {
         return ud.replace ("<map mode=\"User Defined\"", "<map mode=\"User Defined\" note=\"" + rawValue + "\"");
     };
 
-    struct Case { const char* what; juce::String text; bool loads; };
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        bool loads;
+    };
     const Case cases[] {
-        { "U+FFFE", withAttribute (juce::CharPointer_UTF8 ("a\xef\xbf\xbe" "b")), false },
+        { "U+FFFE", withAttribute (juce::CharPointer_UTF8 ("a\xef\xbf\xbe"
+                                                           "b")),
+          false },
         { "U+FFFF", withAttribute (juce::CharPointer_UTF8 ("\xef\xbf\xbf")), false },
         { "U+FFFD", withAttribute (juce::CharPointer_UTF8 ("\xef\xbf\xbd")), true },
         { "C1 control and DEL", withAttribute (juce::CharPointer_UTF8 ("\xc2\x85\x7f")), true },
@@ -644,12 +672,10 @@ TEST_F (MapFiles, WellFormedFilesTheGuardRefusesSayWhy)
     const auto body = map.fromFirstOccurrenceOf ("\r\n\r\n", false, false);
     const auto prefix = juce::String ("Could not load mapping data: ");
 
-    const auto utf16 = [] (const juce::String& text, bool bigEndian, bool byteOrderMark)
-    {
+    const auto utf16 = [] (const juce::String& text, bool bigEndian, bool byteOrderMark) {
         juce::MemoryOutputStream out;
 
-        const auto writeUnit = [&] (int unit)
-        {
+        const auto writeUnit = [&] (int unit) {
             if (bigEndian)
                 out.writeShortBigEndian ((short) unit);
             else
@@ -665,8 +691,7 @@ TEST_F (MapFiles, WellFormedFilesTheGuardRefusesSayWhy)
         return out.getMemoryBlock();
     };
 
-    const auto latin1 = [] (const juce::String& text)
-    {
+    const auto latin1 = [] (const juce::String& text) {
         juce::MemoryBlock block;
 
         for (auto c : text)
@@ -678,8 +703,7 @@ TEST_F (MapFiles, WellFormedFilesTheGuardRefusesSayWhy)
         return block;
     };
 
-    const auto ascii = [] (const juce::String& text)
-    {
+    const auto ascii = [] (const juce::String& text) {
         return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
     };
 
@@ -687,7 +711,12 @@ TEST_F (MapFiles, WellFormedFilesTheGuardRefusesSayWhy)
 
     const auto withNote = body.replace ("<map mode=\"Logic\"", juce::CharPointer_UTF8 ("<map mode=\"Logic\" note=\"caf\xc3\xa9\""));
 
-    struct Case { const char* what; juce::MemoryBlock bytes; juce::String expected; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::String expected;
+    };
     const Case cases[] {
         { "document type", ascii ("<!DOCTYPE map>\r\n" + body),
           prefix + "a document type or markup declaration, which is not accepted (at byte 0)" },

@@ -10,23 +10,23 @@
 
 namespace
 {
-    /** Runs `body` in a child process and returns its wait status. */
-    template <typename Body>
-    int inChildProcess (Body&& body)
+/** Runs `body` in a child process and returns its wait status. */
+template <typename Body>
+int inChildProcess (Body&& body)
+{
+    const auto child = ::fork();
+
+    if (child == 0)
     {
-        const auto child = ::fork();
-
-        if (child == 0)
-        {
-            body();
-            ::_exit (0);
-        }
-
-        int status = 0;
-        ::waitpid (child, &status, 0);
-        return status;
+        body();
+        ::_exit (0);
     }
+
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    return status;
 }
+} // namespace
 
 // A run of the command-line tool killed while it writes a file leaves nothing
 // behind, and still ends as the signal ends it.
@@ -46,8 +46,7 @@ TEST (PendingFiles, AreRemovedWhenTheProcessIsEndedBySigintOrSigterm)
         // to be killed does.
         const PendingFiles::Scope pending (pendingFile);
 
-        const auto status = inChildProcess ([signal]
-        {
+        const auto status = inChildProcess ([signal] {
             PendingFiles::removeOnSignal();
             ::raise (signal);
         });
@@ -69,8 +68,7 @@ TEST (PendingFiles, AFileNoLongerPendingIsLeftAlone)
         const PendingFiles::Scope pending (file);
     }
 
-    const auto status = inChildProcess ([]
-    {
+    const auto status = inChildProcess ([] {
         PendingFiles::removeOnSignal();
         ::raise (SIGTERM);
     });

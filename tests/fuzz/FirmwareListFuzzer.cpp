@@ -14,28 +14,28 @@
 
 namespace
 {
-    constexpr int products[] = { 170, 161, 94, 130, 111, 0, 2000 };
-    const juce::String serverBase ("https://firmware.example.com/zorvane/");
+constexpr int products[] = { 170, 161, 94, 130, 111, 0, 2000 };
+const juce::String serverBase ("https://firmware.example.com/zorvane/");
 
-    void require (bool condition)
-    {
-        if (! condition)
-            __builtin_trap();
-    }
-
-    bool hasControlCharacter (const juce::String& text)
-    {
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-
-            if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-                return true;
-        }
-
-        return false;
-    }
+void require (bool condition)
+{
+    if (! condition)
+        __builtin_trap();
 }
+
+bool hasControlCharacter (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            return true;
+    }
+
+    return false;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

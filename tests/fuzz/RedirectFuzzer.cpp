@@ -12,17 +12,17 @@
 
 namespace
 {
-    void require (bool condition)
-    {
-        if (! condition)
-            __builtin_trap();
-    }
-
-    bool isScheme (const juce::URL& url, const char* scheme)
-    {
-        return url.getScheme().equalsIgnoreCase (scheme);
-    }
+void require (bool condition)
+{
+    if (! condition)
+        __builtin_trap();
 }
+
+bool isScheme (const juce::URL& url, const char* scheme)
+{
+    return url.getScheme().equalsIgnoreCase (scheme);
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -11,88 +11,93 @@ using namespace Arrays;
 
 namespace
 {
-    // Every test starts from the code tables as the process starts: all zero.
-    struct CodeTables : public ::testing::Test
+// Every test starts from the code tables as the process starts: all zero.
+struct CodeTables : public ::testing::Test
+{
+    void SetUp() override { Defa::resetCodeTables(); }
+    void TearDown() override { Defa::resetCodeTables(); }
+
+    static void buildAllFactoryMaps()
     {
-        void SetUp() override     { Defa::resetCodeTables(); }
-        void TearDown() override  { Defa::resetCodeTables(); }
+        for (auto mode : { CtMode::Mackie, CtMode::Logic, CtMode::ProTools, CtMode::UserDefined })
+            CtMap map (mode);
+    }
 
-        static void buildAllFactoryMaps()
-        {
-            for (auto mode : { CtMode::Mackie, CtMode::Logic, CtMode::ProTools, CtMode::UserDefined })
-                CtMap map (mode);
-        }
+    static bool allZero (const juce::uint8 (*table)[2])
+    {
+        for (int entry = 0; entry < numCodeEntries; ++entry)
+            if (table[entry][0] != 0 || table[entry][1] != 0)
+                return false;
 
-        static bool allZero (const juce::uint8 (*table)[2])
-        {
-            for (int entry = 0; entry < numCodeEntries; ++entry)
-                if (table[entry][0] != 0 || table[entry][1] != 0)
-                    return false;
+        return true;
+    }
+};
 
-            return true;
-        }
-    };
+// One row per aid, as the device's documentation lists its controls: the
+// control id, the Mackie Control factory note, the Pro Tools function and its
+// HUI pair.
+struct AidRow
+{
+    int aid, id, note;
+    const char* function;
+    int zone, port;
+};
 
-    // One row per aid, as the device's documentation lists its controls: the
-    // control id, the Mackie Control factory note, the Pro Tools function and its
-    // HUI pair.
-    struct AidRow { int aid, id, note; const char* function; int zone, port; };
+const AidRow aidTable[] {
+    { 0, 1, 40, "Pan", 0x0B, 0x42 },
+    { 1, 2, 41, "Plug-in", 0xF7, 0xF7 },
+    { 2, 3, 54, "Copy", 0x1A, 0x44 },
+    { 3, 4, 55, "Clear", 0x1A, 0x43 },
+    { 4, 5, 56, "Transport", 0x09, 0x42 },
+    { 5, 6, 57, "Memory Location", 0x09, 0x43 },
+    { 6, 7, 58, "Alt View", 0x09, 0x45 },
+    { 7, 8, 59, "Cut", 0x1A, 0x41 },
+    { 8, 11, 42, "Assign", 0x0C, 0x40 },
+    { 9, 12, 43, "Send", 0x0B, 0x47 },
+    { 10, 13, 62, "Read", 0x18, 0x42 },
+    { 11, 14, 63, "Write", 0x18, 0x44 },
+    { 12, 15, 64, "Touch", 0x18, 0x45 },
+    { 13, 16, 65, "Latch", 0x18, 0x41 },
+    { 14, 17, 66, "Trim", 0x18, 0x40 },
+    { 15, 18, 67, "Off", 0x18, 0x43 },
+    { 16, 21, 44, "Input", 0x0B, 0x41 },
+    { 17, 22, 45, "Output", 0x0B, 0x40 },
+    { 18, 23, 80, "Save", 0x08, 0x47 },
+    { 19, 24, 81, "Undo", 0x08, 0x43 },
+    { 20, 25, 82, "Esc/ Cancel", 0x1B, 0x47 },
+    { 21, 26, 83, "Enter", 0x14, 0x40 },
+    { 22, 27, 50, "V-Sel", 0xF7, 0xF6 },
+    { 23, 28, 70, "Shift/Add", 0x08, 0x41 },
+    { 24, 31, 52, "Fader", 0x17, 0x42 },
+    { 25, 32, 53, "Mute", 0x17, 0x45 },
+    { 26, 33, 76, "Plug-in", 0x17, 0x40 },
+    { 27, 34, 77, "Pan B", 0x17, 0x41 },
+    { 28, 35, 78, "Send B", 0x17, 0x44 },
+    { 29, 36, 79, "Send Mute", 0x17, 0x43 },
+    { 30, 37, 51, "Insert", 0xF7, 0xF5 },
+    { 31, 38, 98, "Left", 0x0D, 0x41 },
+    { 32, 41, 84, "Clear Peaks", 0x1B, 0x40 },
+    { 33, 42, 85, "Suspend", 0x0C, 0x42 },
+    { 34, 43, 86, "In", 0x10, 0x42 },
+    { 35, 44, 87, "Out", 0x10, 0x43 },
+    { 36, 45, 88, "Online", 0x0F, 0x42 },
+    { 37, 46, 89, "Transport Function", 0xF7, 0xF3 },
+    { 38, 47, 90, "Cue Mgr", 0xF7, 0xF2 },
+    { 39, 48, 72, "Ctrl/ Clutch", 0x08, 0x44 },
+    { 40, 9, 60, "Separate", 0x1A, 0x45 },
+    { 41, 10, 61, "Paste", 0x1A, 0x40 },
+    { 42, 19, 68, "Auto", 0x19, 0x42 },
+    { 43, 20, 69, "Default", 0x0C, 0x41 },
+    { 44, 29, 96, "Up", 0x0D, 0x44 },
+    { 45, 30, 71, "Option /Alt", 0x08, 0x42 },
+    { 46, 39, 100, "Zoom", 0x0D, 0x42 },
+    { 47, 40, 99, "Right", 0x0D, 0x43 },
+    { 48, 49, 97, "Down", 0x0D, 0x40 },
+    { 49, 50, 73, "Cmd/Alt", 0x08, 0x45 },
+};
 
-    const AidRow aidTable[] {
-        {  0,  1,  40, "Pan",                 0x0B, 0x42 },
-        {  1,  2,  41, "Plug-in",             0xF7, 0xF7 },
-        {  2,  3,  54, "Copy",                0x1A, 0x44 },
-        {  3,  4,  55, "Clear",               0x1A, 0x43 },
-        {  4,  5,  56, "Transport",           0x09, 0x42 },
-        {  5,  6,  57, "Memory Location",     0x09, 0x43 },
-        {  6,  7,  58, "Alt View",            0x09, 0x45 },
-        {  7,  8,  59, "Cut",                 0x1A, 0x41 },
-        {  8, 11,  42, "Assign",              0x0C, 0x40 },
-        {  9, 12,  43, "Send",                0x0B, 0x47 },
-        { 10, 13,  62, "Read",                0x18, 0x42 },
-        { 11, 14,  63, "Write",               0x18, 0x44 },
-        { 12, 15,  64, "Touch",               0x18, 0x45 },
-        { 13, 16,  65, "Latch",               0x18, 0x41 },
-        { 14, 17,  66, "Trim",                0x18, 0x40 },
-        { 15, 18,  67, "Off",                 0x18, 0x43 },
-        { 16, 21,  44, "Input",               0x0B, 0x41 },
-        { 17, 22,  45, "Output",              0x0B, 0x40 },
-        { 18, 23,  80, "Save",                0x08, 0x47 },
-        { 19, 24,  81, "Undo",                0x08, 0x43 },
-        { 20, 25,  82, "Esc/ Cancel",         0x1B, 0x47 },
-        { 21, 26,  83, "Enter",               0x14, 0x40 },
-        { 22, 27,  50, "V-Sel",               0xF7, 0xF6 },
-        { 23, 28,  70, "Shift/Add",           0x08, 0x41 },
-        { 24, 31,  52, "Fader",               0x17, 0x42 },
-        { 25, 32,  53, "Mute",                0x17, 0x45 },
-        { 26, 33,  76, "Plug-in",             0x17, 0x40 },
-        { 27, 34,  77, "Pan B",               0x17, 0x41 },
-        { 28, 35,  78, "Send B",              0x17, 0x44 },
-        { 29, 36,  79, "Send Mute",           0x17, 0x43 },
-        { 30, 37,  51, "Insert",              0xF7, 0xF5 },
-        { 31, 38,  98, "Left",                0x0D, 0x41 },
-        { 32, 41,  84, "Clear Peaks",         0x1B, 0x40 },
-        { 33, 42,  85, "Suspend",             0x0C, 0x42 },
-        { 34, 43,  86, "In",                  0x10, 0x42 },
-        { 35, 44,  87, "Out",                 0x10, 0x43 },
-        { 36, 45,  88, "Online",              0x0F, 0x42 },
-        { 37, 46,  89, "Transport Function",  0xF7, 0xF3 },
-        { 38, 47,  90, "Cue Mgr",             0xF7, 0xF2 },
-        { 39, 48,  72, "Ctrl/ Clutch",        0x08, 0x44 },
-        { 40,  9,  60, "Separate",            0x1A, 0x45 },
-        { 41, 10,  61, "Paste",               0x1A, 0x40 },
-        { 42, 19,  68, "Auto",                0x19, 0x42 },
-        { 43, 20,  69, "Default",             0x0C, 0x41 },
-        { 44, 29,  96, "Up",                  0x0D, 0x44 },
-        { 45, 30,  71, "Option /Alt",         0x08, 0x42 },
-        { 46, 39, 100, "Zoom",                0x0D, 0x42 },
-        { 47, 40,  99, "Right",               0x0D, 0x43 },
-        { 48, 49,  97, "Down",                0x0D, 0x40 },
-        { 49, 50,  73, "Cmd/Alt",             0x08, 0x45 },
-    };
-
-    constexpr int fixedFunctionZone = 0xF7;
-}
+constexpr int fixedFunctionZone = 0xF7;
+} // namespace
 
 //==============================================================================
 TEST (Numbering, AidsAndCidsAreInversePermutations)
@@ -168,7 +173,7 @@ TEST (FactoryTables, MatchTheAidTable)
 TEST_F (CodeTables, FactoryMapsCarryTheAidTable)
 {
     const CtMap mackie (CtMode::Mackie), logic (CtMode::Logic),
-                proTools (CtMode::ProTools), userDefined (CtMode::UserDefined);
+        proTools (CtMode::ProTools), userDefined (CtMode::UserDefined);
 
     for (const auto& row : aidTable)
     {
@@ -220,11 +225,16 @@ TEST_F (CodeTables, FactoryValueEdgeCases)
 
     buildAllFactoryMaps();
 
-    struct Case { int mode, id, expected; };
+    struct Case
+    {
+        int mode, id, expected;
+    };
+    // clang-format off
     const Case cases[] {
         { 0, 1, 40 }, { 3, 29, 96 }, { 1, 51, -1 }, { 1, 1, 40 }, { 0, 50, 73 },
         { 0, 0, -1 }, { 3, -4, -1 }, { 2, 50, 49 }, { 2, 29, 44 },
     };
+    // clang-format on
 
     for (const auto& c : cases)
         EXPECT_EQ (Defa::factoryValue (c.mode, c.id), c.expected) << "mode " << c.mode << ", id " << c.id;
@@ -237,13 +247,18 @@ TEST_F (CodeTables, ButtonValueReadsTheModesTableByIndex)
     ud[1][1] = 33;
     pt[1][1] = 44;
 
-    struct Case { int mode, index, expected; };
+    struct Case
+    {
+        int mode, index, expected;
+    };
+    // clang-format off
     const Case cases[] {
         { 0, 0, 11 }, { 1, 0, 22 }, { 3, 0, 33 },
         { 2, 0, 11 }, { 9, 0, 11 }, { -1, 0, 11 },   // every other mode reads mk
         { 0, -1, -1 }, { 3, -20, -20 },              // negative index comes back
         { 0, 50, -1 }, { 1, 1000, -1 },
     };
+    // clang-format on
 
     for (const auto& c : cases)
         EXPECT_EQ (Defa::getButtonValue2 (c.mode, c.index), c.expected) << "mode " << c.mode << ", index " << c.index;
@@ -253,16 +268,21 @@ TEST_F (CodeTables, ChannelAndMessageTypeComeFromTheStatusByte)
 {
     buildAllFactoryMaps();
     const auto slot = aids[12 - 1] + 1;
-    ud[slot][0] = 0xB4;   // CC on channel 5
-    lg[slot][0] = 0xEF;   // pitch on channel 16
+    ud[slot][0] = 0xB4; // CC on channel 5
+    lg[slot][0] = 0xEF; // pitch on channel 16
 
-    struct Case { int mode, id, chan, type; };
+    struct Case
+    {
+        int mode, id, chan, type;
+    };
+    // clang-format off
     const Case cases[] {
         { 3, 12, 5, 11 },  { 1, 12, 16, 14 }, { 0, 12, 1, 9 },
         { 2, 12, 1, 11 },  { 2, 0, 1, 11 },   { 2, 51, 1, 11 },
         // Outside the tables: neutral results.
         { 0, 0, 0, 0 },    { 3, 51, 0, 0 },   { 4, 12, 0, 0 },  { -1, 12, 0, 0 },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -279,11 +299,18 @@ TEST_F (CodeTables, ChannelAndMessageTypeComeFromTheStatusByte)
 
 TEST (MessageTypeCodes, SlugsSelectionsAndCodes)
 {
-    struct Case { int code; const char* slug; int sel; };
+    struct Case
+    {
+        int code;
+        const char* slug;
+        int sel;
+    };
+    // clang-format off
     const Case cases[] {
         { 9, "note", 0 }, { 11, "cc", 1 }, { 14, "pitch", 2 },
         { 10, "", 0 },    { 0, "", 0 },    { -1, "", 0 },   { 0x90, "", 0 },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -291,7 +318,10 @@ TEST (MessageTypeCodes, SlugsSelectionsAndCodes)
         EXPECT_EQ (Defa::selForMsgType (c.code), c.sel) << "code " << c.code;
     }
 
-    struct SelCase { int sel, code; };
+    struct SelCase
+    {
+        int sel, code;
+    };
     const SelCase sels[] { { 0, 9 }, { 1, 11 }, { 2, 14 }, { 3, 0 }, { -1, 0 } };
 
     for (const auto& c : sels)
@@ -300,7 +330,10 @@ TEST (MessageTypeCodes, SlugsSelectionsAndCodes)
 
 TEST (ControlKinds, KindForCid)
 {
-    struct Case { int id, expected; };
+    struct Case
+    {
+        int id, expected;
+    };
     const Case cases[] { { 0, -1 }, { 1, 0 }, { 25, 0 }, { 50, 0 }, { 51, -1 }, { -3, -1 } };
 
     for (const auto& c : cases)
@@ -448,7 +481,7 @@ TEST_F (CodeTables, MsValIsZeroWithoutADeviceModel)
     buildAllFactoryMaps();
 
     EXPECT_EQ (Defa::getMsVal (1), 0);
-    EXPECT_EQ (DalviPlus::singletonHolder.instance.load(), nullptr);   // not created by asking
+    EXPECT_EQ (DalviPlus::singletonHolder.instance.load(), nullptr); // not created by asking
 }
 
 TEST_F (CodeTables, MsValReadsTheTableOfTheDeviceModelsCurrentMode)
@@ -457,15 +490,19 @@ TEST_F (CodeTables, MsValReadsTheTableOfTheDeviceModelsCurrentMode)
     const auto slot = aids[5 - 1] + 1;
     ud[slot][1] = 10;
 
-    struct Case { CtMode::Type mode; int id, expected; };
+    struct Case
+    {
+        CtMode::Type mode;
+        int id, expected;
+    };
     const Case cases[] {
-        { CtMode::Mackie,      1, 40 },
-        { CtMode::Mackie,      5, 56 },
+        { CtMode::Mackie, 1, 40 },
+        { CtMode::Mackie, 5, 56 },
         { CtMode::UserDefined, 5, 10 },
-        { CtMode::Logic,       5, 56 },
-        { CtMode::ProTools,    1, 0x42 },
-        { CtMode::Mackie,      0, 0 },
-        { CtMode::Mackie,      51, 0 },
+        { CtMode::Logic, 5, 56 },
+        { CtMode::ProTools, 1, 0x42 },
+        { CtMode::Mackie, 0, 0 },
+        { CtMode::Mackie, 51, 0 },
     };
 
     for (const auto& c : cases)

@@ -10,44 +10,48 @@ using namespace Arrays;
 
 namespace
 {
-    struct ControllerMapTest : public ::testing::Test
-    {
-        void SetUp() override     { Defa::resetCodeTables(); }
-        void TearDown() override  { Defa::resetCodeTables(); }
-    };
+struct ControllerMapTest : public ::testing::Test
+{
+    void SetUp() override { Defa::resetCodeTables(); }
+    void TearDown() override { Defa::resetCodeTables(); }
+};
 
-    juce::StringArray propertyNames (const juce::ValueTree& tree)
-    {
-        juce::StringArray names;
+juce::StringArray propertyNames (const juce::ValueTree& tree)
+{
+    juce::StringArray names;
 
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-            names.add (tree.getPropertyName (i).toString());
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.add (tree.getPropertyName (i).toString());
 
-        return names;
-    }
-
-    // A map as a file gives it: every property is text.
-    juce::ValueTree mapFromXml (const char* xml)
-    {
-        return juce::ValueTree::fromXml (xml);
-    }
+    return names;
 }
+
+// A map as a file gives it: every property is text.
+juce::ValueTree mapFromXml (const char* xml)
+{
+    return juce::ValueTree::fromXml (xml);
+}
+} // namespace
 
 //==============================================================================
 TEST (CtModeParse, TrimsThenMatchesSlugsExactly)
 {
-    struct Case { const char* text; CtMode::Type expected; };
+    struct Case
+    {
+        const char* text;
+        CtMode::Type expected;
+    };
     const Case cases[] {
-        { "Mackie",            CtMode::Mackie },
-        { "Logic",             CtMode::Logic },
-        { " Logic ",           CtMode::Logic },
-        { "\tPro Tools\n",     CtMode::ProTools },
-        { "User Defined",      CtMode::UserDefined },
-        { "logic",             CtMode::Mackie },
-        { "ProTools",          CtMode::Mackie },
+        { "Mackie", CtMode::Mackie },
+        { "Logic", CtMode::Logic },
+        { " Logic ", CtMode::Logic },
+        { "\tPro Tools\n", CtMode::ProTools },
+        { "User Defined", CtMode::UserDefined },
+        { "logic", CtMode::Mackie },
+        { "ProTools", CtMode::Mackie },
         { "User Defined (MCP)", CtMode::Mackie },
-        { "HUI",               CtMode::Mackie },
-        { "",                  CtMode::Mackie },
+        { "HUI", CtMode::Mackie },
+        { "", CtMode::Mackie },
     };
 
     for (const auto& c : cases)
@@ -56,7 +60,12 @@ TEST (CtModeParse, TrimsThenMatchesSlugsExactly)
 
 TEST (CtKindAndTypeParse, MatchExactlyWithoutTrimming)
 {
-    struct KindCase { const char* text; CtKind::Type expected; };
+    struct KindCase
+    {
+        const char* text;
+        CtKind::Type expected;
+    };
+    // clang-format off
     const KindCase kinds[] {
         { "button", CtKind::Button },        { "knob", CtKind::Knob },
         { "jog-wheel", CtKind::JogWheel },   { "fader", CtKind::Fader },
@@ -64,16 +73,23 @@ TEST (CtKindAndTypeParse, MatchExactlyWithoutTrimming)
         { " knob", CtKind::Button },         { "Fader", CtKind::Button },
         { "jog wheel", CtKind::Button },     { "", CtKind::Button },
     };
+    // clang-format on
 
     for (const auto& c : kinds)
         EXPECT_EQ ((CtKind::Type) CtKind (juce::String (c.text)), c.expected) << "\"" << c.text << "\"";
 
-    struct TypeCase { const char* text; CtType::Type expected; };
+    struct TypeCase
+    {
+        const char* text;
+        CtType::Type expected;
+    };
+    // clang-format off
     const TypeCase types[] {
         { "note", CtType::Note },   { "cc", CtType::Cc },      { "pitch", CtType::Pitch },
         { "CC", CtType::Note },     { "pitch ", CtType::Note }, { "Pitch", CtType::Note },
         { "", CtType::Note },
     };
+    // clang-format on
 
     for (const auto& c : types)
         EXPECT_EQ ((CtType::Type) CtType (juce::String (c.text)), c.expected) << "\"" << c.text << "\"";
@@ -81,7 +97,13 @@ TEST (CtKindAndTypeParse, MatchExactlyWithoutTrimming)
 
 TEST (EnumerationTexts, SlugsAndNamesWithEmptyTextOutsideTheList)
 {
-    struct Case { juce::String (*function) (int); int value; const char* expected; };
+    struct Case
+    {
+        juce::String (*function) (int);
+        int value;
+        const char* expected;
+    };
+    // clang-format off
     const Case cases[] {
         { CtMode::slugForType, 0, "Mackie" },     { CtMode::slugForType, 1, "Logic" },
         { CtMode::slugForType, 2, "Pro Tools" },  { CtMode::slugForType, 3, "User Defined" },
@@ -97,6 +119,7 @@ TEST (EnumerationTexts, SlugsAndNamesWithEmptyTextOutsideTheList)
         { CtType::slugForType, 2, "pitch" },      { CtType::slugForType, 3, "" },
         { CtType::slugForType, -1, "" },
     };
+    // clang-format on
 
     for (const auto& c : cases)
         EXPECT_EQ (c.function (c.value), juce::String (c.expected)) << "value " << c.value;
@@ -105,11 +128,17 @@ TEST (EnumerationTexts, SlugsAndNamesWithEmptyTextOutsideTheList)
 //==============================================================================
 TEST_F (ControllerMapTest, NewMapOfEachModeHasTheDocumentSchema)
 {
-    struct Case { CtMode::Type mode; const char* slug; const char* name; const char* type; };
+    struct Case
+    {
+        CtMode::Type mode;
+        const char* slug;
+        const char* name;
+        const char* type;
+    };
     const Case cases[] {
-        { CtMode::Mackie,      "Mackie",       "MCP",                "note" },
-        { CtMode::Logic,       "Logic",        "Logic Pro",          "note" },
-        { CtMode::ProTools,    "Pro Tools",    "HUI",                "cc" },
+        { CtMode::Mackie, "Mackie", "MCP", "note" },
+        { CtMode::Logic, "Logic", "Logic Pro", "note" },
+        { CtMode::ProTools, "Pro Tools", "HUI", "cc" },
         { CtMode::UserDefined, "User Defined", "User Defined (MCP)", "note" },
     };
 
@@ -159,12 +188,16 @@ TEST_F (ControllerMapTest, DefaultConstructedMapIsTheMackieFactoryMap)
 
 TEST_F (ControllerMapTest, AbsentOrUnknownModeReadsAsMackie)
 {
-    struct Case { const char* xml; CtMode::Type expected; };
+    struct Case
+    {
+        const char* xml;
+        CtMode::Type expected;
+    };
     const Case cases[] {
-        { "<map name=\"HUI\"><controls/></map>",                 CtMode::Mackie },
-        { "<map mode=\"logic\"><controls/></map>",               CtMode::Mackie },
-        { "<map mode=\" Logic \"><controls/></map>",             CtMode::Logic },
-        { "<map mode=\"User Defined\"><controls/></map>",        CtMode::UserDefined },
+        { "<map name=\"HUI\"><controls/></map>", CtMode::Mackie },
+        { "<map mode=\"logic\"><controls/></map>", CtMode::Mackie },
+        { "<map mode=\" Logic \"><controls/></map>", CtMode::Logic },
+        { "<map mode=\"User Defined\"><controls/></map>", CtMode::UserDefined },
     };
 
     for (const auto& c : cases)
@@ -224,7 +257,7 @@ TEST_F (ControllerMapTest, GetControlByIdMatchesTextIdsAndTakesTheFirstOfDuplica
 
     EXPECT_EQ (map.getControlById (12)[Tags::value].toString(), "2");
     EXPECT_EQ (map.getControlById (3)[Tags::value].toString(), "1");
-    EXPECT_FALSE (map.getControlById (5).isValid());   // " 5" is not the text of 5
+    EXPECT_FALSE (map.getControlById (5).isValid()); // " 5" is not the text of 5
     EXPECT_EQ (map.getControl (2)[Tags::value].toString(), "3");
 }
 
@@ -267,8 +300,7 @@ TEST_F (ControllerMapTest, GetControlsSortsEachKindAndAppendsToWhatTheArraysHeld
     juce::Array<juce::ValueTree> buttons { earlier }, knobs, jogWheels, faders, masterFaders;
     map.getControls (buttons, knobs, jogWheels, faders, masterFaders);
 
-    auto ids = [] (const juce::Array<juce::ValueTree>& array)
-    {
+    auto ids = [] (const juce::Array<juce::ValueTree>& array) {
         std::vector<int> result;
         for (const auto& t : array)
             result.push_back ((int) t[Tags::id]);
@@ -288,7 +320,12 @@ TEST (ControlSorterTest, ComparesIntegerIds)
     constexpr int maxInt = std::numeric_limits<int>::max();
     constexpr int minInt = std::numeric_limits<int>::min();
 
-    struct Case { juce::var first, second; int expectedSign; int expected; };
+    struct Case
+    {
+        juce::var first, second;
+        int expectedSign;
+        int expected;
+    };
     const Case cases[] {
         { 3, 12, -1, -9 },
         { 12, 3, 1, 9 },
@@ -316,11 +353,18 @@ TEST (ControlSorterTest, ComparesIntegerIds)
 //==============================================================================
 TEST_F (ControllerMapTest, ResetThroughASharedViewRestoresFactoryValuesOfTheStoredMap)
 {
-    struct Case { CtMode::Type mode; int id; const char* type; int chan; int value; };
+    struct Case
+    {
+        CtMode::Type mode;
+        int id;
+        const char* type;
+        int chan;
+        int value;
+    };
     const Case cases[] {
         { CtMode::UserDefined, 29, "note", 1, 96 },
-        { CtMode::Logic,       1,  "note", 1, 40 },
-        { CtMode::ProTools,    29, "cc",   1, 44 },
+        { CtMode::Logic, 1, "note", 1, 40 },
+        { CtMode::ProTools, 29, "cc", 1, 44 },
     };
 
     for (const auto& c : cases)
@@ -375,12 +419,18 @@ TEST_F (ControllerMapTest, AssignWritesTheGivenPartsToTheEntryAndTheControlToget
     const auto control = map.getControlById (9);
     const auto slot = Defa::slotForId (9);
 
-    struct Step { CtAssignment change; juce::uint8 status, data; const char* type; int chan, value; };
+    struct Step
+    {
+        CtAssignment change;
+        juce::uint8 status, data;
+        const char* type;
+        int chan, value;
+    };
     const Step steps[] {
-        { { std::nullopt, 5, std::nullopt },            0x94, 0x3c, "note",  5,  60 },
-        { { CtType::Pitch, std::nullopt, std::nullopt }, 0xe4, 0x3c, "pitch", 5,  60 },
-        { { std::nullopt, std::nullopt, 1 },            0xe4, 0x01, "pitch", 5,  1 },
-        { { CtType::Cc, 16, 127 },                       0xbf, 0x7f, "cc",    16, 127 },
+        { { std::nullopt, 5, std::nullopt }, 0x94, 0x3c, "note", 5, 60 },
+        { { CtType::Pitch, std::nullopt, std::nullopt }, 0xe4, 0x3c, "pitch", 5, 60 },
+        { { std::nullopt, std::nullopt, 1 }, 0xe4, 0x01, "pitch", 5, 1 },
+        { { CtType::Cc, 16, 127 }, 0xbf, 0x7f, "cc", 16, 127 },
     };
 
     for (size_t i = 0; i < std::size (steps); ++i)
@@ -429,19 +479,27 @@ TEST_F (ControllerMapTest, AssignKeepsTheTextOfAPropertyThatAlreadySaysIt)
 
 TEST_F (ControllerMapTest, SetAssignmentRefusesWhatTheEditorWouldNotWriteAndChangesNothing)
 {
-    struct Case { CtMode::Type mode; int id; const char* type; int chan; int value; const char* refusal; };
+    struct Case
+    {
+        CtMode::Type mode;
+        int id;
+        const char* type;
+        int chan;
+        int value;
+        const char* refusal;
+    };
     const Case cases[] {
-        { CtMode::Mackie,      1,  "note",  1,  40,  "the Mackie mode's buttons are fixed: only a User Defined map can be changed" },
-        { CtMode::Logic,       1,  "note",  1,  40,  "the Logic mode's buttons are fixed: only a User Defined map can be changed" },
-        { CtMode::ProTools,    1,  "cc",    1,  0,   "the Pro Tools mode's buttons are fixed: only a User Defined map can be changed" },
-        { CtMode::UserDefined, 0,  "note",  1,  40,  "there is no control 0 (the controls are 1 to 50)" },
-        { CtMode::UserDefined, 51, "note",  1,  40,  "there is no control 51 (the controls are 1 to 50)" },
-        { CtMode::UserDefined, 1,  "CC",    1,  40,  "\"CC\" is not a message type (note, cc or pitch)" },
-        { CtMode::UserDefined, 1,  "",      1,  40,  "\"\" is not a message type (note, cc or pitch)" },
-        { CtMode::UserDefined, 1,  "note",  0,  40,  "channel 0 is out of range (1 to 16)" },
-        { CtMode::UserDefined, 1,  "note",  17, 40,  "channel 17 is out of range (1 to 16)" },
-        { CtMode::UserDefined, 1,  "note",  1,  -1,  "value -1 is out of range (0 to 127)" },
-        { CtMode::UserDefined, 1,  "note",  1,  128, "value 128 is out of range (0 to 127)" },
+        { CtMode::Mackie, 1, "note", 1, 40, "the Mackie mode's buttons are fixed: only a User Defined map can be changed" },
+        { CtMode::Logic, 1, "note", 1, 40, "the Logic mode's buttons are fixed: only a User Defined map can be changed" },
+        { CtMode::ProTools, 1, "cc", 1, 0, "the Pro Tools mode's buttons are fixed: only a User Defined map can be changed" },
+        { CtMode::UserDefined, 0, "note", 1, 40, "there is no control 0 (the controls are 1 to 50)" },
+        { CtMode::UserDefined, 51, "note", 1, 40, "there is no control 51 (the controls are 1 to 50)" },
+        { CtMode::UserDefined, 1, "CC", 1, 40, "\"CC\" is not a message type (note, cc or pitch)" },
+        { CtMode::UserDefined, 1, "", 1, 40, "\"\" is not a message type (note, cc or pitch)" },
+        { CtMode::UserDefined, 1, "note", 0, 40, "channel 0 is out of range (1 to 16)" },
+        { CtMode::UserDefined, 1, "note", 17, 40, "channel 17 is out of range (1 to 16)" },
+        { CtMode::UserDefined, 1, "note", 1, -1, "value -1 is out of range (0 to 127)" },
+        { CtMode::UserDefined, 1, "note", 1, 128, "value 128 is out of range (0 to 127)" },
     };
 
     for (const auto& c : cases)

@@ -12,47 +12,47 @@
 
 namespace
 {
-    void runMessageLoopUntil (const std::function<bool()>& condition, int maxMs = 2000)
-    {
-        for (int waited = 0; waited < maxMs && ! condition(); waited += 10)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
+void runMessageLoopUntil (const std::function<bool()>& condition, int maxMs = 2000)
+{
+    for (int waited = 0; waited < maxMs && ! condition(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
 
-    struct Ticker final : public juce::Timer
-    {
-        void timerCallback() override   { ++ticks; }
-        int ticks = 0;
-    };
+struct Ticker final : public juce::Timer
+{
+    void timerCallback() override { ++ticks; }
+    int ticks = 0;
+};
 
-    /** Asks to quit once the given block has been answered, and notes what the
-        program did from then on while the transfer ran.
-    */
-    struct QuitAfterBlock final : public zorvane::TransferObserver
-    {
-        QuitAfterBlock (int b, QuitRequests& r, const int& q) : block (b), requests (r), numQuits (q) {}
+/** Asks to quit once the given block has been answered, and notes what the
+    program did from then on while the transfer ran.
+*/
+struct QuitAfterBlock final : public zorvane::TransferObserver
+{
+    QuitAfterBlock (int b, QuitRequests& r, const int& q) : block (b), requests (r), numQuits (q) {}
 
-        void setProgress (double) override
+    void setProgress (double) override
+    {
+        // The connect, the erase and the start of the blocks come first.
+        if (++numProgressCalls == 3 + block + 1)
         {
-            // The connect, the erase and the start of the blocks come first.
-            if (++numProgressCalls == 3 + block + 1)
-            {
-                requests.request();
-                ticker.startTimer (5);
-            }
-
-            quitsDuringTransfer += numQuits;
+            requests.request();
+            ticker.startTimer (5);
         }
 
-        void setStatusText (const juce::String&) override {}
+        quitsDuringTransfer += numQuits;
+    }
 
-        const int block;
-        QuitRequests& requests;
-        const int& numQuits;
-        int numProgressCalls = 0;
-        int quitsDuringTransfer = 0;
-        Ticker ticker;
-    };
-}
+    void setStatusText (const juce::String&) override {}
+
+    const int block;
+    QuitRequests& requests;
+    const int& numQuits;
+    int numProgressCalls = 0;
+    int quitsDuringTransfer = 0;
+    Ticker ticker;
+};
+} // namespace
 
 //==============================================================================
 TEST (QuitRequests, QuitsAtOnceWhenNothingMustBeWaitedFor)
@@ -74,7 +74,7 @@ TEST (QuitRequests, Fault4_AQuitDuringAnUploadWaitsForItsEndWhileTheProgramRunsO
     bootloader.plugIn();
     testsupport::DelayedAnswers midi (bus, std::chrono::milliseconds (20));
 
-    const auto previousMacMajor = std::exchange (zorvane::_mac_major, 0);   // no pauses needed here
+    const auto previousMacMajor = std::exchange (zorvane::_mac_major, 0); // no pauses needed here
 
     testsupport::TempFolder temp;
     juce::MemoryBlock image (8 * 512, true);
@@ -118,12 +118,12 @@ TEST (KeyboardBreak, Fault4_CtrlCIsARequestOnTheMessageThreadNotAnImmediateQuit)
     int numBreaks = 0;
     bool onMessageThread = false;
 
-    struct sigaction before {};
+    struct sigaction before
+    {};
     ::sigaction (SIGINT, nullptr, &before);
 
     {
-        KeyboardBreak keyboardBreak ([&]
-        {
+        KeyboardBreak keyboardBreak ([&] {
             ++numBreaks;
             onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
         });
@@ -131,7 +131,7 @@ TEST (KeyboardBreak, Fault4_CtrlCIsARequestOnTheMessageThreadNotAnImmediateQuit)
         ASSERT_TRUE (keyboardBreak.isActive());
 
         std::raise (SIGINT);
-        EXPECT_EQ (numBreaks, 0);   // nothing happens inside the signal handler
+        EXPECT_EQ (numBreaks, 0); // nothing happens inside the signal handler
 
         runMessageLoopUntil ([&] { return numBreaks > 0; });
         EXPECT_EQ (numBreaks, 1);
@@ -140,7 +140,8 @@ TEST (KeyboardBreak, Fault4_CtrlCIsARequestOnTheMessageThreadNotAnImmediateQuit)
     }
 
     // The handling from before is back.
-    struct sigaction after {};
+    struct sigaction after
+    {};
     ::sigaction (SIGINT, nullptr, &after);
     EXPECT_EQ (after.sa_handler, before.sa_handler);
 }

@@ -13,38 +13,37 @@
 
 namespace
 {
-    RunOptions optionsFrom (const std::map<std::string, juce::String>& variables)
+RunOptions optionsFrom (const std::map<std::string, juce::String>& variables)
+{
+    return RunOptions::fromVariables ([&] (const char* name) -> juce::String {
+        const auto it = variables.find (name);
+        return it != variables.end() ? it->second : juce::String();
+    });
+}
+
+/** A device model of its own on the simulated bus, as the program's is. */
+struct ModelOnInstalledMidi
+{
+    explicit ModelOnInstalledMidi (zorvane::MidiBackend& midi)
     {
-        return RunOptions::fromVariables ([&] (const char* name) -> juce::String
-        {
-            const auto it = variables.find (name);
-            return it != variables.end() ? it->second : juce::String();
-        });
+        DalviPlus::Environment env;
+        env.settingsFolder = settings.get();
+        env.midi = &midi;
+        env.waits = &waits;
+        model = std::make_unique<DalviPlus> (env);
     }
 
-    /** A device model of its own on the simulated bus, as the program's is. */
-    struct ModelOnInstalledMidi
+    juce::Result send()
     {
-        explicit ModelOnInstalledMidi (zorvane::MidiBackend& midi)
-        {
-            DalviPlus::Environment env;
-            env.settingsFolder = settings.get();
-            env.midi = &midi;
-            env.waits = &waits;
-            model = std::make_unique<DalviPlus> (env);
-        }
+        model->setCurrentOutputDevice ("Dalvi V+");
+        return model->sendCurrentMapping();
+    }
 
-        juce::Result send()
-        {
-            model->setCurrentOutputDevice ("Dalvi V+");
-            return model->sendCurrentMapping();
-        }
-
-        testsupport::TempFolder settings;
-        testsupport::FakeWaits waits;
-        std::unique_ptr<DalviPlus> model;
-    };
-}
+    testsupport::TempFolder settings;
+    testsupport::FakeWaits waits;
+    std::unique_ptr<DalviPlus> model;
+};
+} // namespace
 
 //==============================================================================
 TEST (RunOptions, TakeTheirSwitchesFromTheEnvironmentVariables)
@@ -96,7 +95,11 @@ TEST (RunOptions, TheSimulatedDeviceAnswersAfterTheLatencyOfTheVariable)
         { { { "TRAVIK_MIDI", "simulated" } }, 3, 1, false },
         { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_LATENCY", "20" } }, 20, 0, false },
         { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_LATENCY", "20+-5" } }, 20, 5, false },
-        { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_LATENCY", juce::CharPointer_UTF8 ("15\xc2\xb1" "4") } }, 15, 4, false },
+        { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_LATENCY", juce::CharPointer_UTF8 ("15\xc2\xb1"
+                                                                                            "4") } },
+          15,
+          4,
+          false },
         { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_LATENCY", "soon" } }, 3, 1, true },
         // Without the simulated device there is nothing to delay.
         { { { "TRAVIK_SIM_LATENCY", "soon" } }, 3, 1, false },
@@ -137,24 +140,24 @@ TEST (SimulationMode, IsTheProgramsMidiWhenTheOptionsAskForIt)
 
 namespace
 {
-    /** An application object that owns its services, built as the editor's are
-        from TRAVIK_MIDI=simulated.
-    */
-    struct SimulatedApplication final : juce::JUCEApplication,
-                                        zorvane::Services::Owner
-    {
-        const juce::String getApplicationName() override    { return "SimulatedApplication"; }
-        const juce::String getApplicationVersion() override { return {}; }
-        void initialise (const juce::String&) override      {}
-        void shutdown() override                             {}
+/** An application object that owns its services, built as the editor's are
+    from TRAVIK_MIDI=simulated.
+*/
+struct SimulatedApplication final : juce::JUCEApplication,
+                                    zorvane::Services::Owner
+{
+    const juce::String getApplicationName() override { return "SimulatedApplication"; }
+    const juce::String getApplicationVersion() override { return {}; }
+    void initialise (const juce::String&) override {}
+    void shutdown() override {}
 
-        zorvane::Services* getServices() override            { return &services.getServices(); }
+    zorvane::Services* getServices() override { return &services.getServices(); }
 
-        AppServices services { optionsFrom ({ { "TRAVIK_MIDI", "simulated" } }) };
-    };
+    AppServices services { optionsFrom ({ { "TRAVIK_MIDI", "simulated" } }) };
+};
 
-    juce::JUCEApplicationBase* noApplication() { return nullptr; }
-}
+juce::JUCEApplicationBase* noApplication() { return nullptr; }
+} // namespace
 
 // The pickers made without collaborators list what the rest of the program
 // talks to: the application's services, here the simulated Dalvi V+'s bus.
@@ -199,9 +202,9 @@ TEST (SimulationMode, LogsEachCompleteTransferAsTravikBytesPrintsIt)
 
     const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trimEnd());
     ASSERT_EQ (lines.size(), 102);
-    EXPECT_EQ (lines[0], "F0 1D 03 01 2A 00 01 7F F7");   // product 170, Mackie
-    EXPECT_EQ (lines[1], "9F 09 00");                     // aid 0: Note On channel 1 ...
-    EXPECT_EQ (lines[2], "9F 02 08");                     // ... note 40
+    EXPECT_EQ (lines[0], "F0 1D 03 01 2A 00 01 7F F7"); // product 170, Mackie
+    EXPECT_EQ (lines[1], "9F 09 00");                   // aid 0: Note On channel 1 ...
+    EXPECT_EQ (lines[2], "9F 02 08");                   // ... note 40
     EXPECT_EQ (lines[101], "9E 7F 7F");
     EXPECT_TRUE (log.loadFileAsString().endsWith ("\n"));
 
@@ -226,7 +229,7 @@ TEST (SimulationMode, LogsNothingOfWhatCameBeforeTheTransfer)
         port->sendMessageNow (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     }
 
-    EXPECT_FALSE (log.exists());   // a stray message is no transfer
+    EXPECT_FALSE (log.exists()); // a stray message is no transfer
 
     ModelOnInstalledMidi program (simulation.getBus());
     ASSERT_TRUE (program.send().wasOk());

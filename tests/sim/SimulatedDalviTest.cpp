@@ -4,15 +4,15 @@
 
 namespace
 {
-    const juce::uint8 upgradeRequest[] = { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x7F, 0x7F, 0xF7 };
+const juce::uint8 upgradeRequest[] = { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x7F, 0x7F, 0xF7 };
 
-    void send (zorvane::VirtualMidiBackend& bus, const juce::String& port, const juce::MidiMessage& m)
-    {
-        auto out = zorvane::MidiPorts::openOutputNamed (bus, port);
-        ASSERT_NE (out, nullptr);
-        out->sendMessageNow (m);
-    }
+void send (zorvane::VirtualMidiBackend& bus, const juce::String& port, const juce::MidiMessage& m)
+{
+    auto out = zorvane::MidiPorts::openOutputNamed (bus, port);
+    ASSERT_NE (out, nullptr);
+    out->sendMessageNow (m);
 }
+} // namespace
 
 TEST (SimulatedDalvi, UpgradeRequestMovesItToItsBootloaderAndResetBringsItBack)
 {
@@ -56,16 +56,18 @@ TEST (SimulatedDalvi, IgnoresAnotherProductsUpgradeRequest)
 
 TEST (SimulatedDalvi, ReportsTheFirstProtocolError)
 {
-    struct Case { const char* what; std::vector<std::vector<juce::uint8>> messages; const char* error; };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<juce::uint8>> messages;
+        const char* error;
+    };
     const Case cases[] = {
         { "carrier before start", { { 0x9F, 0x09, 0x00 } }, "message 9F 09 00 outside a transfer" },
         { "start for another product", { { 0xF0, 0x1D, 0x03, 0x01, 0x2B, 0x00, 0x01, 0x7F, 0xF7 } }, "start message for product 171" },
-        { "HUI flag without Pro Tools", { { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x01, 0x01, 0x7F, 0xF7 } },
-          "start message whose HUI flag does not match its mode" },
-        { "end too early", { { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x01, 0x7F, 0xF7 }, { 0x9F, 0x09, 0x00 }, { 0x9E, 0x7F, 0x7F } },
-          "transfer ended after 1 of 100 control messages" },
-        { "nibble out of range", { { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x01, 0x7F, 0xF7 }, { 0x9F, 0x10, 0x00 } },
-          "carrier message 9F 10 00 with a nibble above 15" },
+        { "HUI flag without Pro Tools", { { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x01, 0x01, 0x7F, 0xF7 } }, "start message whose HUI flag does not match its mode" },
+        { "end too early", { { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x01, 0x7F, 0xF7 }, { 0x9F, 0x09, 0x00 }, { 0x9E, 0x7F, 0x7F } }, "transfer ended after 1 of 100 control messages" },
+        { "nibble out of range", { { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x01, 0x7F, 0xF7 }, { 0x9F, 0x10, 0x00 } }, "carrier message 9F 10 00 with a nibble above 15" },
     };
 
     for (const auto& c : cases)

@@ -25,8 +25,8 @@ public:
     {
     }
 
-    juce::StringArray getOutputNames() override  { return behind.getOutputNames(); }
-    juce::StringArray getInputNames() override   { return behind.getInputNames(); }
+    juce::StringArray getOutputNames() override { return behind.getOutputNames(); }
+    juce::StringArray getInputNames() override { return behind.getInputNames(); }
 
     std::unique_ptr<zorvane::MidiOutputPort> openOutput (int index) override
     {
@@ -58,8 +58,8 @@ private:
 
         ~DelayedInput() override
         {
-            input.reset();      // nothing new comes in
-            stopThread (1000);  // and what is queued is dropped
+            input.reset();     // nothing new comes in
+            stopThread (1000); // and what is queued is dropped
         }
 
         bool open (zorvane::MidiBackend& backend, int index)
@@ -68,7 +68,7 @@ private:
             return input != nullptr && startThread();
         }
 
-        void start() override  { input->start(); }
+        void start() override { input->start(); }
         void stop() override
         {
             input->stop();

@@ -23,7 +23,8 @@ public:
     {
         sleptMs += milliseconds;
         ++numSleeps;
-        if (onWait) onWait();
+        if (onWait)
+            onWait();
     }
 
     void runMessageLoop (int milliseconds) override
@@ -34,7 +35,8 @@ public:
         if (realSliceMs > 0)
             zorvane::Waits::real().runMessageLoop (realSliceMs);
 
-        if (onWait) onWait();
+        if (onWait)
+            onWait();
     }
 
     /** The real clock, or with ownClock set, one that stands still until a test
@@ -47,7 +49,7 @@ public:
         return ownClock ? clockMs.load() : zorvane::Waits::getMillisecondCounter();
     }
 
-    void advanceClock (juce::uint32 milliseconds)   { clockMs += milliseconds; }
+    void advanceClock (juce::uint32 milliseconds) { clockMs += milliseconds; }
 
     long long totalMs() const { return sleptMs + loopMs; }
 

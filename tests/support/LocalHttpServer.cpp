@@ -17,13 +17,20 @@ namespace
     {
         switch (status)
         {
-            case 200: return "OK";
-            case 301: return "Moved Permanently";
-            case 302: return "Found";
-            case 307: return "Temporary Redirect";
-            case 404: return "Not Found";
-            case 500: return "Internal Server Error";
-            default:  return "Status";
+            case 200:
+                return "OK";
+            case 301:
+                return "Moved Permanently";
+            case 302:
+                return "Found";
+            case 307:
+                return "Temporary Redirect";
+            case 404:
+                return "Not Found";
+            case 500:
+                return "Internal Server Error";
+            default:
+                return "Status";
         }
     }
 
@@ -32,11 +39,11 @@ namespace
     // enough closes early; that must not raise SIGPIPE, which would end the run.
     bool writeAll (juce::StreamingSocket& socket, const void* data, size_t numBytes)
     {
-       #ifdef MSG_NOSIGNAL
+#ifdef MSG_NOSIGNAL
         constexpr int flags = MSG_NOSIGNAL;
-       #else
+#else
         constexpr int flags = 0;
-       #endif
+#endif
 
         auto* bytes = static_cast<const char*> (data);
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) writeTimeoutMs;
@@ -46,7 +53,7 @@ namespace
             const auto written = ::send (socket.getRawSocketHandle(), bytes, juce::jmin (numBytes, (size_t) 65536), flags);
 
             if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)
-                 && juce::Time::getMillisecondCounter() < deadline)
+                && juce::Time::getMillisecondCounter() < deadline)
             {
                 socket.waitUntilReady (false, 50);
                 continue;
@@ -87,11 +94,11 @@ namespace
 
         const auto requestLine = head.toString().upToFirstOccurrenceOf ("\r\n", false, false);
         const auto target = requestLine.fromFirstOccurrenceOf (" ", false, false)
-                                       .upToFirstOccurrenceOf (" ", false, false);
+                                .upToFirstOccurrenceOf (" ", false, false);
 
         return target.upToFirstOccurrenceOf ("?", false, false);
     }
-}
+} // namespace
 
 //==============================================================================
 class LocalHttpServer::Worker final : public juce::Thread

@@ -30,7 +30,7 @@ public:
 
     /** "http://127.0.0.1:<port>/", or empty when no port could be opened. */
     juce::String getBaseUrl() const;
-    int getPort() const noexcept    { return port; }
+    int getPort() const noexcept { return port; }
 
     //==============================================================================
     /** Answers the path with this status and body, sent as the given Content-Type. */
@@ -50,7 +50,12 @@ public:
 private:
     struct Route
     {
-        enum class Kind { body, redirect, stall };
+        enum class Kind
+        {
+            body,
+            redirect,
+            stall
+        };
 
         Kind kind = Kind::body;
         int status = 200;

@@ -32,7 +32,7 @@ public:
 
     ~ScopedDeviceModel() { DalviPlus::singletonHolder.deleteInstance(); }
 
-    DalviPlus& operator*() const  { return *DalviPlus::singletonHolder.instance.load(); }
+    DalviPlus& operator*() const { return *DalviPlus::singletonHolder.instance.load(); }
     DalviPlus* operator->() const { return DalviPlus::singletonHolder.instance.load(); }
 
     juce::File settingsFile() const { return settings.get().getChildFile ("DalviVPlus.conf"); }

@@ -40,10 +40,10 @@ public:
     }
 
     /** False when no FIFO could be made there. */
-    bool exists() const noexcept                { return made; }
-    const juce::File& getFile() const noexcept  { return file; }
+    bool exists() const noexcept { return made; }
+    const juce::File& getFile() const noexcept { return file; }
 
-    bool wasOpenedForReading() const noexcept   { return openedForReading.load(); }
+    bool wasOpenedForReading() const noexcept { return openedForReading.load(); }
 
 private:
     struct Watcher final : public juce::Thread

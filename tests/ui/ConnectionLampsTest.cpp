@@ -10,8 +10,12 @@ namespace
 /** The virtual bus, counting how often the output ports are listed. */
 struct CountingBus final : public zorvane::MidiBackend
 {
-    juce::StringArray getOutputNames() override     { ++listings; return bus.getOutputNames(); }
-    juce::StringArray getInputNames() override      { return bus.getInputNames(); }
+    juce::StringArray getOutputNames() override
+    {
+        ++listings;
+        return bus.getOutputNames();
+    }
+    juce::StringArray getInputNames() override { return bus.getInputNames(); }
     std::unique_ptr<zorvane::MidiOutputPort> openOutput (int index) override { return bus.openOutput (index); }
 
     std::unique_ptr<zorvane::MidiInputPort> openInput (int index, juce::MidiInputCallback& callback) override

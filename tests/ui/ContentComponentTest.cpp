@@ -31,7 +31,7 @@ struct Editor
 {
     Editor() : view (dialogs, model.midi) {}
 
-    MappableButton& control (int id)  { return view.getControlSection().getButton (id - 1); }
+    MappableButton& control (int id) { return view.getControlSection().getButton (id - 1); }
 
     CommandButton& command (const juce::String& text)
     {
@@ -78,19 +78,21 @@ juce::MouseEvent mouseAt (juce::Component& component, float x, float y)
     const juce::Point<float> position (x, y);
     const auto now = juce::Time::getCurrentTime();
 
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, {},
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 1, false };
 }
 
 juce::String describe (juce::Component* child, ContentComponent& view)
 {
-    if (child == &view.getControlSection())    return "panel";
-    if (child == &view.getModeComboBox())      return "mode box";
-    if (child == &view.getValueComboBox())     return "value box";
-    if (child == &view.getChannelComboBox())   return "channel box";
-    if (child == &view.getMsgTypeComboBox())   return "msg type box";
+    if (child == &view.getControlSection())
+        return "panel";
+    if (child == &view.getModeComboBox())
+        return "mode box";
+    if (child == &view.getValueComboBox())
+        return "value box";
+    if (child == &view.getChannelComboBox())
+        return "channel box";
+    if (child == &view.getMsgTypeComboBox())
+        return "msg type box";
 
     if (auto* label = dynamic_cast<juce::Label*> (child))
         return "caption " + label->getText();
@@ -123,9 +125,9 @@ juce::StringArray itemTexts (const juce::ComboBox& box)
 /** Counts the changes a combo box reports to its listeners. */
 struct ChangeCounter final : public juce::ComboBox::Listener
 {
-    explicit ChangeCounter (juce::ComboBox& b) : box (b)   { box.addListener (this); }
-    ~ChangeCounter() override                              { box.removeListener (this); }
-    void comboBoxChanged (juce::ComboBox*) override        { ++count; }
+    explicit ChangeCounter (juce::ComboBox& b) : box (b) { box.addListener (this); }
+    ~ChangeCounter() override { box.removeListener (this); }
+    void comboBoxChanged (juce::ComboBox*) override { ++count; }
 
     juce::ComboBox& box;
     int count = 0;
@@ -775,8 +777,16 @@ struct CountingPorts final : public zorvane::MidiBackend
 {
     explicit CountingPorts (zorvane::MidiBackend& p) : ports (p) {}
 
-    juce::StringArray getOutputNames() override         { ++outputListings; return ports.getOutputNames(); }
-    juce::StringArray getInputNames() override          { ++inputListings; return ports.getInputNames(); }
+    juce::StringArray getOutputNames() override
+    {
+        ++outputListings;
+        return ports.getOutputNames();
+    }
+    juce::StringArray getInputNames() override
+    {
+        ++inputListings;
+        return ports.getInputNames();
+    }
     std::unique_ptr<zorvane::MidiOutputPort> openOutput (int index) override { return ports.openOutput (index); }
 
     std::unique_ptr<zorvane::MidiInputPort> openInput (int index, juce::MidiInputCallback& callback) override
@@ -793,7 +803,7 @@ struct LampEditor
 {
     LampEditor() : ports (model.midi), view (dialogs, ports) {}
 
-    CommandButton& command (const juce::String& text)   { return *view.findCommandButton (text); }
+    CommandButton& command (const juce::String& text) { return *view.findCommandButton (text); }
 
     void click (juce::Button& button)
     {
@@ -815,7 +825,7 @@ bool glowsAt (ContentComponent& view, juce::Point<float> point, int channel)
     const int levels[] { pixel.getRed(), pixel.getGreen(), pixel.getBlue() };
 
     return levels[channel] > 200 && levels[(channel + 1) % 3] < levels[channel] - 60
-                                 && levels[(channel + 2) % 3] < levels[channel] - 60;
+           && levels[(channel + 2) % 3] < levels[channel] - 60;
 }
 
 TEST (ContentComponent, UsbLampShowsWhetherTheChosenPortIsThereAsTheUserActs)
@@ -899,10 +909,12 @@ TEST (ContentComponent, AboutHintShowsWhileThePointerIsOnTheLogo)
         bool hovered;
     };
 
+    // clang-format off
     const Case cases[] {
         { 40, 30, true }, { 112, 30, false }, { 34, 24, true }, { 34, 23, false },
         { 111, 48, true }, { 111, 49, false }, { 33, 30, false }, { 300, 40, false },
     };
+    // clang-format on
 
     Editor editor;
 
@@ -922,8 +934,7 @@ TEST (ContentComponent, AboutHintIsPaintedNextToThePointer)
     Editor editor;
     auto& view = editor.view;
 
-    const auto brightnessAt = [&view] (int x, int y)
-    {
+    const auto brightnessAt = [&view] (int x, int y) {
         const auto image = view.createComponentSnapshot (view.getLocalBounds());
         return image.getPixelAt (x, y).getBrightness();
     };

@@ -18,6 +18,7 @@ using testsupport::ScopedDeviceModel;
 //==============================================================================
 // The factory labels by control id 1..50. The three Mackie Control modes share
 // the factory notes, so their labels are the same note names.
+// clang-format off
 const char* const factoryNoteLabels[50] {
     " E(2)", " F(2)", "F#(3)", " G(3)", "G#(3)", " A(3)", "A#(3)", " B(3)", " C(4)", "C#(4)",
     "F#(2)", " G(2)", " D(4)", "D#(4)", " E(4)", " F(4)", "F#(4)", " G(4)", "G#(4)", " A(4)",
@@ -25,7 +26,9 @@ const char* const factoryNoteLabels[50] {
     " E(3)", " F(3)", " E(5)", " F(5)", "F#(5)", " G(5)", "D#(3)", " D(7)", " E(7)", "D#(7)",
     " C(6)", "C#(6)", " D(6)", "D#(6)", " E(6)", " F(6)", "F#(6)", " C(5)", "C#(7)", "C#(5)",
 };
+// clang-format on
 
+// clang-format off
 const char* const factoryProToolsLabels[50] {
     "Pan", "Plug-in", "Copy", "Clear", "Transport", "Memory Location", "Alt View", "Cut", "Separate", "Paste",
     "Assign", "Send", "Read", "Write", "Touch", "Latch", "Trim", "Off", "Auto", "Default",
@@ -33,6 +36,7 @@ const char* const factoryProToolsLabels[50] {
     "Fader", "Mute", "Plug-in", "Pan B", "Send B", "Send Mute", "Insert", "Left", "Zoom", "Right",
     "Clear Peaks", "Suspend", "In", "Out", "Online", "Transport Function", "Cue Mgr", "Ctrl/ Clutch", "Down", "Cmd/Alt",
 };
+// clang-format on
 
 /** Control id 9 is aid 40, so its code table entry is 41. */
 constexpr int entryOfControl9 = 41;
@@ -46,7 +50,7 @@ struct Panel
         section.setButtonTypes();
     }
 
-    MappableButton& control (int id) const  { return section.getButton (id - 1); }
+    MappableButton& control (int id) const { return section.getButton (id - 1); }
 
     ScopedDeviceModel model;
     ControlSection section;
@@ -143,52 +147,52 @@ TEST (ControlSection, FactoryLabelsOfEveryButtonInEveryMode)
 namespace
 {
 
-/** The program's look as the default for as long as it exists; fonts find their
-    typeface through the default look, and keep it in a cache.
-*/
-struct ScopedTravikLook
-{
-    ScopedTravikLook()
+    /** The program's look as the default for as long as it exists; fonts find their
+        typeface through the default look, and keep it in a cache.
+    */
+    struct ScopedTravikLook
     {
-        juce::LookAndFeel::setDefaultLookAndFeel (&look);
-        juce::Typeface::clearTypefaceCache();
+        ScopedTravikLook()
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel (&look);
+            juce::Typeface::clearTypefaceCache();
+        }
+
+        ~ScopedTravikLook()
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+            juce::Typeface::clearTypefaceCache();
+        }
+
+        TravikLookAndFeel look;
+    };
+
+    /** The lines of an arrangement, top to bottom, as the text they show. */
+    juce::StringArray linesOf (juce::GlyphArrangement& glyphs)
+    {
+        std::map<int, juce::String> byBaseline;
+
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        {
+            const auto& glyph = glyphs.getGlyph (i);
+            byBaseline[juce::roundToInt (glyph.getBaselineY())] += juce::String::charToString (glyph.getCharacter());
+        }
+
+        juce::StringArray lines;
+
+        for (const auto& [baseline, text] : byBaseline)
+            lines.add (text.trim());
+
+        return lines;
     }
 
-    ~ScopedTravikLook()
+    juce::String wordsOf (const juce::String& text)
     {
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        juce::Typeface::clearTypefaceCache();
+        juce::StringArray words;
+        words.addTokens (text, " ", {});
+        words.removeEmptyStrings();
+        return words.joinIntoString (" ");
     }
-
-    TravikLookAndFeel look;
-};
-
-/** The lines of an arrangement, top to bottom, as the text they show. */
-juce::StringArray linesOf (juce::GlyphArrangement& glyphs)
-{
-    std::map<int, juce::String> byBaseline;
-
-    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
-    {
-        const auto& glyph = glyphs.getGlyph (i);
-        byBaseline[juce::roundToInt (glyph.getBaselineY())] += juce::String::charToString (glyph.getCharacter());
-    }
-
-    juce::StringArray lines;
-
-    for (const auto& [baseline, text] : byBaseline)
-        lines.add (text.trim());
-
-    return lines;
-}
-
-juce::String wordsOf (const juce::String& text)
-{
-    juce::StringArray words;
-    words.addTokens (text, " ", {});
-    words.removeEmptyStrings();
-    return words.joinIntoString (" ");
-}
 
 } // namespace
 
@@ -362,7 +366,7 @@ TEST (MappableButton, LabelFollowsTheCodeTableNotTheTree)
     panel.control (1).updateText();
     EXPECT_EQ (panel.control (1).getButtonText(), " E(2)");
 
-    mk[1][0] = 0xa0;   // no message type a button can have
+    mk[1][0] = 0xa0; // no message type a button can have
     panel.control (1).updateText();
     EXPECT_EQ (panel.control (1).getButtonText(), "ErrOnMidiMsgType");
     EXPECT_EQ (panel.control (1).getDescription(), "Unknown message type");

@@ -62,11 +62,11 @@ TEST (DeviceSelectComponent, FindDalviOutputsFiltersDedupesAndKeepsOrder)
 
     const Case cases[] {
         { { "Dalvi V+", "dalvi v+ (2)", "IAC Driver Bus 1", "Dalvi V+" }, { "Dalvi V+", "dalvi v+ (2)" } },
-        { { "DALVI V+", "Dalvi V+" }, { "DALVI V+", "Dalvi V+" } },                // duplicates are case-sensitive
+        { { "DALVI V+", "Dalvi V+" }, { "DALVI V+", "Dalvi V+" } }, // duplicates are case-sensitive
         { { "", "   ", "\t", "Dalvi V+" }, { "Dalvi V+" } },
         { { "IAC Driver Bus 1", "Zorvane firmware upgrade", "Dalv i" }, {} },
         { { "MIDIOUT2 (Dalvi V+)", "Dalvi V+" }, { "MIDIOUT2 (Dalvi V+)", "Dalvi V+" } }, // anywhere in the name
-        { { " Dalvi V+", "Dalvi V+" }, { " Dalvi V+", "Dalvi V+" } },            // names are not trimmed
+        { { " Dalvi V+", "Dalvi V+" }, { " Dalvi V+", "Dalvi V+" } },                     // names are not trimmed
         { {}, {} },
     };
 

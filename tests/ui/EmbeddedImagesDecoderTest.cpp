@@ -48,7 +48,7 @@ struct PngLayout
     int bitDepth = 8;
     bool interlaced = false;
     bool transparency = false;
-    int paletteSize = 0;        // 0: as many colours as the bit depth can index
+    int paletteSize = 0; // 0: as many colours as the bit depth can index
 };
 
 void writeToBlock (png_structp png, png_bytep data, size_t length)
@@ -64,11 +64,16 @@ int channelsOf (int colourType)
 {
     switch (colourType)
     {
-        case PNG_COLOR_TYPE_GRAY:       return 1;
-        case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-        case PNG_COLOR_TYPE_RGB:        return 3;
-        case PNG_COLOR_TYPE_RGB_ALPHA:  return 4;
-        default:                        return 1;
+        case PNG_COLOR_TYPE_GRAY:
+            return 1;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -149,8 +154,8 @@ juce::MemoryBlock makePng (const PngLayout& layout)
 juce::String describe (const PngLayout& layout)
 {
     return "colour type " + juce::String (layout.colourType) + ", " + juce::String (layout.bitDepth) + " bits"
-         + (layout.transparency ? ", tRNS" : "") + (layout.interlaced ? ", interlaced" : "")
-         + (layout.paletteSize > 0 ? ", " + juce::String (layout.paletteSize) + " colours" : juce::String());
+           + (layout.transparency ? ", tRNS" : "") + (layout.interlaced ? ", interlaced" : "")
+           + (layout.paletteSize > 0 ? ", " + juce::String (layout.paletteSize) + " colours" : juce::String());
 }
 
 } // namespace

@@ -51,6 +51,7 @@ TEST (EmbeddedImages, BackgroundPanelMatchesThePaintedGeometry)
         juce::uint32 argb;
     };
 
+    // clang-format off
     const Case cases[] {
         { 12, 240, 0xffeeeeee }, { 13, 240, 0xffb2b2b2 }, { 15, 240, 0xffc7c7c7 },   // left edge
         { 986, 240, 0xffb2b2b2 }, { 987, 240, 0xffeeeeee },                           // right edge
@@ -59,6 +60,7 @@ TEST (EmbeddedImages, BackgroundPanelMatchesThePaintedGeometry)
         { 500, 0, 0xff555555 },                                                       // frame seam
         { 150, 40, 0xffc7c7c7 }, { 500, 500, 0xffeeeeee }, { 999, 599, 0xffeeeeee },
     };
+    // clang-format on
 
     const auto bg = decode (BinaryData::bg_png, BinaryData::bg_pngSize);
     ASSERT_TRUE (bg.isValid());

@@ -10,10 +10,7 @@ juce::MouseEvent mouseEventOn (juce::Component& component)
 {
     const auto now = juce::Time::getCurrentTime();
 
-    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {},
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &component, &component, now, {}, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component, &component, now, {}, now, 1, false };
 }
 
 void pumpMessages()

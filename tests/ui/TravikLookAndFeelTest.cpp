@@ -44,6 +44,7 @@ juce::String describe (const juce::Font& font)
     return font.getTypefaceName() + " / " + font.getTypefaceStyle();
 }
 
+// clang-format off
 const juce::StringArray sampleTexts {
     "Control Mode", "Message", "Channel", "Msg Type", "Function", "About..",
     "Save File", "Load File", "Send Data", "Firmware Upgrade", "Connect",
@@ -53,6 +54,7 @@ const juce::StringArray sampleTexts {
     juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 2024 Zorvane \xe2\x80\x94 \xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f "
                                           "\xe2\x80\x9cgr\xc3\xbc\xc3\x9f\xe2\x80\x9d \xe2\x82\xac 5 \xe2\x80\xa6")),
 };
+// clang-format on
 
 // Text with characters outside the embedded set goes to the system's typeface as a whole.
 const juce::StringArray uncoveredTexts {
@@ -73,10 +75,10 @@ juce::File fontSources()
         return juce::File (testData).getChildFile ("fonts");
 
     const auto buildFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                 .getParentDirectory().getParentDirectory();
+                                 .getParentDirectory()
+                                 .getParentDirectory();
 
-    return buildFolder.getChildFile (__FILE__).getParentDirectory().getParentDirectory()
-                      .getSiblingFile ("resources").getChildFile ("fonts");
+    return buildFolder.getChildFile (__FILE__).getParentDirectory().getParentDirectory().getSiblingFile ("resources").getChildFile ("fonts");
 }
 
 juce::String everyCoveredCharacter()
@@ -261,8 +263,7 @@ TEST (TravikLookAndFeel, PaintsTextPixelForPixelAsBefore)
     if (! systemSansIsDejaVu())
         GTEST_SKIP() << "the system's sans-serif font is not DejaVu Sans";
 
-    const auto paint = [] (juce::LookAndFeel& lookAndFeel)
-    {
+    const auto paint = [] (juce::LookAndFeel& lookAndFeel) {
         // Fonts resolve their typeface through the default look and feel, and
         // cache it: both go for the time of the painting.
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
@@ -339,11 +340,13 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
+// clang-format off
 const juce::StringArray buttonAndLabelTexts {
     "Connect", "Firmware Upgrade", "C#(-1)", " C(4)", "CC64", "ErrOnMidiMsgType", "",
     "A caption far too long for the space it is given, so it has to be squeezed or cut",
     "two\nlines",
 };
+// clang-format on
 
 } // namespace
 
@@ -557,7 +560,7 @@ namespace
 */
 struct LookWithFocusEverywhere final : public TravikLookAndFeel
 {
-    bool showsFocusIndicator (const juce::Component&) const override  { return true; }
+    bool showsFocusIndicator (const juce::Component&) const override { return true; }
 };
 
 int pixelsOfColour (const juce::Image& image, juce::Colour colour)
@@ -603,10 +606,12 @@ TEST (TravikLookAndFeel, EveryControlThatTakesTheFocusShowsWhereItIs)
     juce::ToggleButton toggle ("Option");
     toggle.setBounds (0, 0, 120, 24);
 
+    // clang-format off
     const std::pair<const char*, juce::Component*> controls[] {
         { "control button", &controlButton }, { "command button", &commandButton },
         { "selected control button", &selected }, { "combo box", &box }, { "toggle button", &toggle },
     };
+    // clang-format on
 
     TravikLookAndFeel look;
     LookWithFocusEverywhere focused;
@@ -649,15 +654,13 @@ TEST (TravikLookAndFeel, WithoutTheFocusButtonsAndBoxesAreV4s)
     for (auto* control : { (juce::Component*) &button, (juce::Component*) &box })
     {
         const auto size = control->getLocalBounds();
-        const auto ours = paintInto (size, [&] (juce::Graphics& g)
-        {
+        const auto ours = paintInto (size, [&] (juce::Graphics& g) {
             if (control == &button)
                 look.drawButtonBackground (g, button, juce::Colours::darkgrey, false, false);
             else
                 look.drawComboBox (g, size.getWidth(), size.getHeight(), false, 80, 0, 30, 22, box);
         });
-        const auto theirs = paintInto (size, [&] (juce::Graphics& g)
-        {
+        const auto theirs = paintInto (size, [&] (juce::Graphics& g) {
             if (control == &button)
                 v4.drawButtonBackground (g, button, juce::Colours::darkgrey, false, false);
             else
@@ -677,8 +680,7 @@ TEST (TravikLookAndFeel, ALinkThatDrawsItselfGetsTheRingFromTheLook)
     EXPECT_NE (look.createFocusOutlineForComponent (link), nullptr);
 
     // Drawn as on the buttons, in the bounds JUCE gives the outline.
-    const auto ring = paintInto ({ 100, 30 }, [] (juce::Graphics& g)
-    {
+    const auto ring = paintInto ({ 100, 30 }, [] (juce::Graphics& g) {
         TravikLookAndFeel::drawFocusIndicator (g, { 100.0f, 30.0f }, 6.0f);
     });
 

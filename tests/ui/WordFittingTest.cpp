@@ -9,8 +9,16 @@ namespace
 /** Widths in the program's typeface, found through the default look. */
 struct ScopedTravikLook
 {
-    ScopedTravikLook()   { juce::LookAndFeel::setDefaultLookAndFeel (&look); juce::Typeface::clearTypefaceCache(); }
-    ~ScopedTravikLook()  { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); juce::Typeface::clearTypefaceCache(); }
+    ScopedTravikLook()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        juce::Typeface::clearTypefaceCache();
+    }
+    ~ScopedTravikLook()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::Typeface::clearTypefaceCache();
+    }
 
     TravikLookAndFeel look;
 };
@@ -26,7 +34,7 @@ TEST (WordFitting, TheLargestFontThatShowsEveryWordWhole)
     {
         const char* text;
         float width, height, smallest;
-        juce::StringArray lines;   // empty: nothing fits
+        juce::StringArray lines; // empty: nothing fits
     };
 
     // "Transport" is 64.5 px wide at 16, "Function" less: in 52 x 28 they go on
@@ -36,8 +44,8 @@ TEST (WordFitting, TheLargestFontThatShowsEveryWordWhole)
         { "Transport Function", 52.0f, 28.0f, 11.0f, { "Transport", "Function" } },
         { "Transport Function", 200.0f, 28.0f, 11.0f, { "Transport Function" } },
         { "  Clear  Peaks  ", 52.0f, 28.0f, 11.0f, { "Clear", "Peaks" } },
-        { "Transport Function", 52.0f, 28.0f, 13.0f, {} },      // "Transport" needs less than 13
-        { "a b c d e f g h", 10.0f, 28.0f, 11.0f, {} },         // more lines than the height holds
+        { "Transport Function", 52.0f, 28.0f, 13.0f, {} }, // "Transport" needs less than 13
+        { "a b c d e f g h", 10.0f, 28.0f, 11.0f, {} },    // more lines than the height holds
         { "", 52.0f, 28.0f, 11.0f, {} },
         { "Pan", 0.0f, 28.0f, 11.0f, {} },
     };

@@ -15,99 +15,99 @@ using zorvane::Network;
 
 namespace
 {
-    const char* const firmwareList =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<firmwares>\n"
-        "  <firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.2\" fw=\"dalvi/dalvi_v_plus_1_2.bin\"/>\n"
-        "  <firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"dalvi_r_plus_2_0.bin\"/>\n"
-        "  <firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.3\" fw=\"dalvi/dalvi_v_plus_1_3.bin\"><notes>Faster</notes></firmware>\n"
-        "  <firmware name=\"Without pid\" version=\"0.1\" fw=\"none.bin\"/>\n"
-        "</firmwares>\n";
+const char* const firmwareList =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<firmwares>\n"
+    "  <firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.2\" fw=\"dalvi/dalvi_v_plus_1_2.bin\"/>\n"
+    "  <firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"dalvi_r_plus_2_0.bin\"/>\n"
+    "  <firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.3\" fw=\"dalvi/dalvi_v_plus_1_3.bin\"><notes>Faster</notes></firmware>\n"
+    "  <firmware name=\"Without pid\" version=\"0.1\" fw=\"none.bin\"/>\n"
+    "</firmwares>\n";
 
-    const char* const specialList =
-        "<list>"
-        "<entry pid=\"94\" name=\"OstraPro R\" version=\"3.1\" fw=\"ostra_pro_r_3_1.bin\"/>"
-        "<entry pid=\"130\" name=\"OstraPro RS\" version=\"1.0\" fw=\"ostra_pro_rs_1_0.bin\"/>"
-        "</list>";
+const char* const specialList =
+    "<list>"
+    "<entry pid=\"94\" name=\"OstraPro R\" version=\"3.1\" fw=\"ostra_pro_r_3_1.bin\"/>"
+    "<entry pid=\"130\" name=\"OstraPro RS\" version=\"1.0\" fw=\"ostra_pro_rs_1_0.bin\"/>"
+    "</list>";
 
-    /** Waits that return at once, on a clock that moves only while the server holds
-        a stalled request open: a stall is seen at the next wait, and a slow answer
-        on a busy machine never runs into the time-outs.
-    */
-    struct StallClock
+/** Waits that return at once, on a clock that moves only while the server holds
+    a stalled request open: a stall is seen at the next wait, and a slow answer
+    on a busy machine never runs into the time-outs.
+*/
+struct StallClock
+{
+    explicit StallClock (const LocalHttpServer& server)
     {
-        explicit StallClock (const LocalHttpServer& server)
-        {
-            waits.ownClock = true;
-            waits.onWait = [this, &server] { if (server.isHoldingAStall()) waits.advanceClock (100); };
-        }
-
-        testsupport::FakeWaits waits;
-    };
-
-    Network::Settings settingsFor (const LocalHttpServer& server, StallClock& clock)
-    {
-        Network::Settings settings;
-        settings.waits = &clock.waits;
-        settings.serverBase = server.getBaseUrl();
-        settings.connectionTimeoutMs = 2000;
-        settings.stallTimeoutMs = 300;
-        settings.totalTimeoutMs = 20000;
-        return settings;
+        waits.ownClock = true;
+        waits.onWait = [this, &server] { if (server.isHoldingAStall()) waits.advanceClock (100); };
     }
 
-    juce::MemoryBlock bytes (size_t size, int seed)
-    {
-        juce::MemoryBlock block (size);
-        juce::Random random (seed);
+    testsupport::FakeWaits waits;
+};
 
-        for (size_t i = 0; i < size; ++i)
-            block[i] = (char) random.nextInt (256);
-
-        return block;
-    }
-
-    juce::StringArray versionsIn (const juce::ValueTree& tree)
-    {
-        juce::StringArray versions;
-
-        for (const auto& entry : tree)
-            versions.add (entry["version"].toString());
-
-        return versions;
-    }
-
-    /** Sets an environment variable for one scope, putting back what was there. */
-    class ScopedEnvironmentVariable
-    {
-    public:
-        ScopedEnvironmentVariable (const char* n, const char* value) : name (n)
-        {
-            if (auto* old = std::getenv (name))
-                previous = old;
-
-            hadValue = std::getenv (name) != nullptr;
-
-            if (value != nullptr)
-                setenv (name, value, 1);
-            else
-                unsetenv (name);
-        }
-
-        ~ScopedEnvironmentVariable()
-        {
-            if (hadValue)
-                setenv (name, previous.toRawUTF8(), 1);
-            else
-                unsetenv (name);
-        }
-
-    private:
-        const char* name;
-        juce::String previous;
-        bool hadValue = false;
-    };
+Network::Settings settingsFor (const LocalHttpServer& server, StallClock& clock)
+{
+    Network::Settings settings;
+    settings.waits = &clock.waits;
+    settings.serverBase = server.getBaseUrl();
+    settings.connectionTimeoutMs = 2000;
+    settings.stallTimeoutMs = 300;
+    settings.totalTimeoutMs = 20000;
+    return settings;
 }
+
+juce::MemoryBlock bytes (size_t size, int seed)
+{
+    juce::MemoryBlock block (size);
+    juce::Random random (seed);
+
+    for (size_t i = 0; i < size; ++i)
+        block[i] = (char) random.nextInt (256);
+
+    return block;
+}
+
+juce::StringArray versionsIn (const juce::ValueTree& tree)
+{
+    juce::StringArray versions;
+
+    for (const auto& entry : tree)
+        versions.add (entry["version"].toString());
+
+    return versions;
+}
+
+/** Sets an environment variable for one scope, putting back what was there. */
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* n, const char* value) : name (n)
+    {
+        if (auto* old = std::getenv (name))
+            previous = old;
+
+        hadValue = std::getenv (name) != nullptr;
+
+        if (value != nullptr)
+            setenv (name, value, 1);
+        else
+            unsetenv (name);
+    }
+
+    ~ScopedEnvironmentVariable()
+    {
+        if (hadValue)
+            setenv (name, previous.toRawUTF8(), 1);
+        else
+            unsetenv (name);
+    }
+
+private:
+    const char* name;
+    juce::String previous;
+    bool hadValue = false;
+};
+} // namespace
 
 //==============================================================================
 TEST (FirmwareList, ListFileAndEntriesFollowTheProduct)
@@ -120,12 +120,11 @@ TEST (FirmwareList, ListFileAndEntriesFollowTheProduct)
         juce::StringArray versions;
     };
 
-    const Case cases[] =
-    {
-        {  94, "/firmware-special.xml", "list",      { "3.1" } },
-        { 130, "/firmware-special.xml", "list",      { "1.0" } },
-        { 170, "/firmware.xml",         "firmwares", { "1.2", "1.3" } },
-        { 161, "/firmware.xml",         "firmwares", { "2.0" } }
+    const Case cases[] = {
+        { 94, "/firmware-special.xml", "list", { "3.1" } },
+        { 130, "/firmware-special.xml", "list", { "1.0" } },
+        { 170, "/firmware.xml", "firmwares", { "1.2", "1.3" } },
+        { 161, "/firmware.xml", "firmwares", { "2.0" } }
     };
 
     for (const auto& c : cases)
@@ -181,8 +180,7 @@ TEST (FirmwareList, FailuresLeaveTheTreeAsItWas)
         bool bareRoot;
     };
 
-    const Case cases[] =
-    {
+    const Case cases[] = {
         { "unknown product", 2000, [] (auto& s) { s.serve ("/firmware.xml", 200, juce::String (firmwareList)); },
           "Cannot fetch firmware details for Unknown product", false },
         { "negative product", -1, [] (auto& s) { s.serve ("/firmware.xml", 200, juce::String (firmwareList)); },
@@ -196,8 +194,8 @@ TEST (FirmwareList, FailuresLeaveTheTreeAsItWas)
         { "not XML", 170, [] (auto& s) { s.serve ("/firmware.xml", 200, "Service temporarily down"); }, badAnswer, false },
         { "empty body", 170, [] (auto& s) { s.serve ("/firmware.xml", 200, juce::String()); }, badAnswer, false },
         { "entity expansion", 170, [] (auto& s) { s.serve ("/firmware.xml", 200,
-              "<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
-              "<firmwares><firmware pid=\"170\" name=\"&b;\"/></firmwares>"); }, badAnswer, false },
+                                                           "<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                                                           "<firmwares><firmware pid=\"170\" name=\"&b;\"/></firmwares>"); }, badAnswer, false },
         { "oversized", 170, [oversized] (auto& s) { s.serve ("/firmware.xml", 200, oversized); }, badAnswer, false },
         { "no entry for the product", 186, [] (auto& s) { s.serve ("/firmware.xml", 200, juce::String (firmwareList)); },
           "No firmware matches in the server, please try again manually!", true }
@@ -326,17 +324,16 @@ TEST (FirmwareServer, BaseAddress)
     struct Case
     {
         const char* environment;
-        const char* expected;     // nullptr: the built-in one
+        const char* expected; // nullptr: the built-in one
     };
 
-    const Case cases[] =
-    {
-        { nullptr,                         nullptr },
-        { "",                              nullptr },
-        { "ftp://mirror.example.org/fw/",  nullptr },
-        { "mirror.example.org",            nullptr },
+    const Case cases[] = {
+        { nullptr, nullptr },
+        { "", nullptr },
+        { "ftp://mirror.example.org/fw/", nullptr },
+        { "mirror.example.org", nullptr },
         { "https://mirror.example.org/fw", "https://mirror.example.org/fw/" },
-        { " http://127.0.0.1:8080/ ",      "http://127.0.0.1:8080/" }
+        { " http://127.0.0.1:8080/ ", "http://127.0.0.1:8080/" }
     };
 
     for (const auto& c : cases)
@@ -366,14 +363,13 @@ TEST (FirmwareServer, Probe)
         bool reachable;
     };
 
-    const Case cases[] =
-    {
-        { "status 200",  [] (auto& s) { s.serve ("/probe", 200, "ok"); },         true },
-        { "status 204",  [] (auto& s) { s.serve ("/probe", 204, juce::String()); }, true },
-        { "status 404",  [] (auto&) {},                                            false },
-        { "status 503",  [] (auto& s) { s.serve ("/probe", 503, "busy"); },       false },
-        { "stalled",     [] (auto& s) { s.stall ("/probe"); },                     false },
-        { "redirected",  [] (auto& s) { s.redirect ("/probe", "/here"); s.serve ("/here", 200, "ok"); }, true }
+    const Case cases[] = {
+        { "status 200", [] (auto& s) { s.serve ("/probe", 200, "ok"); }, true },
+        { "status 204", [] (auto& s) { s.serve ("/probe", 204, juce::String()); }, true },
+        { "status 404", [] (auto&) {}, false },
+        { "status 503", [] (auto& s) { s.serve ("/probe", 503, "busy"); }, false },
+        { "stalled", [] (auto& s) { s.stall ("/probe"); }, false },
+        { "redirected", [] (auto& s) { s.redirect ("/probe", "/here"); s.serve ("/here", 200, "ok"); }, true }
     };
 
     for (const auto& c : cases)
@@ -406,29 +402,27 @@ TEST (FirmwareDownload, OnlyWholeImagesOfAPossibleSize)
         bool ok;
     };
 
-    const auto serveImage = [] (int status)
-    {
+    const auto serveImage = [] (int status) {
         return [status] (LocalHttpServer& s, const juce::MemoryBlock& image) { s.serve ("/fw/image.bin", status, image); };
     };
 
-    const Case cases[] =
-    {
-        { "image",                serveImage (200),  1000, true },
-        { "smallest image",       serveImage (200),   512, true },
-        { "largest image",        serveImage (200), 63487, true },
-        { "too small",            serveImage (200),   511, false },
-        { "too large",            serveImage (200), 63488, false },
-        { "error page, 500",      serveImage (500),  1000, false },
-        { "error page, 404",      serveImage (404),  1000, false },
-        { "nothing there",        [] (auto&, auto&) {},  1000, false },
-        { "stalled",              [] (auto& s, auto&) { s.stall ("/fw/image.bin"); }, 1000, false },
-        { "redirected",           [] (auto& s, auto& image) { s.redirect ("/fw/image.bin", "/cdn/image.bin"); s.serve ("/cdn/image.bin", 200, image); }, 2000, true },
+    const Case cases[] = {
+        { "image", serveImage (200), 1000, true },
+        { "smallest image", serveImage (200), 512, true },
+        { "largest image", serveImage (200), 63487, true },
+        { "too small", serveImage (200), 511, false },
+        { "too large", serveImage (200), 63488, false },
+        { "error page, 500", serveImage (500), 1000, false },
+        { "error page, 404", serveImage (404), 1000, false },
+        { "nothing there", [] (auto&, auto&) {}, 1000, false },
+        { "stalled", [] (auto& s, auto&) { s.stall ("/fw/image.bin"); }, 1000, false },
+        { "redirected", [] (auto& s, auto& image) { s.redirect ("/fw/image.bin", "/cdn/image.bin"); s.serve ("/cdn/image.bin", 200, image); }, 2000, true },
         { "redirected to a file", [] (auto& s, auto&) { s.redirect ("/fw/image.bin", "file:///etc/hostname"); }, 1000, false },
-        { "sent as a web page",   [] (auto& s, auto& image) { s.serve ("/fw/image.bin", 200, image, "text/html; charset=utf-8"); }, 1000, false },
+        { "sent as a web page", [] (auto& s, auto& image) { s.serve ("/fw/image.bin", 200, image, "text/html; charset=utf-8"); }, 1000, false },
         { "redirected to a web page", [] (auto& s, auto& image) { s.redirect ("/fw/image.bin", "/login"); s.serve ("/login", 200, image, "text/html"); }, 1000, false },
-        { "a log-in page",        [] (auto& s, auto&) { s.serve ("/fw/image.bin", 200, "\n<!DOCTYPE html>" + juce::String::repeatedString ("<p>Sign in</p>", 100)); }, 1000, false },
-        { "an XML document",      [] (auto& s, auto&) { s.serve ("/fw/image.bin", 200, "<?xml version=\"1.0\"?>" + juce::String::repeatedString ("<a/>", 200)); }, 1000, false },
-        { "sent as plain text",   [] (auto& s, auto& image) { s.serve ("/fw/image.bin", 200, image, "text/plain"); }, 1000, true }
+        { "a log-in page", [] (auto& s, auto&) { s.serve ("/fw/image.bin", 200, "\n<!DOCTYPE html>" + juce::String::repeatedString ("<p>Sign in</p>", 100)); }, 1000, false },
+        { "an XML document", [] (auto& s, auto&) { s.serve ("/fw/image.bin", 200, "<?xml version=\"1.0\"?>" + juce::String::repeatedString ("<a/>", 200)); }, 1000, false },
+        { "sent as plain text", [] (auto& s, auto& image) { s.serve ("/fw/image.bin", 200, image, "text/plain"); }, 1000, true }
     };
 
     for (const auto& c : cases)
@@ -471,18 +465,17 @@ TEST (FirmwareServer, RedirectPolicy)
         bool allowed;
     };
 
-    const Case cases[] =
-    {
+    const Case cases[] = {
         { "https://firmware.example.com/a.xml", "https://cdn.example.net/a.xml", true },
         { "https://firmware.example.com/a.xml", "HTTPS://cdn.example.net/a.xml", true },
         { "https://firmware.example.com/a.xml", "http://firmware.example.com/a.xml", false },
         { "https://firmware.example.com/a.xml", "file:///etc/passwd", false },
         { "https://firmware.example.com/a.xml", "ftp://firmware.example.com/a.xml", false },
         { "https://firmware.example.com/a.xml", "https://", false },
-        { "http://127.0.0.1:8080/a.xml",        "http://127.0.0.1:8080/b.xml", true },
-        { "http://127.0.0.1:8080/a.xml",        "https://firmware.example.com/a.xml", true },
-        { "http://127.0.0.1:8080/a.xml",        "gopher://127.0.0.1/", false },
-        { "http://127.0.0.1:8080/a.xml",        "", false }
+        { "http://127.0.0.1:8080/a.xml", "http://127.0.0.1:8080/b.xml", true },
+        { "http://127.0.0.1:8080/a.xml", "https://firmware.example.com/a.xml", true },
+        { "http://127.0.0.1:8080/a.xml", "gopher://127.0.0.1/", false },
+        { "http://127.0.0.1:8080/a.xml", "", false }
     };
 
     for (const auto& c : cases)
@@ -498,15 +491,14 @@ TEST (FirmwareServer, RedirectLocations)
         const char* expected;
     };
 
-    const Case cases[] =
-    {
-        { "https://firmware.example.com/zorvane/firmware.xml", "/other/list.xml",            "https://firmware.example.com/other/list.xml" },
-        { "https://firmware.example.com/zorvane/firmware.xml", "v2/list.xml",                "https://firmware.example.com/zorvane/v2/list.xml" },
+    const Case cases[] = {
+        { "https://firmware.example.com/zorvane/firmware.xml", "/other/list.xml", "https://firmware.example.com/other/list.xml" },
+        { "https://firmware.example.com/zorvane/firmware.xml", "v2/list.xml", "https://firmware.example.com/zorvane/v2/list.xml" },
         { "https://firmware.example.com/zorvane/firmware.xml", "//cdn.example.net/list.xml", "https://cdn.example.net/list.xml" },
-        { "https://firmware.example.com/zorvane/firmware.xml", "http://cdn.example.net/x",   "http://cdn.example.net/x" },
-        { "https://firmware.example.com",                      "list.xml",                   "https://firmware.example.com/list.xml" },
-        { "http://127.0.0.1:8080/a/b.xml",                     "/c.xml",                     "http://127.0.0.1:8080/c.xml" },
-        { "http://127.0.0.1:8080/a/b.xml",                     "  c.xml ",                   "http://127.0.0.1:8080/a/c.xml" }
+        { "https://firmware.example.com/zorvane/firmware.xml", "http://cdn.example.net/x", "http://cdn.example.net/x" },
+        { "https://firmware.example.com", "list.xml", "https://firmware.example.com/list.xml" },
+        { "http://127.0.0.1:8080/a/b.xml", "/c.xml", "http://127.0.0.1:8080/c.xml" },
+        { "http://127.0.0.1:8080/a/b.xml", "  c.xml ", "http://127.0.0.1:8080/a/c.xml" }
     };
 
     for (const auto& c : cases)

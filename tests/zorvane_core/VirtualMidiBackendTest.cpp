@@ -13,106 +13,106 @@
 
 namespace
 {
-    using Delivery = zorvane::VirtualMidiBackend::Delivery;
+using Delivery = zorvane::VirtualMidiBackend::Delivery;
 
-    const juce::String echoPort ("Echo");
+const juce::String echoPort ("Echo");
 
-    /** Answers every message with the same message. */
-    struct EchoDevice final : public zorvane::VirtualMidiDevice
+/** Answers every message with the same message. */
+struct EchoDevice final : public zorvane::VirtualMidiDevice
+{
+    explicit EchoDevice (zorvane::VirtualMidiBackend& b) : bus (b) {}
+
+    void receive (const juce::String& port, const juce::MidiMessage& message) override
     {
-        explicit EchoDevice (zorvane::VirtualMidiBackend& b) : bus (b) {}
+        bus.sendToHost (port, message);
+    }
 
-        void receive (const juce::String& port, const juce::MidiMessage& message) override
-        {
-            bus.sendToHost (port, message);
-        }
+    zorvane::VirtualMidiBackend& bus;
+};
 
-        zorvane::VirtualMidiBackend& bus;
+/** The host's input callback: when, on which thread and in which order the answers came. */
+struct RecordingInput final : public juce::MidiInputCallback
+{
+    struct Arrival
+    {
+        int number;
+        juce::Thread::ThreadID thread;
+        double timeMs;
     };
 
-    /** The host's input callback: when, on which thread and in which order the answers came. */
-    struct RecordingInput final : public juce::MidiInputCallback
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
     {
-        struct Arrival
-        {
-            int number;
-            juce::Thread::ThreadID thread;
-            double timeMs;
-        };
+        if (closed)
+            ++callsAfterClose;
 
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
-        {
-            if (closed)
-                ++callsAfterClose;
+        const juce::ScopedLock sl (lock);
+        arrivals.push_back ({ message.getNoteNumber(), juce::Thread::getCurrentThreadId(),
+                              juce::Time::getMillisecondCounterHiRes() });
+    }
 
-            const juce::ScopedLock sl (lock);
-            arrivals.push_back ({ message.getNoteNumber(), juce::Thread::getCurrentThreadId(),
-                                  juce::Time::getMillisecondCounterHiRes() });
-        }
-
-        std::vector<Arrival> getArrivals() const
-        {
-            const juce::ScopedLock sl (lock);
-            return arrivals;
-        }
-
-        size_t numArrived() const
-        {
-            const juce::ScopedLock sl (lock);
-            return arrivals.size();
-        }
-
-        /** Waits (really) until n answers came or timeoutMs passed. */
-        bool waitForArrivals (size_t n, int timeoutMs = 5000) const
-        {
-            const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-            while (numArrived() < n)
-            {
-                if (juce::Time::getMillisecondCounterHiRes() > end)
-                    return false;
-
-                juce::Thread::sleep (1);
-            }
-
-            return true;
-        }
-
-        juce::CriticalSection lock;
-        std::vector<Arrival> arrivals;
-        std::atomic<bool> closed { false };
-        std::atomic<int> callsAfterClose { 0 };
-    };
-
-    /** The host with both ports of the echo device open and its input started. */
-    struct Host
+    std::vector<Arrival> getArrivals() const
     {
-        explicit Host (zorvane::VirtualMidiBackend& bus)
-            : output (zorvane::MidiPorts::openOutputNamed (bus, echoPort)),
-              input (bus.openInput (bus.getInputNames().indexOf (echoPort), callback))
+        const juce::ScopedLock sl (lock);
+        return arrivals;
+    }
+
+    size_t numArrived() const
+    {
+        const juce::ScopedLock sl (lock);
+        return arrivals.size();
+    }
+
+    /** Waits (really) until n answers came or timeoutMs passed. */
+    bool waitForArrivals (size_t n, int timeoutMs = 5000) const
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+        while (numArrived() < n)
         {
-            input->start();
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return false;
+
+            juce::Thread::sleep (1);
         }
 
-        /** Sends notes 0 to n - 1, returning the time each one went out. */
-        std::vector<double> sendNumbered (int n)
+        return true;
+    }
+
+    juce::CriticalSection lock;
+    std::vector<Arrival> arrivals;
+    std::atomic<bool> closed { false };
+    std::atomic<int> callsAfterClose { 0 };
+};
+
+/** The host with both ports of the echo device open and its input started. */
+struct Host
+{
+    explicit Host (zorvane::VirtualMidiBackend& bus)
+        : output (zorvane::MidiPorts::openOutputNamed (bus, echoPort)),
+          input (bus.openInput (bus.getInputNames().indexOf (echoPort), callback))
+    {
+        input->start();
+    }
+
+    /** Sends notes 0 to n - 1, returning the time each one went out. */
+    std::vector<double> sendNumbered (int n)
+    {
+        std::vector<double> sentAt;
+
+        for (int i = 0; i < n; ++i)
         {
-            std::vector<double> sentAt;
-
-            for (int i = 0; i < n; ++i)
-            {
-                sentAt.push_back (juce::Time::getMillisecondCounterHiRes());
-                output->sendMessageNow (juce::MidiMessage::noteOn (1, i, (juce::uint8) 100));
-            }
-
-            return sentAt;
+            sentAt.push_back (juce::Time::getMillisecondCounterHiRes());
+            output->sendMessageNow (juce::MidiMessage::noteOn (1, i, (juce::uint8) 100));
         }
 
-        RecordingInput callback;
-        std::unique_ptr<zorvane::MidiOutputPort> output;
-        std::unique_ptr<zorvane::MidiInputPort> input;
-    };
-}
+        return sentAt;
+    }
+
+    RecordingInput callback;
+    std::unique_ptr<zorvane::MidiOutputPort> output;
+    std::unique_ptr<zorvane::MidiInputPort> input;
+};
+} // namespace
 
 //==============================================================================
 TEST (VirtualMidiBus, ImmediateDeliveryAnswersOnTheSendersThreadBeforeTheSendReturns)
@@ -298,31 +298,32 @@ TEST (SimulatedLatency, ReadsMillisecondsAndJitter)
     struct Case
     {
         const char* text;
-        std::optional<std::pair<int, int>> expected;   // latency, jitter
+        std::optional<std::pair<int, int>> expected; // latency, jitter
     };
 
-    const Case cases[] =
-    {
-        { "",             std::pair { 3, 1 } },         // the default
-        { "   ",          std::pair { 3, 1 } },
-        { "0",            std::pair { 0, 0 } },
-        { "20",           std::pair { 20, 0 } },
-        { " 20 ",         std::pair { 20, 0 } },
-        { "20\xc2\xb1" "5", std::pair { 20, 5 } },      // 20±5
+    const Case cases[] = {
+        { "", std::pair { 3, 1 } }, // the default
+        { "   ", std::pair { 3, 1 } },
+        { "0", std::pair { 0, 0 } },
+        { "20", std::pair { 20, 0 } },
+        { " 20 ", std::pair { 20, 0 } },
+        { "20\xc2\xb1"
+          "5",
+          std::pair { 20, 5 } }, // 20±5
         { "20 \xc2\xb1 5", std::pair { 20, 5 } },
-        { "20+-5",        std::pair { 20, 5 } },
-        { "3+-10",        std::pair { 3, 10 } },        // never earlier than sent, though
-        { "10000",        std::pair { 10000, 0 } },
-        { "10001",        std::nullopt },
-        { "-5",           std::nullopt },
-        { "20+5",         std::nullopt },
-        { "20-5",         std::nullopt },
-        { "20ms",         std::nullopt },
-        { "2.5",          std::nullopt },
-        { "fast",         std::nullopt },
-        { "20+-",         std::nullopt },
-        { "+-5",          std::nullopt },
-        { "99999999999",  std::nullopt },
+        { "20+-5", std::pair { 20, 5 } },
+        { "3+-10", std::pair { 3, 10 } }, // never earlier than sent, though
+        { "10000", std::pair { 10000, 0 } },
+        { "10001", std::nullopt },
+        { "-5", std::nullopt },
+        { "20+5", std::nullopt },
+        { "20-5", std::nullopt },
+        { "20ms", std::nullopt },
+        { "2.5", std::nullopt },
+        { "fast", std::nullopt },
+        { "20+-", std::nullopt },
+        { "+-5", std::nullopt },
+        { "99999999999", std::nullopt },
     };
 
     for (const auto& c : cases)

@@ -18,12 +18,11 @@ TEST (Waits, RealPausesAndSlicesNeverEndEarly)
         int repeats;
     };
 
-    const Case cases[] =
-    {
-        { "1 ms pause",  1, false, 200 },
-        { "2 ms pause",  2, false, 50 },
+    const Case cases[] = {
+        { "1 ms pause", 1, false, 200 },
+        { "2 ms pause", 2, false, 50 },
         { "33 ms slice", 33, true, 5 },
-        { "1 ms slice",  1, true, 50 }
+        { "1 ms slice", 1, true, 50 }
     };
 
     for (const auto& c : cases)

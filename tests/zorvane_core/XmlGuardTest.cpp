@@ -11,32 +11,32 @@
 
 namespace
 {
-    using zorvane::XmlGuard;
+using zorvane::XmlGuard;
 
-    std::unique_ptr<juce::XmlElement> parse (const std::string& text, int depth = 3)
-    {
-        return XmlGuard::parse (text.data(), text.size(), depth);
-    }
-
-    std::string nested (int depth)
-    {
-        std::string s;
-
-        for (int i = 0; i < depth; ++i)
-            s += "<a>";
-
-        for (int i = 0; i < depth; ++i)
-            s += "</a>";
-
-        return s;
-    }
-
-    struct Case
-    {
-        const char* what;
-        std::string text;
-    };
+std::unique_ptr<juce::XmlElement> parse (const std::string& text, int depth = 3)
+{
+    return XmlGuard::parse (text.data(), text.size(), depth);
 }
+
+std::string nested (int depth)
+{
+    std::string s;
+
+    for (int i = 0; i < depth; ++i)
+        s += "<a>";
+
+    for (int i = 0; i < depth; ++i)
+        s += "</a>";
+
+    return s;
+}
+
+struct Case
+{
+    const char* what;
+    std::string text;
+};
+} // namespace
 
 // Each of these would reach a corner of JUCE's parser that loops forever,
 // overflows the stack or reads past the buffer; the guard must refuse them all
@@ -160,7 +160,13 @@ TEST (XmlGuard, RefusesTheNoncharactersXmlDoesNotAllow)
 // same, or not XML at all; only the first kind is worth explaining to a user.
 TEST (XmlGuard, TellsRefusedWellFormedTextFromBrokenText)
 {
-    struct Classified { const char* what; std::string text; bool wellFormed; const char* reason; };
+    struct Classified
+    {
+        const char* what;
+        std::string text;
+        bool wellFormed;
+        const char* reason;
+    };
     const Classified cases[] = {
         { "document type", "<!DOCTYPE a><a/>", true, "a document type or markup declaration, which is not accepted (at byte 0)" },
         { "document type with a subset", "<!DOCTYPE a [<!ELEMENT a EMPTY> <!-- ] -->]><a/>", true,
@@ -213,8 +219,7 @@ TEST (XmlGuard, ReadsOnlyRegularFilesAndNeverWaits)
     const auto fifo = folder.getChildFile ("fifo.xml");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    auto reading = std::async (std::launch::async, [fifo]
-    {
+    auto reading = std::async (std::launch::async, [fifo] {
         juce::MemoryBlock bytes;
         return XmlGuard::readFile (fifo, 4096, bytes);
     });

@@ -13,35 +13,37 @@ using zorvane::FirmwareImage;
 
 namespace
 {
-    juce::MemoryBlock bytesOf (const char* text)
-    {
-        return { text, std::strlen (text) };
-    }
-
-    juce::File writeFile (const juce::File& file, size_t size)
-    {
-        juce::MemoryBlock data (size);
-        juce::Random random ((juce::int64) size);
-
-        for (size_t i = 0; i < size; ++i)
-            data[i] = (char) random.nextInt (256);
-
-        // replaceWithData() deletes the file when given nothing.
-        if (size == 0)
-            file.create();
-        else
-            file.replaceWithData (data.getData(), data.getSize());
-
-        return file;
-    }
+juce::MemoryBlock bytesOf (const char* text)
+{
+    return { text, std::strlen (text) };
 }
+
+juce::File writeFile (const juce::File& file, size_t size)
+{
+    juce::MemoryBlock data (size);
+    juce::Random random ((juce::int64) size);
+
+    for (size_t i = 0; i < size; ++i)
+        data[i] = (char) random.nextInt (256);
+
+    // replaceWithData() deletes the file when given nothing.
+    if (size == 0)
+        file.create();
+    else
+        file.replaceWithData (data.getData(), data.getSize());
+
+    return file;
+}
+} // namespace
 
 //==============================================================================
 TEST (FirmwareImage, SizesTheBootloaderTakes)
 {
+    // clang-format off
     const std::pair<juce::int64, bool> cases[] {
         { 0, false }, { 511, false }, { 512, true }, { 1025, true }, { 63487, true }, { 63488, false }, { -1, false }
     };
+    // clang-format on
 
     for (const auto& [size, possible] : cases)
         EXPECT_EQ (FirmwareImage::hasPossibleSize (size), possible) << size;
@@ -70,7 +72,9 @@ TEST (FirmwareImage, WebPagesAndXmlDocumentsAreNoImages)
         { "", bytesOf ("\xEF\xBB\xBF  <?xml"), true },
 
         // No other format check: anything else is taken for the image it claims to be.
-        { "application/octet-stream", bytesOf ("\x7F" "ELF"), false },
+        { "application/octet-stream", bytesOf ("\x7F"
+                                               "ELF"),
+          false },
         { "text/plain", bytesOf ("\x02\x03"), false },
         { "application/xhtml+xml", bytesOf ("\x02\x03"), false },
         { "text/htmlx", bytesOf ("\x02\x03"), false },
@@ -96,7 +100,7 @@ TEST (FirmwareImage, ListEntriesWithoutAFileHaveNoAddress)
 
     struct Case
     {
-        const char* fw;         // nullptr: no "fw" at all
+        const char* fw; // nullptr: no "fw" at all
         juce::String expected;
     };
 
@@ -158,19 +162,19 @@ TEST (FirmwareImage, ReadsOnlyRegularFilesAndNeverBlocks)
     };
 
     const Case cases[] {
-        { image,                     true,  1025 },
-        { linkToImage,               true,  1025 },
-        { readOnly,                  true,  600 },
-        { empty,                     true,  0 },
-        { huge,                      true,  63488 },     // one byte past the largest image is enough to know
-        { fifo.getFile(),            false, 0 },
-        { linkToFifo,                false, 0 },
-        { folder,                    false, 0 },
-        { danglingLink,              false, 0 },
-        { temp / "missing.bin",      false, 0 },
-        { juce::File ("/dev/null"),  false, 0 },
-        { juce::File ("/dev/zero"),  false, 0 },
-        { juce::File(),              false, 0 },
+        { image, true, 1025 },
+        { linkToImage, true, 1025 },
+        { readOnly, true, 600 },
+        { empty, true, 0 },
+        { huge, true, 63488 }, // one byte past the largest image is enough to know
+        { fifo.getFile(), false, 0 },
+        { linkToFifo, false, 0 },
+        { folder, false, 0 },
+        { danglingLink, false, 0 },
+        { temp / "missing.bin", false, 0 },
+        { juce::File ("/dev/null"), false, 0 },
+        { juce::File ("/dev/zero"), false, 0 },
+        { juce::File(), false, 0 },
     };
 
     for (const auto& c : cases)
@@ -212,19 +216,19 @@ TEST (FirmwareImage, MayThisFileGoToThisProduct)
     {
         int pid;
         juce::File file;
-        const char* message;    // nullptr: it may
+        const char* message; // nullptr: it may
     };
 
     const Case cases[] {
         { 170, writeFile (temp / "anything.bin", 1025), nullptr },
         { 170, writeFile (temp / "ostra_pro_rs_v2.bin", 512), nullptr },
         { 170, writeFile (temp / "largest.bin", 63487), nullptr },
-        { 94,  writeFile (temp / "OSTRA_PRO_R_v2.BIN", 1025), nullptr },
-        { 94,  writeFile (temp / "ostra_pro_rs_v2.bin", 1025), notMatching },
+        { 94, writeFile (temp / "OSTRA_PRO_R_v2.BIN", 1025), nullptr },
+        { 94, writeFile (temp / "ostra_pro_rs_v2.bin", 1025), notMatching },
         { 117, writeFile (temp / "dalvi_k_v1.bin", 1025), nullptr },
         { 156, temp / "dalvi_k_v1.bin", notMatching },
         { 117, temp / "dalvi_k_missing.bin", wrongFile },
-        { 156, temp / "dalvi_k_missing.bin", notMatching },     // the name is looked at first
+        { 156, temp / "dalvi_k_missing.bin", notMatching }, // the name is looked at first
         { 170, writeFile (temp / "small.bin", 511), wrongFile },
         { 170, writeFile (temp / "large.bin", 63488), wrongFile },
         { 170, writeFile (temp / "empty.bin", 0), wrongFile },

@@ -9,41 +9,41 @@
 
 namespace
 {
-    using Bytes = std::vector<juce::uint8>;
+using Bytes = std::vector<juce::uint8>;
 
-    Bytes bytesOf (const juce::MidiMessage& m)
-    {
-        return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
-    }
-
-    template <typename Packet>
-    Bytes bytesOf (const Packet& p)
-    {
-        return Bytes (p.begin(), p.end());
-    }
-
-    Bytes withPreamble (std::initializer_list<juce::uint8> rest)
-    {
-        Bytes bytes (10, 0x55);
-
-        for (auto b : rest)
-            bytes.push_back (b);
-
-        return bytes;
-    }
-
-    /** Records what the host sends to its port. */
-    class RecordingDevice final : public zorvane::VirtualMidiDevice
-    {
-    public:
-        void receive (const juce::String&, const juce::MidiMessage& message) override
-        {
-            messages.push_back (bytesOf (message));
-        }
-
-        std::vector<Bytes> messages;
-    };
+Bytes bytesOf (const juce::MidiMessage& m)
+{
+    return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
 }
+
+template <typename Packet>
+Bytes bytesOf (const Packet& p)
+{
+    return Bytes (p.begin(), p.end());
+}
+
+Bytes withPreamble (std::initializer_list<juce::uint8> rest)
+{
+    Bytes bytes (10, 0x55);
+
+    for (auto b : rest)
+        bytes.push_back (b);
+
+    return bytes;
+}
+
+/** Records what the host sends to its port. */
+class RecordingDevice final : public zorvane::VirtualMidiDevice
+{
+public:
+    void receive (const juce::String&, const juce::MidiMessage& message) override
+    {
+        messages.push_back (bytesOf (message));
+    }
+
+    std::vector<Bytes> messages;
+};
+} // namespace
 
 //==============================================================================
 TEST (FirmwareMessages, UpgradeRequestCarriesTheProductCode)
@@ -54,15 +54,14 @@ TEST (FirmwareMessages, UpgradeRequestCarriesTheProductCode)
         Bytes request;
     };
 
-    const Case cases[] =
-    {
-        {  170, { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x7F, 0x7F, 0xF7 } },
-        {   94, { 0xF0, 0x1D, 0x03, 0x00, 0x5E, 0x00, 0x7F, 0x7F, 0xF7 } },
-        {   89, { 0xF0, 0x1D, 0x03, 0x00, 0x4F, 0x00, 0x7F, 0x7F, 0xF7 } },   // code 79
-        {  113, { 0xF0, 0x1D, 0x03, 0x00, 0x6E, 0x00, 0x7F, 0x7F, 0xF7 } },   // code 110
-        {  126, { 0xF0, 0x1D, 0x03, 0x00, 0x6E, 0x00, 0x7F, 0x7F, 0xF7 } },   // code 110
-        {  177, { 0xF0, 0x1D, 0x03, 0x01, 0x30, 0x00, 0x7F, 0x7F, 0xF7 } },   // code 176
-        {  186, { 0xF0, 0x1D, 0x03, 0x01, 0x3A, 0x00, 0x7F, 0x7F, 0xF7 } },
+    const Case cases[] = {
+        { 170, { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x7F, 0x7F, 0xF7 } },
+        { 94, { 0xF0, 0x1D, 0x03, 0x00, 0x5E, 0x00, 0x7F, 0x7F, 0xF7 } },
+        { 89, { 0xF0, 0x1D, 0x03, 0x00, 0x4F, 0x00, 0x7F, 0x7F, 0xF7 } },  // code 79
+        { 113, { 0xF0, 0x1D, 0x03, 0x00, 0x6E, 0x00, 0x7F, 0x7F, 0xF7 } }, // code 110
+        { 126, { 0xF0, 0x1D, 0x03, 0x00, 0x6E, 0x00, 0x7F, 0x7F, 0xF7 } }, // code 110
+        { 177, { 0xF0, 0x1D, 0x03, 0x01, 0x30, 0x00, 0x7F, 0x7F, 0xF7 } }, // code 176
+        { 186, { 0xF0, 0x1D, 0x03, 0x01, 0x3A, 0x00, 0x7F, 0x7F, 0xF7 } },
         { 2000, { 0xF0, 0x1D, 0x03, 0x0F, 0x50, 0x00, 0x7F, 0x7F, 0xF7 } }
     };
 
@@ -83,6 +82,7 @@ TEST (FirmwareMessages, ProductCodes)
         int pid, code;
     };
 
+    // clang-format off
     const Case cases[] =
     {
         { 110, 110 }, { 111, 110 }, { 112, 110 }, { 113, 110 }, { 114, 110 }, { 126, 110 },
@@ -90,6 +90,7 @@ TEST (FirmwareMessages, ProductCodes)
         {  79,  79 }, {  89,  79 },
         {  94,  94 }, { 125, 125 }, { 133, 133 }, { 170, 170 }, { 2000, 2000 }
     };
+    // clang-format on
 
     for (const auto& c : cases)
         EXPECT_EQ (zorvane::getFirmwareProductCode (c.pid), c.code) << c.pid;
@@ -106,8 +107,7 @@ TEST (FirmwareMessages, UpgradeModeEntryIsSentTwice)
         std::vector<Bytes> expected;
     };
 
-    const Case cases[] =
-    {
+    const Case cases[] = {
         { 170, { request (170), request (170) } },
         { 110, { request (110), request (110) } },
         { 125, { request (125), request (125) } },
@@ -135,10 +135,10 @@ TEST (FirmwareMessages, UpgradeModeEntryIsSentTwice)
 TEST (FirmwareMessages, CommandPackets)
 {
     EXPECT_EQ (bytesOf (zorvane::makeConnectPacket()), withPreamble ({ 0x1D, 0x03, 0x00, 0x49, 0x7F, 0x00, 0x3A }));
-    EXPECT_EQ (bytesOf (zorvane::makeResetPacket()),   withPreamble ({ 0x1D, 0x03, 0x00, 0x49, 0x02, 0x00, 0xBD }));
+    EXPECT_EQ (bytesOf (zorvane::makeResetPacket()), withPreamble ({ 0x1D, 0x03, 0x00, 0x49, 0x02, 0x00, 0xBD }));
 
     EXPECT_EQ (bytesOf (zorvane::makeErasePacket (170)), withPreamble ({ 0x1D, 0x03, 0x00, 0x49, 0x00, 0x70, 0x2B }));
-    EXPECT_EQ (bytesOf (zorvane::makeErasePacket (94)),  withPreamble ({ 0x1D, 0x03, 0x00, 0x49, 0x00, 0x71, 0x2C }));
+    EXPECT_EQ (bytesOf (zorvane::makeErasePacket (94)), withPreamble ({ 0x1D, 0x03, 0x00, 0x49, 0x00, 0x71, 0x2C }));
 }
 
 TEST (FirmwareMessages, EraseByteByProduct)
@@ -149,6 +149,7 @@ TEST (FirmwareMessages, EraseByteByProduct)
         juce::uint8 eraseByte;
     };
 
+    // clang-format off
     const Case cases[] =
     {
         {  94, 0x71 }, { 130, 0x71 }, { 182, 0x71 }, { 183, 0x71 },
@@ -157,6 +158,7 @@ TEST (FirmwareMessages, EraseByteByProduct)
         // Beyond the table.
         {  -1, 0x70 }, { 200, 0x70 }, { 2000, 0x70 }
     };
+    // clang-format on
 
     for (const auto& c : cases)
         EXPECT_EQ (zorvane::getEraseByte (c.pid), c.eraseByte) << c.pid;
@@ -175,12 +177,11 @@ TEST (FirmwareMessages, DataPacketHeaderPayloadAndChecksum)
 
     // Header bytes sum to 0xBC + block. Worked out by hand: 512 equal bytes add
     // nothing modulo 256; 511 fill bytes of 0xFF add 511 * 255 = 1 (mod 256).
-    const Case cases[] =
-    {
-        {  512, 0x37, 0, 512, 0xBC },
+    const Case cases[] = {
+        { 512, 0x37, 0, 512, 0xBC },
         { 1024, 0x00, 1, 512, 0xBD },
-        {  513, 0x02, 1,   1, 0xC0 },    // 0xBD + 2 + 1
-        { 1025, 0x10, 2,   1, 0xCF },    // 0xBE + 0x10 + 1
+        { 513, 0x02, 1, 1, 0xC0 },  // 0xBD + 2 + 1
+        { 1025, 0x10, 2, 1, 0xCF }, // 0xBE + 0x10 + 1
         { 1025, 0x10, 1, 512, 0xBD }
     };
 
@@ -207,8 +208,7 @@ TEST (FirmwareMessages, CarrierMessages)
         Bytes message;
     };
 
-    const Case cases[] =
-    {
+    const Case cases[] = {
         { 0x55, { 0x9F, 0x05, 0x05 } },
         { 0xF0, { 0x9F, 0x0F, 0x00 } },
         { 0x00, { 0x9F, 0x00, 0x00 } },
@@ -229,7 +229,7 @@ TEST (FirmwareMessages, ResetReachesOnlyPortsInUpgradeMode)
 
     midi.plugIn ("Dalvi V+", dalvi);
     bootloader.plugIn();
-    midi.plugIn ("zorvane FIRMWARE upgrade", other);    // the name test is case-sensitive
+    midi.plugIn ("zorvane FIRMWARE upgrade", other); // the name test is case-sensitive
 
     testsupport::FakeWaits waits;
     zorvane::resetDevicesInUpgradeMode (midi, waits);

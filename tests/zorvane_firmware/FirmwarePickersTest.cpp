@@ -12,84 +12,84 @@
 
 namespace
 {
-    const juce::String base ("https://firmware.example.com/zorvane/");
+const juce::String base ("https://firmware.example.com/zorvane/");
 
-    using Ports = testsupport::VirtualPorts;
+using Ports = testsupport::VirtualPorts;
 
-    juce::ComboBox& listOf (juce::Component& picker)
+juce::ComboBox& listOf (juce::Component& picker)
+{
+    for (auto* child : picker.getChildren())
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+            return *box;
+
+    throw std::runtime_error ("no list");
+}
+
+juce::Button& buttonOf (juce::Component& picker, const juce::String& text)
+{
+    for (auto* child : picker.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            if (button->getButtonText() == text)
+                return *button;
+
+    throw std::runtime_error ("no button " + text.toStdString());
+}
+
+juce::String itemsOf (const juce::ComboBox& box)
+{
+    juce::StringArray items;
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+        items.add (box.getItemText (i) + "#" + juce::String (box.getItemId (i)));
+
+    return items.joinIntoString ("|");
+}
+
+juce::ValueTree firmwareList (std::initializer_list<std::initializer_list<std::pair<const char*, const char*>>> entries)
+{
+    juce::ValueTree list ("firmwares");
+
+    for (const auto& properties : entries)
     {
-        for (auto* child : picker.getChildren())
-            if (auto* box = dynamic_cast<juce::ComboBox*> (child))
-                return *box;
+        juce::ValueTree entry ("firmware");
 
-        throw std::runtime_error ("no list");
+        for (const auto& [key, value] : properties)
+            entry.setProperty (key, value, nullptr);
+
+        list.appendChild (entry, nullptr);
     }
 
-    juce::Button& buttonOf (juce::Component& picker, const juce::String& text)
+    return list;
+}
+
+//==============================================================================
+using testsupport::OffscreenDialog;
+
+struct LayoutCase
+{
+    int width, height;
+    juce::Rectangle<int> list, confirm, cancel;
+};
+
+const LayoutCase layouts[] {
+    { 300, 200, { 8, 76, 284, 24 }, { 90, 160, 100, 30 }, { 190, 160, 100, 30 } },
+    { 400, 301, { 8, 126, 384, 24 }, { 190, 261, 100, 30 }, { 290, 261, 100, 30 } },
+    { 150, 25, { 8, -12, 134, 24 }, { -10, -10, 50, 25 }, { 40, -10, 100, 25 } },
+};
+
+void expectLayouts (juce::Component& picker, const juce::String& confirmText)
+{
+    for (const auto& c : layouts)
     {
-        for (auto* child : picker.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                if (button->getButtonText() == text)
-                    return *button;
+        picker.setSize (c.width, c.height);
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height));
 
-        throw std::runtime_error ("no button " + text.toStdString());
-    }
-
-    juce::String itemsOf (const juce::ComboBox& box)
-    {
-        juce::StringArray items;
-
-        for (int i = 0; i < box.getNumItems(); ++i)
-            items.add (box.getItemText (i) + "#" + juce::String (box.getItemId (i)));
-
-        return items.joinIntoString ("|");
-    }
-
-    juce::ValueTree firmwareList (std::initializer_list<std::initializer_list<std::pair<const char*, const char*>>> entries)
-    {
-        juce::ValueTree list ("firmwares");
-
-        for (const auto& properties : entries)
-        {
-            juce::ValueTree entry ("firmware");
-
-            for (const auto& [key, value] : properties)
-                entry.setProperty (key, value, nullptr);
-
-            list.appendChild (entry, nullptr);
-        }
-
-        return list;
-    }
-
-    //==============================================================================
-    using testsupport::OffscreenDialog;
-
-    struct LayoutCase
-    {
-        int width, height;
-        juce::Rectangle<int> list, confirm, cancel;
-    };
-
-    const LayoutCase layouts[] {
-        { 300, 200, { 8, 76, 284, 24 }, { 90, 160, 100, 30 }, { 190, 160, 100, 30 } },
-        { 400, 301, { 8, 126, 384, 24 }, { 190, 261, 100, 30 }, { 290, 261, 100, 30 } },
-        { 150, 25, { 8, -12, 134, 24 }, { -10, -10, 50, 25 }, { 40, -10, 100, 25 } },
-    };
-
-    void expectLayouts (juce::Component& picker, const juce::String& confirmText)
-    {
-        for (const auto& c : layouts)
-        {
-            picker.setSize (c.width, c.height);
-            SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height));
-
-            EXPECT_EQ (listOf (picker).getBounds(), c.list);
-            EXPECT_EQ (buttonOf (picker, confirmText).getBounds(), c.confirm);
-            EXPECT_EQ (buttonOf (picker, "Cancel").getBounds(), c.cancel);
-        }
+        EXPECT_EQ (listOf (picker).getBounds(), c.list);
+        EXPECT_EQ (buttonOf (picker, confirmText).getBounds(), c.confirm);
+        EXPECT_EQ (buttonOf (picker, "Cancel").getBounds(), c.cancel);
     }
 }
+} // namespace
 
 //==============================================================================
 TEST (UpgraderPortPicker, ListsTheInputsWithTheFirstChosen)
@@ -239,7 +239,7 @@ TEST (UpgraderVersionPicker, DownloadAddresses)
     {
         const char* name;
         juce::ValueTree list;
-        int select;             // -1: clear the selection
+        int select; // -1: clear the selection
         juce::String expected;
     };
 

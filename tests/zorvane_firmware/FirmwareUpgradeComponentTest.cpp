@@ -18,219 +18,223 @@
 
 namespace
 {
-    using zorvane::FirmwareUpgradeComponent;
-    using AlertKind = zorvane::FirmwareUpgradeDialogs::AlertKind;
-    using Alert = testsupport::FakeFirmwareUpgradeDialogs::Alert;
-    using Phase = SimulatedBootloader::Phase;
+using zorvane::FirmwareUpgradeComponent;
+using AlertKind = zorvane::FirmwareUpgradeDialogs::AlertKind;
+using Alert = testsupport::FakeFirmwareUpgradeDialogs::Alert;
+using Phase = SimulatedBootloader::Phase;
 
-    const juce::String bootPort ("Zorvane firmware upgrade");
-    const juce::String dalviPort ("Dalvi V+");
-    const juce::String imagePath ("fw/dalvi_v_plus_1_3.bin");
+const juce::String bootPort ("Zorvane firmware upgrade");
+const juce::String dalviPort ("Dalvi V+");
+const juce::String imagePath ("fw/dalvi_v_plus_1_3.bin");
 
-    enum Step { connect, erase, activate, getImage, upgrade };
+enum Step
+{
+    connect,
+    erase,
+    activate,
+    getImage,
+    upgrade
+};
 
-    using testsupport::SilentDevice;
+using testsupport::SilentDevice;
 
-    /** Records what the host sends to its port. */
-    struct TapDevice final : public zorvane::VirtualMidiDevice
+/** Records what the host sends to its port. */
+struct TapDevice final : public zorvane::VirtualMidiDevice
+{
+    void receive (const juce::String&, const juce::MidiMessage& message) override
     {
-        void receive (const juce::String&, const juce::MidiMessage& message) override
+        const juce::ScopedLock sl (lock);
+        messages.emplace_back (message.getRawData(), message.getRawData() + message.getRawDataSize());
+    }
+
+    size_t numReceived() const
+    {
+        const juce::ScopedLock sl (lock);
+        return messages.size();
+    }
+
+    juce::CriticalSection lock;
+    std::vector<std::vector<juce::uint8>> messages;
+};
+
+juce::MemoryBlock makeImage (size_t size)
+{
+    juce::MemoryBlock image (size);
+    juce::Random random ((juce::int64) size);
+
+    for (size_t i = 0; i < size; ++i)
+        image[i] = (char) random.nextInt (256);
+
+    return image;
+}
+
+juce::MemoryBlock paddedToBlocks (const juce::MemoryBlock& image)
+{
+    auto padded = image;
+    const auto whole = (image.getSize() + 511) / 512 * 512;
+    padded.setSize (whole);
+
+    for (auto i = image.getSize(); i < whole; ++i)
+        padded[i] = (char) 0xFF;
+
+    return padded;
+}
+
+juce::String firmwareList (std::initializer_list<const char*> entries)
+{
+    juce::String xml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<firmwares>\n");
+
+    for (auto* entry : entries)
+        xml << "  " << entry << "\n";
+
+    return xml + "</firmwares>\n";
+}
+
+const auto standardList = firmwareList ({ "<firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"fw/dalvi_r_plus_2_0.bin\"/>",
+                                          "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.3\" fw=\"fw/dalvi_v_plus_1_3.bin\"/>" });
+
+juce::String enabledSteps (FirmwareUpgradeComponent& wizard)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < FirmwareUpgradeComponent::numSteps; ++i)
+        if (wizard.getStepButton (i).isEnabled())
+            names.add (wizard.getStepButton (i).getButtonText());
+
+    return names.joinIntoString ("|");
+}
+
+//==============================================================================
+/** A wizard for the Dalvi V+ on a virtual bus with the simulated device, a local
+    firmware server, scripted dialogs and waits that cost nothing.
+*/
+struct Rig
+{
+    explicit Rig (int productId = 170, bool serverMode = true, bool withDevice = true)
+    {
+        zorvane::bTest = false;
+
+        if (withDevice)
+            device = std::make_unique<SimulatedDalvi> (bus);
+
+        server.serve ("/firmware.xml", 200, standardList);
+        server.serve ("/" + imagePath, 200, image);
+
+        // The server's time-outs run on a clock that moves only while the
+        // server holds a stalled request open.
+        waits.ownClock = true;
+
+        waits.onWait = [this] {
+            if (server.isHoldingAStall())
+                waits.advanceClock (100);
+
+            const auto slept = waits.sleptMs - sleptBefore;
+            sleptBefore = waits.sleptMs;
+
+            if (slept >= 300)
+                longSleeps.push_back ((int) slept);
+
+            if (onWait != nullptr)
+                onWait();
+        };
+
+        wizard = std::make_unique<FirmwareUpgradeComponent> (productId, serverMode, dialogs, bus, waits, settings());
+    }
+
+    ~Rig()
+    {
+        wizard.reset();
+        zorvane::bTest = false;
+    }
+
+    zorvane::Network::Settings settings()
+    {
+        zorvane::Network::Settings s;
+        s.serverBase = server.getBaseUrl();
+        s.connectionTimeoutMs = 500;
+        s.stallTimeoutMs = 300;
+        s.totalTimeoutMs = 20000;
+        s.waits = &waits;
+        return s;
+    }
+
+    void click (int step)
+    {
+        auto& button = wizard->getStepButton (step);
+
+        if (! button.isEnabled())
         {
-            const juce::ScopedLock sl (lock);
-            messages.emplace_back (message.getRawData(), message.getRawData() + message.getRawDataSize());
+            ADD_FAILURE() << "the " << button.getButtonText() << " button is disabled";
+            return;
         }
 
-        size_t numReceived() const
-        {
-            const juce::ScopedLock sl (lock);
-            return messages.size();
-        }
-
-        juce::CriticalSection lock;
-        std::vector<std::vector<juce::uint8>> messages;
-    };
-
-    juce::MemoryBlock makeImage (size_t size)
-    {
-        juce::MemoryBlock image (size);
-        juce::Random random ((juce::int64) size);
-
-        for (size_t i = 0; i < size; ++i)
-            image[i] = (char) random.nextInt (256);
-
-        return image;
+        wizard->buttonClicked (&button);
     }
 
-    juce::MemoryBlock paddedToBlocks (const juce::MemoryBlock& image)
+    /** Connect, Erase and Activate with the simulated device. */
+    void runUpToActivate()
     {
-        auto padded = image;
-        const auto whole = (image.getSize() + 511) / 512 * 512;
-        padded.setSize (whole);
-
-        for (auto i = image.getSize(); i < whole; ++i)
-            padded[i] = (char) 0xFF;
-
-        return padded;
+        dialogs.portChoices = { dalviPort, bootPort };
+        click (connect);
+        click (erase);
+        click (activate);
     }
 
-    juce::String firmwareList (std::initializer_list<const char*> entries)
+    void runUpToImage()
     {
-        juce::String xml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<firmwares>\n");
-
-        for (auto* entry : entries)
-            xml << "  " << entry << "\n";
-
-        return xml + "</firmwares>\n";
+        runUpToActivate();
+        dialogs.versionChoices = { 0 };
+        click (getImage);
     }
 
-    const auto standardList = firmwareList ({
-        "<firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"fw/dalvi_r_plus_2_0.bin\"/>",
-        "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.3\" fw=\"fw/dalvi_v_plus_1_3.bin\"/>"
-    });
+    SimulatedBootloader& bootloader() { return device->getBootloader(); }
 
-    juce::String enabledSteps (FirmwareUpgradeComponent& wizard)
-    {
-        juce::StringArray names;
-
-        for (int i = 0; i < FirmwareUpgradeComponent::numSteps; ++i)
-            if (wizard.getStepButton (i).isEnabled())
-                names.add (wizard.getStepButton (i).getButtonText());
-
-        return names.joinIntoString ("|");
-    }
-
-    //==============================================================================
-    /** A wizard for the Dalvi V+ on a virtual bus with the simulated device, a local
-        firmware server, scripted dialogs and waits that cost nothing.
+    /** The device answers as hardware does: on the bus's delivery thread,
+        latencyMs (give or take jitterMs) after each packet, while every wait
+        slice really runs the message loop for realSliceMs.
     */
-    struct Rig
+    void answerLikeHardware (int latencyMs, int jitterMs, int realSliceMs)
     {
-        explicit Rig (int productId = 170, bool serverMode = true, bool withDevice = true)
-        {
-            zorvane::bTest = false;
-
-            if (withDevice)
-                device = std::make_unique<SimulatedDalvi> (bus);
-
-            server.serve ("/firmware.xml", 200, standardList);
-            server.serve ("/" + imagePath, 200, image);
-
-            // The server's time-outs run on a clock that moves only while the
-            // server holds a stalled request open.
-            waits.ownClock = true;
-
-            waits.onWait = [this]
-            {
-                if (server.isHoldingAStall())
-                    waits.advanceClock (100);
-
-                const auto slept = waits.sleptMs - sleptBefore;
-                sleptBefore = waits.sleptMs;
-
-                if (slept >= 300)
-                    longSleeps.push_back ((int) slept);
-
-                if (onWait != nullptr)
-                    onWait();
-            };
-
-            wizard = std::make_unique<FirmwareUpgradeComponent> (productId, serverMode, dialogs, bus, waits, settings());
-        }
-
-        ~Rig()
-        {
-            wizard.reset();
-            zorvane::bTest = false;
-        }
-
-        zorvane::Network::Settings settings()
-        {
-            zorvane::Network::Settings s;
-            s.serverBase = server.getBaseUrl();
-            s.connectionTimeoutMs = 500;
-            s.stallTimeoutMs = 300;
-            s.totalTimeoutMs = 20000;
-            s.waits = &waits;
-            return s;
-        }
-
-        void click (int step)
-        {
-            auto& button = wizard->getStepButton (step);
-
-            if (! button.isEnabled())
-            {
-                ADD_FAILURE() << "the " << button.getButtonText() << " button is disabled";
-                return;
-            }
-
-            wizard->buttonClicked (&button);
-        }
-
-        /** Connect, Erase and Activate with the simulated device. */
-        void runUpToActivate()
-        {
-            dialogs.portChoices = { dalviPort, bootPort };
-            click (connect);
-            click (erase);
-            click (activate);
-        }
-
-        void runUpToImage()
-        {
-            runUpToActivate();
-            dialogs.versionChoices = { 0 };
-            click (getImage);
-        }
-
-        SimulatedBootloader& bootloader() { return device->getBootloader(); }
-
-        /** The device answers as hardware does: on the bus's delivery thread,
-            latencyMs (give or take jitterMs) after each packet, while every wait
-            slice really runs the message loop for realSliceMs.
-        */
-        void answerLikeHardware (int latencyMs, int jitterMs, int realSliceMs)
-        {
-            bus.setDelivery (zorvane::VirtualMidiBackend::Delivery::delayed (latencyMs, jitterMs));
-            waits.realSliceMs = realSliceMs;
-        }
-
-        std::vector<int> takeLongSleeps() { return std::exchange (longSleeps, {}); }
-
-        testsupport::FakeWaits waits;
-        zorvane::VirtualMidiBackend bus;
-        std::unique_ptr<SimulatedDalvi> device;
-        testsupport::LocalHttpServer server;
-        testsupport::TempFolder temp;
-        testsupport::FakeFirmwareUpgradeDialogs dialogs;
-        juce::MemoryBlock image = makeImage (1100);
-        std::unique_ptr<FirmwareUpgradeComponent> wizard;
-
-        std::function<void()> onWait;
-        std::vector<int> longSleeps;
-        long long sleptBefore = 0;
-    };
-
-    void expectStartState (FirmwareUpgradeComponent& wizard, const juce::String& status)
-    {
-        EXPECT_EQ (wizard.getCurrentStep(), -1);
-        EXPECT_EQ (wizard.getProgress(), 0.0);
-        EXPECT_EQ (enabledSteps (wizard), "Connect");
-        EXPECT_EQ (wizard.getStatusText(), status);
+        bus.setDelivery (zorvane::VirtualMidiBackend::Delivery::delayed (latencyMs, jitterMs));
+        waits.realSliceMs = realSliceMs;
     }
 
-    void expectAlerts (const std::vector<Alert>& alerts, std::vector<Alert> expected)
-    {
-        ASSERT_EQ (alerts.size(), expected.size());
+    std::vector<int> takeLongSleeps() { return std::exchange (longSleeps, {}); }
 
-        for (size_t i = 0; i < alerts.size(); ++i)
-        {
-            EXPECT_TRUE (alerts[i].kind == expected[i].kind) << alerts[i].title;
-            EXPECT_EQ (alerts[i].title, expected[i].title);
-            EXPECT_EQ (alerts[i].message, expected[i].message);
-        }
+    testsupport::FakeWaits waits;
+    zorvane::VirtualMidiBackend bus;
+    std::unique_ptr<SimulatedDalvi> device;
+    testsupport::LocalHttpServer server;
+    testsupport::TempFolder temp;
+    testsupport::FakeFirmwareUpgradeDialogs dialogs;
+    juce::MemoryBlock image = makeImage (1100);
+    std::unique_ptr<FirmwareUpgradeComponent> wizard;
+
+    std::function<void()> onWait;
+    std::vector<int> longSleeps;
+    long long sleptBefore = 0;
+};
+
+void expectStartState (FirmwareUpgradeComponent& wizard, const juce::String& status)
+{
+    EXPECT_EQ (wizard.getCurrentStep(), -1);
+    EXPECT_EQ (wizard.getProgress(), 0.0);
+    EXPECT_EQ (enabledSteps (wizard), "Connect");
+    EXPECT_EQ (wizard.getStatusText(), status);
+}
+
+void expectAlerts (const std::vector<Alert>& alerts, std::vector<Alert> expected)
+{
+    ASSERT_EQ (alerts.size(), expected.size());
+
+    for (size_t i = 0; i < alerts.size(); ++i)
+    {
+        EXPECT_TRUE (alerts[i].kind == expected[i].kind) << alerts[i].title;
+        EXPECT_EQ (alerts[i].title, expected[i].title);
+        EXPECT_EQ (alerts[i].message, expected[i].message);
     }
 }
+} // namespace
 
 //==============================================================================
 TEST (FirmwareUpgradeWizard, StartsWithOnlyConnectAndNoProgress)
@@ -255,8 +259,7 @@ TEST (FirmwareUpgradeWizard, LayoutAndTexts)
     Rig rig;
     auto& wizard = *rig.wizard;
 
-    auto labelWithText = [&wizard] (const juce::String& text) -> juce::Label*
-    {
+    auto labelWithText = [&wizard] (const juce::String& text) -> juce::Label* {
         for (auto* child : wizard.getChildren())
             if (auto* label = dynamic_cast<juce::Label*> (child))
                 if (label->getText() == text)
@@ -398,8 +401,7 @@ TEST (FirmwareUpgradeWizard, ConnectWaitsForInputsCountingInTheTitle)
 TEST (FirmwareUpgradeWizard, ConnectStopsWaitingWhenAnInputAppears)
 {
     Rig rig (170, true, false);
-    rig.onWait = [&]
-    {
+    rig.onWait = [&] {
         if (rig.waits.numSleeps == 2 && rig.device == nullptr)
             rig.device = std::make_unique<SimulatedDalvi> (rig.bus);
     };
@@ -424,8 +426,8 @@ TEST (FirmwareUpgradeWizard, ConnectRecognisesTheProductOrSaysWhyNot)
         juce::String port;
         bool testMode;
         int initialPid;
-        juce::String title;       // empty: unchanged
-        juce::String alert;       // empty: none
+        juce::String title; // empty: unchanged
+        juce::String alert; // empty: none
         int step, pid;
     };
 
@@ -523,12 +525,8 @@ TEST (FirmwareUpgradeWizard, ActivateOpensOnlyTheBootloaderPort)
     const Case cases[] {
         { "bootloader", bootPort, false, false, {}, 2, "Erase|Activate|Select Version" },
         { "cancelled", std::nullopt, false, false, {}, 1, "Connect|Erase|Activate" },
-        { "normal port", juce::String ("USB MIDI Interface"), false, false,
-          { { AlertKind::warning, "Step 3", "Please select the unit \"Zorvane firmware upgrade\"" } },
-          1, "Connect|Erase|Activate" },
-        { "refuses to open", bootPort, false, true,
-          { { AlertKind::info, "Midi Device", "Could not open the selected MIDI input device: Zorvane firmware upgrade" } },
-          1, "Connect|Erase|Activate" },
+        { "normal port", juce::String ("USB MIDI Interface"), false, false, { { AlertKind::warning, "Step 3", "Please select the unit \"Zorvane firmware upgrade\"" } }, 1, "Connect|Erase|Activate" },
+        { "refuses to open", bootPort, false, true, { { AlertKind::info, "Midi Device", "Could not open the selected MIDI input device: Zorvane firmware upgrade" } }, 1, "Connect|Erase|Activate" },
         { "any port in test mode", juce::String ("USB MIDI Interface"), true, false, {}, 2, "Erase|Activate|Select Version" },
     };
 
@@ -548,8 +546,7 @@ TEST (FirmwareUpgradeWizard, ActivateOpensOnlyTheBootloaderPort)
         zorvane::bTest = c.testMode;
         rig.bus.setRefusesToOpen (bootPort, c.refuse);
         rig.dialogs.portChoices = { c.choice };
-        rig.dialogs.onChoosePort = [&]
-        {
+        rig.dialogs.onChoosePort = [&] {
             // Connect and Erase are off while the picker is up.
             EXPECT_EQ (enabledSteps (*rig.wizard), "Activate");
         };
@@ -578,11 +575,7 @@ TEST (FirmwareUpgradeWizard, ActivateOpensOnlyTheBootloaderPort)
 TEST (FirmwareUpgradeWizard, SelectVersionDownloadsTheChosenImage)
 {
     Rig rig;
-    rig.server.serve ("/firmware.xml", 200, firmwareList ({
-        "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.2\" fw=\"fw/dalvi_v_plus_1_2.bin\"/>",
-        "<firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"fw/dalvi_r_plus_2_0.bin\"/>",
-        "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.3\" fw=\"fw/dalvi_v_plus_1_3.bin\"/>"
-    }));
+    rig.server.serve ("/firmware.xml", 200, firmwareList ({ "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.2\" fw=\"fw/dalvi_v_plus_1_2.bin\"/>", "<firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"fw/dalvi_r_plus_2_0.bin\"/>", "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.3\" fw=\"fw/dalvi_v_plus_1_3.bin\"/>" }));
     rig.runUpToActivate();
     rig.dialogs.versionChoices = { 1 };
 
@@ -623,8 +616,7 @@ TEST (FirmwareUpgradeWizard, AFailedDownloadLoadsNothing)
         { "too small", [] (auto& s) { s.serve ("/" + imagePath, 200, makeImage (511)); }, false },
         { "too large", [] (auto& s) { s.serve ("/" + imagePath, 200, makeImage (63488)); }, false },
         { "stalled", [] (auto& s) { s.stall ("/" + imagePath); }, true },
-        { "entry without an image", [] (auto& s) {
-              s.serve ("/firmware.xml", 200, firmwareList ({ "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.0\" fw=\"missing.bin\"/>" })); }, false },
+        { "entry without an image", [] (auto& s) { s.serve ("/firmware.xml", 200, firmwareList ({ "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.0\" fw=\"missing.bin\"/>" })); }, false },
     };
 
     for (const auto& c : cases)
@@ -637,8 +629,7 @@ TEST (FirmwareUpgradeWizard, AFailedDownloadLoadsNothing)
 
         // A click on the same button while the download runs starts nothing.
         int loopsDuringStep = 0;
-        rig.onWait = [&]
-        {
+        rig.onWait = [&] {
             ++loopsDuringStep;
             rig.click (getImage);
         };
@@ -702,8 +693,7 @@ TEST (FirmwareUpgradeWizard, WithoutAServerListTheFileChooserOpens)
     };
 
     const Case cases[] {
-        { "no entry for the product", [] (auto& s) {
-              s.serve ("/firmware.xml", 200, firmwareList ({ "<firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"r.bin\"/>" })); } },
+        { "no entry for the product", [] (auto& s) { s.serve ("/firmware.xml", 200, firmwareList ({ "<firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"r.bin\"/>" })); } },
         { "empty list", [] (auto& s) { s.serve ("/firmware.xml", 200, firmwareList ({})); } },
         { "status 404", [] (auto& s) { s.serve ("/firmware.xml", 404, juce::String ("Not found")); } },
         { "not XML", [] (auto& s) { s.serve ("/firmware.xml", 200, juce::String ("<html")); } },
@@ -755,8 +745,7 @@ TEST (FirmwareUpgradeWizard, LoadFileChecksTheNameForTheProductOfTheHandler)
     rig.click (activate);
     ASSERT_EQ (rig.wizard->getCurrentStep(), 2);
 
-    const auto write = [&rig] (const char* name)
-    {
+    const auto write = [&rig] (const char* name) {
         const auto file = rig.temp / name;
         file.replaceWithData (rig.image.getData(), rig.image.getSize());
         return file;
@@ -838,8 +827,7 @@ TEST (FirmwareUpgradeWizard, AnEntryWithoutFwNeverFlashesTheIndexPage)
 // is firmware; anything else is taken as the image it claims to be.
 TEST (FirmwareUpgradeWizard, ABodyThatIsPlainlyNotFirmwareIsNotLoaded)
 {
-    const auto page = [] (const char* start)
-    {
+    const auto page = [] (const char* start) {
         juce::String text (start);
         text << "<head><title>Sign in</title></head><body><form method=\"post\">";
 
@@ -849,8 +837,7 @@ TEST (FirmwareUpgradeWizard, ABodyThatIsPlainlyNotFirmwareIsNotLoaded)
         return juce::MemoryBlock (text.toRawUTF8(), 2080);
     };
 
-    const auto startingWith = [] (const char* start)
-    {
+    const auto startingWith = [] (const char* start) {
         auto image = makeImage (1100);
         image.copyFrom (start, 0, std::strlen (start));
         return image;
@@ -1009,8 +996,7 @@ TEST (FirmwareUpgradeWizard, UpgradeWritesTheImageAndReturnsToTheStart)
     juce::StringArray statusTexts;
     juce::String enabledDuringTransfer ("not seen");
 
-    rig.onWait = [&]
-    {
+    rig.onWait = [&] {
         highestProgress = juce::jmax (highestProgress, rig.wizard->getProgress());
         statusTexts.addIfNotAlreadyThere (rig.wizard->getStatusText());
 
@@ -1060,10 +1046,9 @@ TEST (FirmwareUpgradeWizard, Fault6_NoBoxOfItsOwnWhileAStepRuns)
 
     juce::StringArray seenDuringSteps;
 
-    rig.onWait = [&]
-    {
+    rig.onWait = [&] {
         seenDuringSteps.addIfNotAlreadyThere (rig.wizard->getUpdateNameButton().isEnabled() ? "help enabled"
-                                                                                               : "help disabled");
+                                                                                            : "help disabled");
         rig.wizard->keyPressed (juce::KeyPress (juce::KeyPress::F1Key));
     };
 
@@ -1086,44 +1071,44 @@ TEST (FirmwareUpgradeWizard, Fault6_NoBoxOfItsOwnWhileAStepRuns)
 
 namespace
 {
-    struct TransferFault
-    {
-        const char* name;
-        std::function<void (SimulatedBootloader&)> inject;
-        const char* message;
+struct TransferFault
+{
+    const char* name;
+    std::function<void (SimulatedBootloader&)> inject;
+    const char* message;
+};
+
+const std::vector<TransferFault>& transferFaults()
+{
+    static const std::vector<TransferFault> faults {
+        { "silent at connect", [] (auto& b) { b.setSilentAt (Phase::connect); }, "Could not connect to hardware" },
+        { "wrong answer to connect", [] (auto& b) { b.answerWrongAt (Phase::connect, 0x03); }, "Could not connect to hardware" },
+        { "silent at erase", [] (auto& b) { b.setSilentAt (Phase::erase); }, "Could not erase existing firmware" },
+        { "silent at the blocks", [] (auto& b) { b.setSilentAt (Phase::block); }, "Could not write new firmware" },
+        { "stops after block 0", [] (auto& b) { b.stopAnsweringAfterBlock (0); }, "Could not write new firmware" },
+        { "unplugged after block 1", [] (auto& b) { b.unplugAfterBlock (1); }, "Could not write new firmware" },
+        { "silent at reset", [] (auto& b) { b.setSilentAt (Phase::reset); }, "Could not reset the device" },
     };
 
-    const std::vector<TransferFault>& transferFaults()
-    {
-        static const std::vector<TransferFault> faults {
-            { "silent at connect", [] (auto& b) { b.setSilentAt (Phase::connect); }, "Could not connect to hardware" },
-            { "wrong answer to connect", [] (auto& b) { b.answerWrongAt (Phase::connect, 0x03); }, "Could not connect to hardware" },
-            { "silent at erase", [] (auto& b) { b.setSilentAt (Phase::erase); }, "Could not erase existing firmware" },
-            { "silent at the blocks", [] (auto& b) { b.setSilentAt (Phase::block); }, "Could not write new firmware" },
-            { "stops after block 0", [] (auto& b) { b.stopAnsweringAfterBlock (0); }, "Could not write new firmware" },
-            { "unplugged after block 1", [] (auto& b) { b.unplugAfterBlock (1); }, "Could not write new firmware" },
-            { "silent at reset", [] (auto& b) { b.setSilentAt (Phase::reset); }, "Could not reset the device" },
-        };
-
-        return faults;
-    }
-
-    void expectTransferFailure (const TransferFault& fault, Rig& rig)
-    {
-        rig.runUpToImage();
-        ASSERT_EQ (rig.wizard->getCurrentStep(), 3);
-
-        fault.inject (rig.bootloader());
-        rig.click (upgrade);
-
-        expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Firmware Upgrade Error", fault.message } });
-        EXPECT_EQ (rig.bus.getNumOpenInputs(), 0);
-        EXPECT_EQ (rig.bus.getNumOpenOutputs(), 0);
-        expectStartState (*rig.wizard, "Firmware Upgrade");
-        EXPECT_TRUE (rig.wizard->getSelectedDeviceName().isEmpty());
-        EXPECT_TRUE (rig.wizard->getBootDeviceName().isEmpty());
-    }
+    return faults;
 }
+
+void expectTransferFailure (const TransferFault& fault, Rig& rig)
+{
+    rig.runUpToImage();
+    ASSERT_EQ (rig.wizard->getCurrentStep(), 3);
+
+    fault.inject (rig.bootloader());
+    rig.click (upgrade);
+
+    expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Firmware Upgrade Error", fault.message } });
+    EXPECT_EQ (rig.bus.getNumOpenInputs(), 0);
+    EXPECT_EQ (rig.bus.getNumOpenOutputs(), 0);
+    expectStartState (*rig.wizard, "Firmware Upgrade");
+    EXPECT_TRUE (rig.wizard->getSelectedDeviceName().isEmpty());
+    EXPECT_TRUE (rig.wizard->getBootDeviceName().isEmpty());
+}
+} // namespace
 
 TEST (FirmwareUpgradeWizard, EveryTransferFailureEndsInItsMessageAndTheStartState)
 {
@@ -1275,8 +1260,7 @@ TEST (FirmwareUpgradeWindow, TitlesFollowTheWizardAndCloseWaitsForTheRunningStep
 
     // Connect waits for an input (no device); a close meanwhile is refused.
     int numRefused = 0;
-    rig.onWait = [&]
-    {
+    rig.onWait = [&] {
         EXPECT_TRUE (wizard.isBusy());
         window.closeButtonPressed();
         EXPECT_TRUE (window.escapeKeyPressed());
@@ -1301,37 +1285,37 @@ TEST (FirmwareUpgradeWindow, TitlesFollowTheWizardAndCloseWaitsForTheRunningStep
 //==============================================================================
 namespace
 {
-    /** Restores the upgrader's process-wide switches that the entry point sets. */
-    struct ScopedUpgraderGlobals
+/** Restores the upgrader's process-wide switches that the entry point sets. */
+struct ScopedUpgraderGlobals
+{
+    ~ScopedUpgraderGlobals()
     {
-        ~ScopedUpgraderGlobals()
-        {
-            zorvane::_mac_major = macMajor;
-            zorvane::bTest = false;
-        }
-
-        int macMajor = zorvane::_mac_major;
-    };
-
-    int runEntry (testsupport::FakeFirmwareUpgradeDialogs& dialogs, zorvane::MidiBackend& midi,
-                  testsupport::FakeWaits& waits, bool showWarning, bool serverMode = true)
-    {
-        zorvane::Network::Settings settings;
-        settings.serverBase = "http://127.0.0.1:1/";
-        settings.waits = &waits;
-
-        juce::Component centre;
-        const auto result = zorvane::FirmwareUpgrade::runWizardDialogModal (170, &centre, showWarning, serverMode,
-                                                                            dialogs, midi, waits, settings);
-
-        if (dialogs.numWizardDialogs > 0)
-        {
-            EXPECT_EQ (dialogs.wizardCentre, &centre);
-        }
-
-        return result;
+        zorvane::_mac_major = macMajor;
+        zorvane::bTest = false;
     }
+
+    int macMajor = zorvane::_mac_major;
+};
+
+int runEntry (testsupport::FakeFirmwareUpgradeDialogs& dialogs, zorvane::MidiBackend& midi,
+              testsupport::FakeWaits& waits, bool showWarning, bool serverMode = true)
+{
+    zorvane::Network::Settings settings;
+    settings.serverBase = "http://127.0.0.1:1/";
+    settings.waits = &waits;
+
+    juce::Component centre;
+    const auto result = zorvane::FirmwareUpgrade::runWizardDialogModal (170, &centre, showWarning, serverMode,
+                                                                        dialogs, midi, waits, settings);
+
+    if (dialogs.numWizardDialogs > 0)
+    {
+        EXPECT_EQ (dialogs.wizardCentre, &centre);
+    }
+
+    return result;
 }
+} // namespace
 
 TEST (FirmwareUpgradeEntry, DecliningTheHubWarningOpensNothing)
 {
@@ -1383,8 +1367,7 @@ TEST (FirmwareUpgradeEntry, RunsTheWizardForTheProductWithTestModeOff)
         zorvane::bTest = true;
 
         bool testModeAtStart = true;
-        dialogs.onRunWizard = [&] (FirmwareUpgradeComponent& wizard)
-        {
+        dialogs.onRunWizard = [&] (FirmwareUpgradeComponent& wizard) {
             testModeAtStart = zorvane::bTest;
             EXPECT_EQ (wizard.getPid(), 170);
             EXPECT_EQ (wizard.getStepButton (getImage).getButtonText(), c.fourthStep);
@@ -1468,8 +1451,7 @@ TEST (FirmwareUpgradeWindowOnTheDeliveryThread, ACloseDuringTheUpgradeWaitsAndTh
     auto& wizard = window.getWizard();
     window.setVisible (true);
 
-    const auto click = [&wizard] (int step)
-    {
+    const auto click = [&wizard] (int step) {
         ASSERT_TRUE (wizard.getStepButton (step).isEnabled()) << step;
         wizard.buttonClicked (&wizard.getStepButton (step));
     };
@@ -1484,8 +1466,7 @@ TEST (FirmwareUpgradeWindowOnTheDeliveryThread, ACloseDuringTheUpgradeWaitsAndTh
 
     // The close button and Escape, again and again while the blocks' answers travel.
     int numRefused = 0;
-    rig.onWait = [&]
-    {
+    rig.onWait = [&] {
         if (wizard.getStatusText() != "Installing...")
             return;
 

@@ -16,154 +16,154 @@
 
 namespace
 {
-    using Bytes = std::vector<juce::uint8>;
-    using Phase = SimulatedBootloader::Phase;
+using Bytes = std::vector<juce::uint8>;
+using Phase = SimulatedBootloader::Phase;
 
-    const juce::String bootPort ("Zorvane firmware upgrade");
+const juce::String bootPort ("Zorvane firmware upgrade");
 
-    class RecordingObserver final : public zorvane::TransferObserver
+class RecordingObserver final : public zorvane::TransferObserver
+{
+public:
+    void setProgress (double p) override { progress.push_back (p); }
+    void setStatusText (const juce::String& t) override { statusTexts.add (t); }
+
+    std::vector<double> progress;
+    juce::StringArray statusTexts;
+};
+
+/** Sits on the port in front of another device: records what the host sends,
+    then hands it on (or swallows it, when there is nobody behind).
+*/
+class Tap final : public zorvane::VirtualMidiDevice
+{
+public:
+    void receive (const juce::String& port, const juce::MidiMessage& message) override
     {
-    public:
-        void setProgress (double p) override                  { progress.push_back (p); }
-        void setStatusText (const juce::String& t) override   { statusTexts.add (t); }
+        messages.emplace_back (message.getRawData(), message.getRawData() + message.getRawDataSize());
 
-        std::vector<double> progress;
-        juce::StringArray statusTexts;
-    };
-
-    /** Sits on the port in front of another device: records what the host sends,
-        then hands it on (or swallows it, when there is nobody behind).
-    */
-    class Tap final : public zorvane::VirtualMidiDevice
-    {
-    public:
-        void receive (const juce::String& port, const juce::MidiMessage& message) override
-        {
-            messages.emplace_back (message.getRawData(), message.getRawData() + message.getRawDataSize());
-
-            if (behind != nullptr)
-                behind->receive (port, message);
-        }
-
-        zorvane::VirtualMidiDevice* behind = nullptr;
-        std::vector<Bytes> messages;
-    };
-
-    /** Answers every complete command packet (17 carrier messages) with one fixed message. */
-    class FixedAnswerDevice final : public zorvane::VirtualMidiDevice
-    {
-    public:
-        FixedAnswerDevice (zorvane::VirtualMidiBackend& b, juce::MidiMessage a) : bus (b), answer (std::move (a)) {}
-
-        void receive (const juce::String& port, const juce::MidiMessage&) override
-        {
-            if (++received % 17 == 0)
-                bus.sendToHost (port, answer);
-        }
-
-    private:
-        zorvane::VirtualMidiBackend& bus;
-        juce::MidiMessage answer;
-        int received = 0;
-    };
-
-    /** The virtual bus as it is, but every output refuses to open. */
-    class NoOutputsBackend final : public zorvane::MidiBackend
-    {
-    public:
-        explicit NoOutputsBackend (zorvane::MidiBackend& b) : inner (b) {}
-
-        juce::StringArray getOutputNames() override { return inner.getOutputNames(); }
-        juce::StringArray getInputNames() override  { return inner.getInputNames(); }
-        std::unique_ptr<zorvane::MidiOutputPort> openOutput (int) override { return {}; }
-        std::unique_ptr<zorvane::MidiInputPort> openInput (int i, juce::MidiInputCallback& c) override { return inner.openInput (i, c); }
-
-    private:
-        zorvane::MidiBackend& inner;
-    };
-
-    Bytes makeImage (size_t size)
-    {
-        Bytes image (size);
-        juce::Random random ((juce::int64) size);
-
-        for (auto& b : image)
-            b = (juce::uint8) random.nextInt (256);
-
-        return image;
+        if (behind != nullptr)
+            behind->receive (port, message);
     }
 
-    Bytes paddedToBlocks (Bytes image)
+    zorvane::VirtualMidiDevice* behind = nullptr;
+    std::vector<Bytes> messages;
+};
+
+/** Answers every complete command packet (17 carrier messages) with one fixed message. */
+class FixedAnswerDevice final : public zorvane::VirtualMidiDevice
+{
+public:
+    FixedAnswerDevice (zorvane::VirtualMidiBackend& b, juce::MidiMessage a) : bus (b), answer (std::move (a)) {}
+
+    void receive (const juce::String& port, const juce::MidiMessage&) override
     {
-        image.resize ((image.size() + 511) / 512 * 512, 0xFF);
-        return image;
+        if (++received % 17 == 0)
+            bus.sendToHost (port, answer);
     }
 
-    Bytes bytesOf (const juce::MemoryBlock& block)
-    {
-        auto* data = static_cast<const juce::uint8*> (block.getData());
-        return Bytes (data, data + block.getSize());
-    }
+private:
+    zorvane::VirtualMidiBackend& bus;
+    juce::MidiMessage answer;
+    int received = 0;
+};
 
-    /** A bootloader on the virtual bus, a handler with its ports open, and instant waits. */
-    struct UploadRig
-    {
-        explicit UploadRig (int pid = 170)
-        {
-            tap.behind = &bootloader;
-            midi.plugIn (bootPort, tap);
-            handler = std::make_unique<zorvane::MidiInputHandler> (observer, pid, midi, waits);
-            handler->start (bootPort);
-        }
+/** The virtual bus as it is, but every output refuses to open. */
+class NoOutputsBackend final : public zorvane::MidiBackend
+{
+public:
+    explicit NoOutputsBackend (zorvane::MidiBackend& b) : inner (b) {}
 
-        ~UploadRig()
-        {
-            handler.reset();
-            midi.unplug (bootPort);
-        }
+    juce::StringArray getOutputNames() override { return inner.getOutputNames(); }
+    juce::StringArray getInputNames() override { return inner.getInputNames(); }
+    std::unique_ptr<zorvane::MidiOutputPort> openOutput (int) override { return {}; }
+    std::unique_ptr<zorvane::MidiInputPort> openInput (int i, juce::MidiInputCallback& c) override { return inner.openInput (i, c); }
 
-        /** Answers as a device does: on the bus's delivery thread, latencyMs
-            (give or take jitterMs) after each packet, while each wait slice of
-            the transfer really runs the message loop for realSliceMs.
-        */
-        void answerLikeHardware (int latencyMs, int jitterMs, int realSliceMs)
-        {
-            midi.setDelivery (zorvane::VirtualMidiBackend::Delivery::delayed (latencyMs, jitterMs));
-            waits.realSliceMs = realSliceMs;
-        }
+private:
+    zorvane::MidiBackend& inner;
+};
 
-        void loadImage (const Bytes& image)
-        {
-            const auto file = temp / "firmware.bin";
-            file.replaceWithData (image.data(), image.size());
-            handler->openProgram (file);
-        }
+Bytes makeImage (size_t size)
+{
+    Bytes image (size);
+    juce::Random random ((juce::int64) size);
 
-        bool progressStayedInRange() const
-        {
-            for (auto p : observer.progress)
-                if (p < 0.8 || p > 1.0)
-                    return false;
+    for (auto& b : image)
+        b = (juce::uint8) random.nextInt (256);
 
-            return true;
-        }
-
-        zorvane::VirtualMidiBackend midi;
-        SimulatedBootloader bootloader { midi, bootPort };   // answers through the tap, not plugged itself
-        Tap tap;
-        testsupport::FakeWaits waits;
-        testsupport::TempFolder temp;
-        RecordingObserver observer;
-        std::unique_ptr<zorvane::MidiInputHandler> handler;
-    };
-
-    struct ScopedMacMajor
-    {
-        explicit ScopedMacMajor (int value) : previous (zorvane::_mac_major) { zorvane::_mac_major = value; }
-        ~ScopedMacMajor() { zorvane::_mac_major = previous; }
-        int previous;
-    };
+    return image;
 }
+
+Bytes paddedToBlocks (Bytes image)
+{
+    image.resize ((image.size() + 511) / 512 * 512, 0xFF);
+    return image;
+}
+
+Bytes bytesOf (const juce::MemoryBlock& block)
+{
+    auto* data = static_cast<const juce::uint8*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+
+/** A bootloader on the virtual bus, a handler with its ports open, and instant waits. */
+struct UploadRig
+{
+    explicit UploadRig (int pid = 170)
+    {
+        tap.behind = &bootloader;
+        midi.plugIn (bootPort, tap);
+        handler = std::make_unique<zorvane::MidiInputHandler> (observer, pid, midi, waits);
+        handler->start (bootPort);
+    }
+
+    ~UploadRig()
+    {
+        handler.reset();
+        midi.unplug (bootPort);
+    }
+
+    /** Answers as a device does: on the bus's delivery thread, latencyMs
+        (give or take jitterMs) after each packet, while each wait slice of
+        the transfer really runs the message loop for realSliceMs.
+    */
+    void answerLikeHardware (int latencyMs, int jitterMs, int realSliceMs)
+    {
+        midi.setDelivery (zorvane::VirtualMidiBackend::Delivery::delayed (latencyMs, jitterMs));
+        waits.realSliceMs = realSliceMs;
+    }
+
+    void loadImage (const Bytes& image)
+    {
+        const auto file = temp / "firmware.bin";
+        file.replaceWithData (image.data(), image.size());
+        handler->openProgram (file);
+    }
+
+    bool progressStayedInRange() const
+    {
+        for (auto p : observer.progress)
+            if (p < 0.8 || p > 1.0)
+                return false;
+
+        return true;
+    }
+
+    zorvane::VirtualMidiBackend midi;
+    SimulatedBootloader bootloader { midi, bootPort }; // answers through the tap, not plugged itself
+    Tap tap;
+    testsupport::FakeWaits waits;
+    testsupport::TempFolder temp;
+    RecordingObserver observer;
+    std::unique_ptr<zorvane::MidiInputHandler> handler;
+};
+
+struct ScopedMacMajor
+{
+    explicit ScopedMacMajor (int value) : previous (zorvane::_mac_major) { zorvane::_mac_major = value; }
+    ~ScopedMacMajor() { zorvane::_mac_major = previous; }
+    int previous;
+};
+} // namespace
 
 //==============================================================================
 TEST (MidiInputHandler, ImageSizeLimits)
@@ -175,16 +175,15 @@ TEST (MidiInputHandler, ImageSizeLimits)
         int blocks;
     };
 
-    const Case cases[] =
-    {
-        {     0, false,   0 },
-        {   511, false,   0 },
-        {   512, true,    1 },
-        {  1021, true,    2 },
-        {  1025, true,    3 },
-        { 63487, true,  124 },
-        { 63488, false,   0 },
-        { 70000, false,   0 }
+    const Case cases[] = {
+        { 0, false, 0 },
+        { 511, false, 0 },
+        { 512, true, 1 },
+        { 1021, true, 2 },
+        { 1025, true, 3 },
+        { 63487, true, 124 },
+        { 63488, false, 0 },
+        { 70000, false, 0 }
     };
 
     for (const auto& c : cases)
@@ -304,63 +303,62 @@ TEST (MidiInputHandler, ProgressAfterConnectOfA1021ByteImage)
 //==============================================================================
 namespace
 {
-    /** Every fault the simulated bootloader can be given, and how a transfer of a
-        1,200-byte image (three blocks) ends with it.
-    */
-    struct FaultCase
-    {
-        const char* name;
-        std::function<void (SimulatedBootloader&)> inject;
-        const char* message;
-        const char* lastStatus;
-        int blocksWritten;
+/** Every fault the simulated bootloader can be given, and how a transfer of a
+    1,200-byte image (three blocks) ends with it.
+*/
+struct FaultCase
+{
+    const char* name;
+    std::function<void (SimulatedBootloader&)> inject;
+    const char* message;
+    const char* lastStatus;
+    int blocksWritten;
+};
+
+const std::vector<FaultCase>& faultCases()
+{
+    static const std::vector<FaultCase> cases {
+        { "silent at connect", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::connect); },
+          "Could not connect to hardware", "Connecting...", 0 },
+        { "silent at erase", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::erase); },
+          "Could not erase existing firmware", "Erasing...", 0 },
+        { "silent at blocks", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::block); },
+          "Could not write new firmware", "Installing...", 1 },
+        { "silent at reset", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::reset); },
+          "Could not reset the device", "Resetting...", 3 },
+        { "answers stop after block 1", [] (SimulatedBootloader& b) { b.stopAnsweringAfterBlock (1); },
+          "Could not write new firmware", "Installing...", 3 },
+        { "connect answered as an erase", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::connect, 0x00); },
+          "Could not connect to hardware", "Connecting...", 0 },
+        { "erase answered as a block", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::erase, 0x01); },
+          "Could not erase existing firmware", "Erasing...", 0 },
+        { "block answered with 0x03", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::block, 0x03); },
+          "Could not write new firmware", "Installing...", 1 },
+        { "reset answered as connect", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::reset, 0x7F); },
+          "Could not reset the device", "Resetting...", 3 },
     };
 
-    const std::vector<FaultCase>& faultCases()
-    {
-        static const std::vector<FaultCase> cases
-        {
-            { "silent at connect", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::connect); },
-              "Could not connect to hardware", "Connecting...", 0 },
-            { "silent at erase", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::erase); },
-              "Could not erase existing firmware", "Erasing...", 0 },
-            { "silent at blocks", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::block); },
-              "Could not write new firmware", "Installing...", 1 },
-            { "silent at reset", [] (SimulatedBootloader& b) { b.setSilentAt (Phase::reset); },
-              "Could not reset the device", "Resetting...", 3 },
-            { "answers stop after block 1", [] (SimulatedBootloader& b) { b.stopAnsweringAfterBlock (1); },
-              "Could not write new firmware", "Installing...", 3 },
-            { "connect answered as an erase", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::connect, 0x00); },
-              "Could not connect to hardware", "Connecting...", 0 },
-            { "erase answered as a block", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::erase, 0x01); },
-              "Could not erase existing firmware", "Erasing...", 0 },
-            { "block answered with 0x03", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::block, 0x03); },
-              "Could not write new firmware", "Installing...", 1 },
-            { "reset answered as connect", [] (SimulatedBootloader& b) { b.answerWrongAt (Phase::reset, 0x7F); },
-              "Could not reset the device", "Resetting...", 3 },
-        };
-
-        return cases;
-    }
-
-    void expectFaultEndsInItsMessage (const FaultCase& c, UploadRig& rig)
-    {
-        c.inject (rig.bootloader);
-        rig.loadImage (makeImage (1200));
-
-        const auto result = rig.handler->sendProgram();
-
-        EXPECT_EQ (result.getErrorMessage(), c.message) << c.name;
-        EXPECT_EQ (rig.observer.statusTexts[rig.observer.statusTexts.size() - 1], c.lastStatus) << c.name;
-        EXPECT_EQ (rig.bootloader.getNumBlocks(), c.blocksWritten) << c.name;
-        EXPECT_EQ (rig.bootloader.getFirstError(), "") << c.name;
-        EXPECT_TRUE (rig.progressStayedInRange()) << c.name;
-        EXPECT_EQ (rig.waits.loopMs, rig.waits.numLoops * 33) << c.name;
-
-        // The ports stay open for the wizard to close.
-        EXPECT_TRUE (rig.handler->hasInput() && rig.handler->hasOutput()) << c.name;
-    }
+    return cases;
 }
+
+void expectFaultEndsInItsMessage (const FaultCase& c, UploadRig& rig)
+{
+    c.inject (rig.bootloader);
+    rig.loadImage (makeImage (1200));
+
+    const auto result = rig.handler->sendProgram();
+
+    EXPECT_EQ (result.getErrorMessage(), c.message) << c.name;
+    EXPECT_EQ (rig.observer.statusTexts[rig.observer.statusTexts.size() - 1], c.lastStatus) << c.name;
+    EXPECT_EQ (rig.bootloader.getNumBlocks(), c.blocksWritten) << c.name;
+    EXPECT_EQ (rig.bootloader.getFirstError(), "") << c.name;
+    EXPECT_TRUE (rig.progressStayedInRange()) << c.name;
+    EXPECT_EQ (rig.waits.loopMs, rig.waits.numLoops * 33) << c.name;
+
+    // The ports stay open for the wizard to close.
+    EXPECT_TRUE (rig.handler->hasInput() && rig.handler->hasOutput()) << c.name;
+}
+} // namespace
 
 TEST (MidiInputHandler, EachFaultEndsInItsMessage)
 {
@@ -407,12 +405,11 @@ TEST (MidiInputHandler, WaitLengthsInSlices)
     };
 
     // Answered waits cost nothing, except that every block waits one slice first.
-    const Case cases[] =
-    {
+    const Case cases[] = {
         { Phase::connect, 180 },
-        { Phase::erase,   180 },
-        { Phase::block,   180 },
-        { Phase::reset,   180 + 2 }
+        { Phase::erase, 180 },
+        { Phase::block, 180 },
+        { Phase::reset, 180 + 2 }
     };
 
     for (const auto& c : cases)
@@ -437,11 +434,10 @@ TEST (MidiInputHandler, PausesOfTheProtocol)
 
     // Connect 17 x 1 ms, erase 17 x 1 ms + 100 ms, reset 17 x 2 ms; from macOS
     // 10.15 on, 1 ms before every second data message (265 per block).
-    const Case cases[] =
-    {
-        { 14,  512, 17 + 117 + 34 },
-        {  0, 1500, 17 + 117 + 34 },
-        { 15,  512, 17 + 117 + 265 + 34 },
+    const Case cases[] = {
+        { 14, 512, 17 + 117 + 34 },
+        { 0, 1500, 17 + 117 + 34 },
+        { 15, 512, 17 + 117 + 265 + 34 },
         { 15, 1500, 17 + 117 + 3 * 265 + 34 }
     };
 
@@ -468,7 +464,7 @@ TEST (MidiInputHandler, RunsAgainAfterAFailure)
     rig.bootloader.clearFaults();
     ASSERT_TRUE (rig.handler->sendProgram().wasOk());
 
-    EXPECT_EQ (rig.bootloader.getFirstError(), "");     // block numbers restarted at 0
+    EXPECT_EQ (rig.bootloader.getFirstError(), ""); // block numbers restarted at 0
     EXPECT_EQ (rig.bootloader.getNumConnects(), 2);
     EXPECT_EQ (bytesOf (rig.bootloader.getImage()), paddedToBlocks (image));
     EXPECT_EQ (rig.bootloader.getImageSha256(),
@@ -482,18 +478,17 @@ TEST (MidiInputHandler, AnswerHandling)
     {
         const char* name;
         juce::MidiMessage answer;
-        const char* message;    // what the transfer then says
+        const char* message; // what the transfer then says
     };
 
     // The device answers every command with the same message: one that counts as
     // the connect answer gets the transfer as far as the erase.
-    const Case cases[] =
-    {
-        { "one byte (active sensing)",  juce::MidiMessage (0xFE),             "Could not connect to hardware" },
-        { "second byte 0x03",           juce::MidiMessage (0x9F, 0x03, 0x00), "Could not connect to hardware" },
-        { "erase answer",               juce::MidiMessage (0x9F, 0x00, 0x00), "Could not connect to hardware" },
-        { "connect, any first byte",    juce::MidiMessage (0x80, 0x7F, 0x40), "Could not erase existing firmware" },
-        { "connect in two bytes",       juce::MidiMessage (0xC0, 0x7F),       "Could not erase existing firmware" }
+    const Case cases[] = {
+        { "one byte (active sensing)", juce::MidiMessage (0xFE), "Could not connect to hardware" },
+        { "second byte 0x03", juce::MidiMessage (0x9F, 0x03, 0x00), "Could not connect to hardware" },
+        { "erase answer", juce::MidiMessage (0x9F, 0x00, 0x00), "Could not connect to hardware" },
+        { "connect, any first byte", juce::MidiMessage (0x80, 0x7F, 0x40), "Could not erase existing firmware" },
+        { "connect in two bytes", juce::MidiMessage (0xC0, 0x7F), "Could not erase existing firmware" }
     };
 
     for (const auto& c : cases)
@@ -529,11 +524,11 @@ TEST (MidiInputHandler, PortsOpenAndClose)
     {
         zorvane::MidiInputHandler handler (observer, 170, midi, waits);
 
-        handler.start ("Zorvane firmware upgrade 2");       // the name must match exactly
+        handler.start ("Zorvane firmware upgrade 2"); // the name must match exactly
         EXPECT_FALSE (handler.hasInput() || handler.hasOutput());
 
         handler.start (bootPort);
-        handler.start (bootPort);                            // replaces, doesn't add
+        handler.start (bootPort); // replaces, doesn't add
         EXPECT_TRUE (handler.hasInput() && handler.hasOutput());
         EXPECT_EQ (midi.getNumOpenInputs(), 1);
         EXPECT_EQ (midi.getNumOpenOutputs(), 1);
@@ -578,20 +573,20 @@ TEST (MidiInputHandler, RefusesWithoutPorts)
 //==============================================================================
 namespace
 {
-    /** Waits that take no time and note each pause, with the number of messages
-        the device had received when it came.
-    */
-    struct PauseLog final : public zorvane::Waits
-    {
-        explicit PauseLog (const Tap& t) : tap (t) {}
+/** Waits that take no time and note each pause, with the number of messages
+    the device had received when it came.
+*/
+struct PauseLog final : public zorvane::Waits
+{
+    explicit PauseLog (const Tap& t) : tap (t) {}
 
-        void sleep (int milliseconds) override          { pauses.push_back ({ milliseconds, tap.messages.size() }); }
-        void runMessageLoop (int) override              {}
+    void sleep (int milliseconds) override { pauses.push_back ({ milliseconds, tap.messages.size() }); }
+    void runMessageLoop (int) override {}
 
-        const Tap& tap;
-        std::vector<std::pair<int, size_t>> pauses;
-    };
-}
+    const Tap& tap;
+    std::vector<std::pair<int, size_t>> pauses;
+};
+} // namespace
 
 TEST (FirmwareUpload, Fault3_CommandLineUploadPacesItsDataBlocks)
 {
@@ -662,57 +657,57 @@ TEST (FirmwareUpload, ReportsAPortThatDoesNotOpen)
 //==============================================================================
 namespace
 {
-    /** Posts the quit message, as the application's quit() does, once the given
-        block has been answered.
-    */
-    struct QuitAfterBlock final : public zorvane::TransferObserver
+/** Posts the quit message, as the application's quit() does, once the given
+    block has been answered.
+*/
+struct QuitAfterBlock final : public zorvane::TransferObserver
+{
+    explicit QuitAfterBlock (int b) : block (b) {}
+
+    void setProgress (double) override
     {
-        explicit QuitAfterBlock (int b) : block (b) {}
-
-        void setProgress (double) override
-        {
-            // The connect, the erase and the start of the blocks come first.
-            if (++numProgressCalls == 3 + block + 1)
-                juce::MessageManager::getInstance()->stopDispatchLoop();
-        }
-
-        void setStatusText (const juce::String&) override {}
-
-        const int block;
-        int numProgressCalls = 0;
-    };
-
-    /** An upload with the real waits to a bootloader that answers each packet 20 ms
-        later from another thread, with a quit after block 3. Ends the process: a
-        quit can't be taken back, and the message loop is no good for anything
-        else afterwards.
-    */
-    [[noreturn]] void uploadWithAQuitHalfWay()
-    {
-        const ScopedMacMajor unpaced (0);   // the pauses don't matter here, the waits do
-
-        zorvane::VirtualMidiBackend bus;
-        SimulatedBootloader bootloader (bus);
-        bootloader.plugIn();
-        testsupport::DelayedAnswers midi (bus, std::chrono::milliseconds (20));
-
-        testsupport::TempFolder temp;
-        const auto image = makeImage (8 * 512);
-        (temp / "fw.bin").replaceWithData (image.data(), image.size());
-
-        QuitAfterBlock observer (3);
-        zorvane::MidiInputHandler handler (observer, 170, midi, zorvane::Waits::real());
-        handler.start (bootPort);
-        handler.openProgram (temp / "fw.bin");
-
-        const auto result = handler.sendProgram();
-        handler.stop();
-
-        std::cerr << "upload: " << (result.wasOk() ? juce::String ("ok") : result.getErrorMessage())
-                  << ", blocks written: " << bootloader.getNumBlocks() << std::endl;
-        std::_Exit (result.wasOk() ? 0 : 1);
+        // The connect, the erase and the start of the blocks come first.
+        if (++numProgressCalls == 3 + block + 1)
+            juce::MessageManager::getInstance()->stopDispatchLoop();
     }
+
+    void setStatusText (const juce::String&) override {}
+
+    const int block;
+    int numProgressCalls = 0;
+};
+
+/** An upload with the real waits to a bootloader that answers each packet 20 ms
+    later from another thread, with a quit after block 3. Ends the process: a
+    quit can't be taken back, and the message loop is no good for anything
+    else afterwards.
+*/
+[[noreturn]] void uploadWithAQuitHalfWay()
+{
+    const ScopedMacMajor unpaced (0); // the pauses don't matter here, the waits do
+
+    zorvane::VirtualMidiBackend bus;
+    SimulatedBootloader bootloader (bus);
+    bootloader.plugIn();
+    testsupport::DelayedAnswers midi (bus, std::chrono::milliseconds (20));
+
+    testsupport::TempFolder temp;
+    const auto image = makeImage (8 * 512);
+    (temp / "fw.bin").replaceWithData (image.data(), image.size());
+
+    QuitAfterBlock observer (3);
+    zorvane::MidiInputHandler handler (observer, 170, midi, zorvane::Waits::real());
+    handler.start (bootPort);
+    handler.openProgram (temp / "fw.bin");
+
+    const auto result = handler.sendProgram();
+    handler.stop();
+
+    std::cerr << "upload: " << (result.wasOk() ? juce::String ("ok") : result.getErrorMessage())
+              << ", blocks written: " << bootloader.getNumBlocks() << std::endl;
+    std::_Exit (result.wasOk() ? 0 : 1);
 }
+} // namespace
 
 TEST (FirmwareUploadDeathTest, Fault4_AQuitDoesNotCutAnUploadShort)
 {
@@ -729,14 +724,14 @@ TEST (FirmwareUploadDeathTest, Fault4_AQuitDoesNotCutAnUploadShort)
 
 namespace
 {
-    /** A second listener on a port, counting what reaches it. */
-    struct CountingInput final : public juce::MidiInputCallback
-    {
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override  { ++count; }
+/** A second listener on a port, counting what reaches it. */
+struct CountingInput final : public juce::MidiInputCallback
+{
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override { ++count; }
 
-        std::atomic<int> count { 0 };
-    };
-}
+    std::atomic<int> count { 0 };
+};
+} // namespace
 
 TEST (MidiInputHandlerOnTheDeliveryThread, WholeUploadWithAnswersComingLate)
 {
@@ -785,8 +780,7 @@ TEST (MidiInputHandlerOnTheDeliveryThread, ThePortVanishingWhileAnAnswerIsOnItsW
         if (leavesByItself)
             bootloader.unplugAfterBlock (1);
         else
-            waits.onWait = [&]
-            {
+            waits.onWait = [&] {
                 if (bootloader.getNumBlocks() == 2 && bootloader.isPluggedIn())
                     bootloader.unplug();
             };

@@ -218,7 +218,7 @@ namespace Background
 
         return image;
     }
-}
+} // namespace Background
 
 //==============================================================================
 // The product wordmark, 430 x 40 on a transparent ground, centred in its box.
@@ -261,7 +261,7 @@ namespace Wordmark
 
         return image;
     }
-}
+} // namespace Wordmark
 
 //==============================================================================
 // The maker's logo, 156 x 50 on a transparent ground. The view shows it at half
@@ -309,7 +309,7 @@ namespace MakerLogo
 
         return image;
     }
-}
+} // namespace MakerLogo
 
 //==============================================================================
 // The program's icon: the Dalvi V+ seen from above, drawn from the editor's
@@ -443,13 +443,11 @@ namespace AppIcon
     {
         const auto pixel = unit / (float) size;
 
-        const auto snap = [&] (float gridValue)
-        {
+        const auto snap = [&] (float gridValue) {
             return std::round (gridValue * (float) size / 16.0f) * pixel;
         };
 
-        const auto box = [&] (float left, float top, float right, float bottom)
-        {
+        const auto box = [&] (float left, float top, float right, float bottom) {
             return juce::Rectangle<float>::leftTopRightBottom (snap (left), snap (top), snap (right), snap (bottom));
         };
 
@@ -523,15 +521,26 @@ namespace AppIcon
         {
             switch (i.elementType)
             {
-                case juce::Path::Iterator::startNewSubPath: parts.add ("M" + number (i.x1) + " " + number (i.y1)); break;
-                case juce::Path::Iterator::lineTo:          parts.add ("L" + number (i.x1) + " " + number (i.y1)); break;
-                case juce::Path::Iterator::quadraticTo:     parts.add ("Q" + number (i.x1) + " " + number (i.y1) + " "
-                                                                       + number (i.x2) + " " + number (i.y2)); break;
-                case juce::Path::Iterator::cubicTo:         parts.add ("C" + number (i.x1) + " " + number (i.y1) + " "
-                                                                       + number (i.x2) + " " + number (i.y2) + " "
-                                                                       + number (i.x3) + " " + number (i.y3)); break;
-                case juce::Path::Iterator::closePath:       parts.add ("Z"); break;
-                default: break;
+                case juce::Path::Iterator::startNewSubPath:
+                    parts.add ("M" + number (i.x1) + " " + number (i.y1));
+                    break;
+                case juce::Path::Iterator::lineTo:
+                    parts.add ("L" + number (i.x1) + " " + number (i.y1));
+                    break;
+                case juce::Path::Iterator::quadraticTo:
+                    parts.add ("Q" + number (i.x1) + " " + number (i.y1) + " "
+                               + number (i.x2) + " " + number (i.y2));
+                    break;
+                case juce::Path::Iterator::cubicTo:
+                    parts.add ("C" + number (i.x1) + " " + number (i.y1) + " "
+                               + number (i.x2) + " " + number (i.y2) + " "
+                               + number (i.x3) + " " + number (i.y3));
+                    break;
+                case juce::Path::Iterator::closePath:
+                    parts.add ("Z");
+                    break;
+                default:
+                    break;
             }
         }
 
@@ -598,12 +607,13 @@ namespace AppIcon
         text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
              << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << (int) unit << "\" height=\"" << (int) unit
              << "\" viewBox=\"0 0 " << (int) unit << " " << (int) unit << "\">\n"
-             << "  <defs>\n" << defs << "  </defs>\n"
+             << "  <defs>\n"
+             << defs << "  </defs>\n"
              << body
              << "</svg>\n";
         return text;
     }
-}
+} // namespace AppIcon
 
 } // namespace
 
@@ -639,8 +649,7 @@ int main (int argc, char** argv)
     for (auto size : AppIcon::pngSizes)
         outputs.push_back ({ "icons/icon-" + juce::String (size) + ".png", AppIcon::draw (size) });
 
-    const auto report = [] (const juce::File& target, const juce::Result& result)
-    {
+    const auto report = [] (const juce::File& target, const juce::Result& result) {
         if (result.failed())
         {
             std::cerr << result.getErrorMessage() << "\n";

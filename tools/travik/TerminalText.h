@@ -23,13 +23,20 @@ inline juce::String escapeControlCharacters (const juce::String& text)
         const auto c = p.getAndAdvance();
         const auto hex = [c] (int digits) { return juce::String::toHexString ((int) c).paddedLeft ('0', digits).toUpperCase(); };
 
-        if (c == '\\')                      escaped << "\\\\";
-        else if (c == '\r')                 escaped << "\\r";
-        else if (c == '\n')                 escaped << "\\n";
-        else if (c == '\t')                 escaped << "\\t";
-        else if (c < 0x20 || c == 0x7F)     escaped << "\\x" << hex (2);
-        else if (c >= 0x80 && c <= 0x9F)    escaped << "\\u" << hex (4);
-        else                                escaped += c;
+        if (c == '\\')
+            escaped << "\\\\";
+        else if (c == '\r')
+            escaped << "\\r";
+        else if (c == '\n')
+            escaped << "\\n";
+        else if (c == '\t')
+            escaped << "\\t";
+        else if (c < 0x20 || c == 0x7F)
+            escaped << "\\x" << hex (2);
+        else if (c >= 0x80 && c <= 0x9F)
+            escaped << "\\u" << hex (4);
+        else
+            escaped += c;
     }
 
     return escaped;

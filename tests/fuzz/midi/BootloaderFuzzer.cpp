@@ -12,25 +12,25 @@
 
 namespace
 {
-    using Phase = SimulatedBootloader::Phase;
+using Phase = SimulatedBootloader::Phase;
 
-    /** The host's end of the bootloader's port: keeps every answer. */
-    struct Answers final : public juce::MidiInputCallback
+/** The host's end of the bootloader's port: keeps every answer. */
+struct Answers final : public juce::MidiInputCallback
+{
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
     {
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
-        {
-            messages.push_back (message);
-        }
-
-        std::vector<juce::MidiMessage> messages;
-    };
-
-    void sendPacket (zorvane::MidiOutputPort& output, const juce::uint8* bytes, size_t size)
-    {
-        for (size_t i = 0; i < size; ++i)
-            output.sendMessageNow (zorvane::makeCarrierMessage (bytes[i]));
+        messages.push_back (message);
     }
+
+    std::vector<juce::MidiMessage> messages;
+};
+
+void sendPacket (zorvane::MidiOutputPort& output, const juce::uint8* bytes, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        output.sendMessageNow (zorvane::makeCarrierMessage (bytes[i]));
 }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -51,16 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         switch (input.byte() % 8)
         {
-            case 0:     // a stray message
+            case 0: // a stray message
                 output->sendMessageNow (input.rawMessage (8));
                 break;
 
-            case 1:     // loose packet bytes
+            case 1: // loose packet bytes
                 for (auto byte : input.bytes (1 + input.byte() % 32))
                     output->sendMessageNow (zorvane::makeCarrierMessage (byte));
                 break;
 
-            case 2: case 3:     // a command packet, often a known command
+            case 2:
+            case 3: // a command packet, often a known command
             {
                 const juce::uint8 commands[] { 0x7F, 0x00, 0x02, input.byte() };
                 const auto packet = zorvane::makeCommandPacket ((zorvane::BootloaderCommand) commands[input.byte() % 4],
@@ -69,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 break;
             }
 
-            case 4: case 5:     // a data packet, mostly the block that is due
+            case 4:
+            case 5: // a data packet, mostly the block that is due
             {
                 const auto block = input.byte() % 4 == 0 ? (int) input.byte() : bootloader.getNumBlocks();
                 const auto image = input.bytes ((size_t) input.number (0, 600));
@@ -78,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 break;
             }
 
-            case 6:     // a packet with one byte changed
+            case 6: // a packet with one byte changed
             {
                 auto packet = zorvane::makeCommandPacket (zorvane::BootloaderCommand::connect, 0);
                 packet[(size_t) input.byte() % packet.size()] ^= (juce::uint8) (1 + input.byte() % 255);
@@ -86,14 +88,25 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 break;
             }
 
-            default:    // a fault of its own
+            default: // a fault of its own
                 switch (input.byte() % 5)
                 {
-                    case 0:  bootloader.setSilentAt ((Phase) (input.byte() % 4)); break;
-                    case 1:  bootloader.stopAnsweringAfterBlock (input.byte()); break;
-                    case 2:  bootloader.answerWrongAt ((Phase) (input.byte() % 4), input.byte()); wrongAnswerSet = true; break;
-                    case 3:  bootloader.unplugAfterBlock (input.byte()); break;
-                    default: bootloader.clearFaults(); break;
+                    case 0:
+                        bootloader.setSilentAt ((Phase) (input.byte() % 4));
+                        break;
+                    case 1:
+                        bootloader.stopAnsweringAfterBlock (input.byte());
+                        break;
+                    case 2:
+                        bootloader.answerWrongAt ((Phase) (input.byte() % 4), input.byte());
+                        wrongAnswerSet = true;
+                        break;
+                    case 3:
+                        bootloader.unplugAfterBlock (input.byte());
+                        break;
+                    default:
+                        bootloader.clearFaults();
+                        break;
                 }
                 break;
         }
@@ -112,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     FUZZ_CHECK (bootloader.getImage().getSize() == (size_t) bootloader.getNumBlocks() * 512);
     FUZZ_CHECK (bootloader.getNumBlocks() <= 256);
     FUZZ_CHECK ((int) answers.messages.size() <= bootloader.getNumConnects() + bootloader.getNumErases()
-                                                + bootloader.getNumResets() + 256 * (bootloader.getNumConnects() + 1));
+                                                     + bootloader.getNumResets() + 256 * (bootloader.getNumConnects() + 1));
 
     hostInput->stop();
     return 0;

@@ -14,9 +14,9 @@ class FuzzInput
 public:
     FuzzInput (const uint8_t* d, size_t n) : data (d), size (n) {}
 
-    bool isExhausted() const noexcept       { return position >= size; }
+    bool isExhausted() const noexcept { return position >= size; }
 
-    juce::uint8 byte() noexcept             { return position < size ? data[position++] : 0; }
+    juce::uint8 byte() noexcept { return position < size ? data[position++] : 0; }
 
     /** A number from lowest to highest, both included, from two bytes. */
     int number (int lowest, int highest) noexcept
@@ -52,4 +52,9 @@ private:
 };
 
 /** Stops the fuzzer at a broken promise, in release builds too. */
-#define FUZZ_CHECK(condition) do { if (! (condition)) __builtin_trap(); } while (false)
+#define FUZZ_CHECK(condition) \
+ do                           \
+ {                            \
+  if (! (condition))          \
+   __builtin_trap();          \
+ } while (false)

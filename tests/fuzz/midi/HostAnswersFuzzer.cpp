@@ -13,76 +13,85 @@
 
 namespace
 {
-    const juce::String portName ("Zorvane firmware upgrade");
+const juce::String portName ("Zorvane firmware upgrade");
 
-    /** Answers at the end of each packet, as the host sends them: 17 messages for
-        the connect, the erase and the reset, 530 for each block.
-    */
-    struct ScriptedDevice final : public zorvane::VirtualMidiDevice
+/** Answers at the end of each packet, as the host sends them: 17 messages for
+    the connect, the erase and the reset, 530 for each block.
+*/
+struct ScriptedDevice final : public zorvane::VirtualMidiDevice
+{
+    ScriptedDevice (zorvane::VirtualMidiBackend& b, FuzzInput& i, int blocks) : bus (b), input (i), numBlocks (blocks) {}
+
+    void receive (const juce::String&, const juce::MidiMessage&) override
     {
-        ScriptedDevice (zorvane::VirtualMidiBackend& b, FuzzInput& i, int blocks) : bus (b), input (i), numBlocks (blocks) {}
+        ++numReceived;
 
-        void receive (const juce::String&, const juce::MidiMessage&) override
+        if (numReceived != nextPacketEnd)
+            return;
+
+        ++numPackets;
+        nextPacketEnd += (numPackets >= 2 && numPackets < 2 + numBlocks) ? 530 : 17;
+
+        const auto count = input.byte() % 4;
+
+        for (int i = 0; i < count; ++i)
         {
-            ++numReceived;
-
-            if (numReceived != nextPacketEnd)
-                return;
-
-            ++numPackets;
-            nextPacketEnd += (numPackets >= 2 && numPackets < 2 + numBlocks) ? 530 : 17;
-
-            const auto count = input.byte() % 4;
-
-            for (int i = 0; i < count; ++i)
+            switch (input.byte() % 4)
             {
-                switch (input.byte() % 4)
-                {
-                    case 0:  bus.sendToHost (portName, input.rawMessage (4)); break;
-                    case 1:  bus.sendToHost (portName, juce::MidiMessage (0x9F, rightAnswer(), 0)); break;
-                    default: bus.sendToHost (portName, juce::MidiMessage (0x90 | (input.byte() & 0x0F), input.byte() % 4, 0)); break;
-                }
+                case 0:
+                    bus.sendToHost (portName, input.rawMessage (4));
+                    break;
+                case 1:
+                    bus.sendToHost (portName, juce::MidiMessage (0x9F, rightAnswer(), 0));
+                    break;
+                default:
+                    bus.sendToHost (portName, juce::MidiMessage (0x90 | (input.byte() & 0x0F), input.byte() % 4, 0));
+                    break;
             }
-
-            if (input.byte() == 0xFF)
-                bus.unplug (portName);
         }
 
-        int rightAnswer() const
-        {
-            if (numPackets == 1)                return 0x7F;
-            if (numPackets == 2)                return 0x00;
-            if (numPackets <= 2 + numBlocks)    return 0x01;
-            return 0x02;
-        }
+        if (input.byte() == 0xFF)
+            bus.unplug (portName);
+    }
 
-        zorvane::VirtualMidiBackend& bus;
-        FuzzInput& input;
-        const int numBlocks;
-        int numReceived = 0, numPackets = 0, nextPacketEnd = 17;
-    };
-
-    struct Record final : public zorvane::TransferObserver
+    int rightAnswer() const
     {
-        void setProgress (double p) override                { progress.push_back (p); }
-        void setStatusText (const juce::String& t) override { statusTexts.add (t); }
+        if (numPackets == 1)
+            return 0x7F;
+        if (numPackets == 2)
+            return 0x00;
+        if (numPackets <= 2 + numBlocks)
+            return 0x01;
+        return 0x02;
+    }
 
-        std::vector<double> progress;
-        juce::StringArray statusTexts;
-    };
+    zorvane::VirtualMidiBackend& bus;
+    FuzzInput& input;
+    const int numBlocks;
+    int numReceived = 0, numPackets = 0, nextPacketEnd = 17;
+};
 
-    struct NoWaits final : public zorvane::Waits
-    {
-        void sleep (int) override {}
-        void runMessageLoop (int) override {}
-    };
-}
+struct Record final : public zorvane::TransferObserver
+{
+    void setProgress (double p) override { progress.push_back (p); }
+    void setStatusText (const juce::String& t) override { statusTexts.add (t); }
+
+    std::vector<double> progress;
+    juce::StringArray statusTexts;
+};
+
+struct NoWaits final : public zorvane::Waits
+{
+    void sleep (int) override {}
+    void runMessageLoop (int) override {}
+};
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     FuzzInput input (data, size);
 
-    const auto imageSize = input.number (0, 2600);      // up to 6 blocks, and sizes that are refused
+    const auto imageSize = input.number (0, 2600); // up to 6 blocks, and sizes that are refused
     const auto numBlocks = (imageSize + 511) / 512;
     const auto pid = input.number (-5, 2005);
 

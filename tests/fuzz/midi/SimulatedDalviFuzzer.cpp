@@ -25,18 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         switch ((header >> 1) % 5)
         {
-            case 0:     // anything at all
+            case 0: // anything at all
                 output->sendMessageNow (input.rawMessage (24));
                 break;
 
-            case 1:     // shaped like the mapping transfer: the note-on carriers and the end
+            case 1: // shaped like the mapping transfer: the note-on carriers and the end
             {
                 const auto status = input.byte() & 1 ? 0x9F : 0x9E;
                 output->sendMessageNow (juce::MidiMessage (status, input.byte() & 0x7F, input.byte() & 0x7F));
                 break;
             }
 
-            case 2:     // the mapping transfer's start, a System Exclusive message
+            case 2: // the mapping transfer's start, a System Exclusive message
             {
                 const juce::uint8 start[] { 0xF0, 0x1D, 0x03, 0x01, 0x2A, (juce::uint8) (input.byte() & 0x7F),
                                             (juce::uint8) (input.byte() & 0x7F), 0x7F, 0xF7 };
@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 break;
             }
 
-            case 3:     // an upgrade request, for any product
+            case 3: // an upgrade request, for any product
                 output->sendMessageNow (zorvane::makeFirmwareUpgradeRequestX (input.number (-1, 300), input.byte() & 1 ? 8 : 9));
                 break;
 
-            default:    // packet bytes, as carriers
+            default: // packet bytes, as carriers
                 for (auto byte : input.bytes (1 + input.byte() % 64))
                     output->sendMessageNow (zorvane::makeCarrierMessage (byte));
                 break;

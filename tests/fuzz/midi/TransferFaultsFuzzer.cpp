@@ -10,39 +10,43 @@
 
 namespace
 {
-    using Phase = SimulatedBootloader::Phase;
+using Phase = SimulatedBootloader::Phase;
 
-    struct NoProgress final : public zorvane::TransferObserver
+struct NoProgress final : public zorvane::TransferObserver
+{
+    void setProgress (double p) override { FUZZ_CHECK (p >= 0.8 && p <= 1.0); }
+    void setStatusText (const juce::String&) override {}
+};
+
+struct NoWaits final : public zorvane::Waits
+{
+    void sleep (int) override {}
+    void runMessageLoop (int) override {}
+};
+
+juce::String failureAt (Phase phase)
+{
+    switch (phase)
     {
-        void setProgress (double p) override                { FUZZ_CHECK (p >= 0.8 && p <= 1.0); }
-        void setStatusText (const juce::String&) override   {}
-    };
-
-    struct NoWaits final : public zorvane::Waits
-    {
-        void sleep (int) override {}
-        void runMessageLoop (int) override {}
-    };
-
-    juce::String failureAt (Phase phase)
-    {
-        switch (phase)
-        {
-            case Phase::connect:  return "Could not connect to hardware";
-            case Phase::erase:    return "Could not erase existing firmware";
-            case Phase::block:    return "Could not write new firmware";
-            case Phase::reset:    return "Could not reset the device";
-        }
-
-        return {};
+        case Phase::connect:
+            return "Could not connect to hardware";
+        case Phase::erase:
+            return "Could not erase existing firmware";
+        case Phase::block:
+            return "Could not write new firmware";
+        case Phase::reset:
+            return "Could not reset the device";
     }
 
-    juce::uint8 rightAnswer (Phase phase)
-    {
-        const juce::uint8 answers[] { 0x7F, 0x00, 0x01, 0x02 };
-        return answers[(int) phase];
-    }
+    return {};
 }
+
+juce::uint8 rightAnswer (Phase phase)
+{
+    const juce::uint8 answers[] { 0x7F, 0x00, 0x01, 0x02 };
+    return answers[(int) phase];
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -90,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         default:
             bootloader.unplugAfterBlock (blockNumber);
-            expected = blockNumber < numBlocks - 1 ? failureAt (Phase::block)
-                     : blockNumber == numBlocks - 1 ? failureAt (Phase::reset)
-                     : juce::String();
+            expected = blockNumber < numBlocks - 1    ? failureAt (Phase::block)
+                       : blockNumber == numBlocks - 1 ? failureAt (Phase::reset)
+                                                      : juce::String();
             break;
     }
 
