@@ -15,22 +15,21 @@ else
     mapfile -t files < <(find app zorvane_core zorvane_firmware sim tools tests resources -name '*.cpp' -o -name '*.h' 2>/dev/null | sort)
 fi
 
+# A file deleted but not yet committed is still in git's list.
+existing=()
+for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done
+files=("${existing[@]}")
+
 if [ "${1:-}" = "--fix" ]; then
     "$clang_format" -i "${files[@]}"
     exit 0
 fi
 
-unformatted=()
-for f in "${files[@]}"; do
-    [ -f "$f" ] || continue
-    if ! "$clang_format" --dry-run --Werror "$f" >/dev/null 2>&1; then
-        unformatted+=("$f")
-    fi
-done
-
-if [ ${#unformatted[@]} -gt 0 ]; then
-    echo "not formatted as .clang-format says (fix with scripts/check-format.sh --fix):" >&2
-    printf '  %s\n' "${unformatted[@]}" >&2
-    exit 1
+# One run over every file; its complaints name the files ("FILE:LINE:COL: error:").
+if report=$("$clang_format" --dry-run --Werror "${files[@]}" 2>&1); then
+    echo "${#files[@]} files formatted"
+    exit 0
 fi
-echo "${#files[@]} files formatted"
+echo "not formatted as .clang-format says (fix with scripts/check-format.sh --fix):" >&2
+grep -o '^[^:]*:[0-9]*:[0-9]*: error' <<<"$report" | cut -d: -f1 | sort -u | sed 's/^/  /' >&2
+exit 1
