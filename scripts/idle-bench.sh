@@ -30,13 +30,15 @@ run_with_private_var_tmp "$0" "$@"
 
 seconds=${1:-60}
 build_dir=${TRAVIK_BUILD_DIR:-build}
+# The probe that tells when a window has painted (see scripts/lib/x11.sh).
+export TRAVIK_X11_PAINTED="${TRAVIK_X11_PAINTED:-$PWD/$build_dir/tests/e2e/travik_x11_painted}"
 editor=${2:-$build_dir/app/shell/DalviVPlusTravik}
 minimal=${3:-$build_dir/tests/benchmarks/travik_minimal_window}
 
 if [ $# -lt 2 ] && [ "${TRAVIK_BENCH_NO_BUILD:-0}" != 1 ]; then
     bash scripts/install-deps.sh
     [ -f "$build_dir/CMakeCache.txt" ] || bash scripts/build.sh
-    cmake --build "$build_dir" --target DalviVPlusTravik travik_minimal_window
+    cmake --build "$build_dir" --target DalviVPlusTravik travik_minimal_window travik_x11_painted
 fi
 
 for program in "$editor" "$minimal"; do

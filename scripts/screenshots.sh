@@ -19,6 +19,8 @@ source scripts/lib/x11.sh
 run_with_private_var_tmp "$0" "$@"
 
 build_dir=${TRAVIK_BUILD_DIR:-build}
+# The probe that tells when a window has painted (see scripts/lib/x11.sh).
+export TRAVIK_X11_PAINTED="${TRAVIK_X11_PAINTED:-$PWD/$build_dir/tests/e2e/travik_x11_painted}"
 editor=$(realpath "$build_dir/app/shell/DalviVPlusTravik")
 travik=$(realpath "$build_dir/tools/travik/travik")
 out_dir=${1:-$build_dir/screenshots}
