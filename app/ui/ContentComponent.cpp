@@ -465,14 +465,9 @@ void ContentComponent::sendData()
 
     if (result.wasOk())
     {
-        const auto flash = lamps.mapSent();
+        midiFlashTimer.flash = lamps.mapSent();
         repaintLamp (midiLampCentre());
-
-        juce::Timer::callAfterDelay (ConnectionLamps::flashMilliseconds,
-                                     [view = juce::Component::SafePointer<ContentComponent> (this), flash] {
-                                         if (view != nullptr)
-                                             view->endMidiFlash (flash);
-                                     });
+        midiFlashTimer.startTimer (ConnectionLamps::flashMilliseconds);
     }
 
     dialogs.showAlert ("Send Mapping", result.wasOk() ? juce::String ("Done!") : result.getErrorMessage());

@@ -147,5 +147,24 @@ private:
 
     ConnectionLamps lamps;
 
+    /** Puts "MIDI" out when the flash of the last map sent has lasted its time.
+        The view owns it, so no timer outlives the view or the message loop.
+    */
+    struct MidiFlashTimer final : public juce::Timer
+    {
+        explicit MidiFlashTimer (ContentComponent& viewToUse) : view (viewToUse) {}
+
+        void timerCallback() override
+        {
+            stopTimer();
+            view.endMidiFlash (flash);
+        }
+
+        ContentComponent& view;
+        int flash = 0;
+    };
+
+    MidiFlashTimer midiFlashTimer { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComponent)
 };
