@@ -52,7 +52,7 @@ editor_pid=$!
 main=$(wait_for_window '^Dalvi V\+ Travik V1\.07$' 20)
 [ -n "$main" ] || fail "the editor opened no window: $(cat "$work/editor.log")"
 geometry "$main"
-xdotool mousemove --sync $((X + 990)) $((Y + 5))
+move_pointer $((X + 990)) $((Y + 5))
 
 # Takes a picture of the main window once it shows what $2 says, as a pixel
 # ($3, $4) that is no longer $5 (the colour before the change).

@@ -1,5 +1,6 @@
 #include "app/ui/ControlSection.h"
 #include "app/ui/TravikLookAndFeel.h"
+#include "tests/support/ScopedDefaultLook.h"
 #include "tests/support/ScopedDeviceModel.h"
 
 #include <gtest/gtest.h>
@@ -147,25 +148,7 @@ TEST (ControlSection, FactoryLabelsOfEveryButtonInEveryMode)
 namespace
 {
 
-    /** The program's look as the default for as long as it exists; fonts find their
-        typeface through the default look, and keep it in a cache.
-    */
-    struct ScopedTravikLook
-    {
-        ScopedTravikLook()
-        {
-            juce::LookAndFeel::setDefaultLookAndFeel (&look);
-            juce::Typeface::clearTypefaceCache();
-        }
-
-        ~ScopedTravikLook()
-        {
-            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-            juce::Typeface::clearTypefaceCache();
-        }
-
-        TravikLookAndFeel look;
-    };
+    using testsupport::ScopedTravikLook;
 
     /** The lines of an arrangement, top to bottom, as the text they show. */
     juce::StringArray linesOf (juce::GlyphArrangement& glyphs)

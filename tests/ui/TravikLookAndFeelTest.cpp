@@ -1,5 +1,6 @@
 #include "app/ui/TravikLookAndFeel.h"
 #include "app/ui/TravikSans.h"
+#include "tests/support/ScopedDefaultLook.h"
 
 #include "BinaryData.h"
 
@@ -266,8 +267,7 @@ TEST (TravikLookAndFeel, PaintsTextPixelForPixelAsBefore)
     const auto paint = [] (juce::LookAndFeel& lookAndFeel) {
         // Fonts resolve their typeface through the default look and feel, and
         // cache it: both go for the time of the painting.
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        juce::Typeface::clearTypefaceCache();
+        testsupport::ScopedDefaultLook asDefault { lookAndFeel };
 
         auto texts = sampleTexts;
         texts.addArray (uncoveredTexts);
@@ -288,8 +288,6 @@ TEST (TravikLookAndFeel, PaintsTextPixelForPixelAsBefore)
             }
         }
 
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        juce::Typeface::clearTypefaceCache();
         return image;
     };
 
@@ -466,7 +464,7 @@ TEST (TravikLookAndFeel, ButtonTextV2WouldCutIsShownInWholeWords)
     };
 
     TravikLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    testsupport::ScopedDefaultLook asDefault { lookAndFeel };
     const auto smallest = juce::Font (16.0f).withPointHeight (TravikLookAndFeel::smallestButtonTextPoints).getHeight();
 
     for (const auto& c : cases)
@@ -484,8 +482,6 @@ TEST (TravikLookAndFeel, ButtonTextV2WouldCutIsShownInWholeWords)
         EXPECT_TRUE (glyphs.getBoundingBox (0, -1, false).getSmallestIntegerContainer().getX() >= 0);
         EXPECT_LE (glyphs.getBoundingBox (0, -1, false).getRight(), (float) c.size.getWidth());
     }
-
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 // A text no font down to the smallest shows whole stays on one line in that
@@ -498,7 +494,7 @@ TEST (TravikLookAndFeel, ButtonTextNothingShowsWholeStaysOnOneLine)
     };
 
     TravikLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    testsupport::ScopedDefaultLook asDefault { lookAndFeel };
     const auto smallest = juce::Font (16.0f).withPointHeight (TravikLookAndFeel::smallestButtonTextPoints).getHeight();
 
     for (const auto& [text, size] : cases)
@@ -515,8 +511,6 @@ TEST (TravikLookAndFeel, ButtonTextNothingShowsWholeStaysOnOneLine)
         EXPECT_NEAR (layout.smallestFontHeight, smallest, 0.001f);
         EXPECT_LE (glyphs.getBoundingBox (0, -1, false).getRight(), (float) size.getWidth());
     }
-
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 TEST (TravikLookAndFeel, DrawsLabelsAsLookAndFeelV2)

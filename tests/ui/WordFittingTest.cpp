@@ -1,29 +1,10 @@
 #include "app/ui/TravikLookAndFeel.h"
 #include "app/ui/WordFitting.h"
+#include "tests/support/ScopedDefaultLook.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-
-/** Widths in the program's typeface, found through the default look. */
-struct ScopedTravikLook
-{
-    ScopedTravikLook()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (&look);
-        juce::Typeface::clearTypefaceCache();
-    }
-    ~ScopedTravikLook()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        juce::Typeface::clearTypefaceCache();
-    }
-
-    TravikLookAndFeel look;
-};
-
-} // namespace
+using testsupport::ScopedTravikLook;
 
 TEST (WordFitting, TheLargestFontThatShowsEveryWordWhole)
 {
