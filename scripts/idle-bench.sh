@@ -11,15 +11,23 @@
 #   wake-ups:  voluntary + involuntary context switches of all its threads
 #              (/proc/PID/task/*/status), per second
 #
+# Idle, every JUCE window program wakes alike (each window's vertical-blank
+# timer, 100 Hz under Xvfb), and which of three programs the scheduler favours
+# depends on where it starts: the measurement runs in R rounds (default 3) of S
+# seconds each, and each round starts the three programs afresh in another
+# order, so that each takes every place once (first started, leftmost window).
+# The goal is met when the editor's sum over the rounds is no higher than the
+# higher of the two minimal windows' sums, for both CPU and wake-ups.
+#
 # The windows are placed next to each other on a screen wide enough for all
 # three, and the pointer rests outside them, as when the user works in another
-# program. Nothing is sent to any program while it is measured. The goal is met
-# when the editor is no higher than the higher of the two minimal windows, for
-# both. The editor runs with the system's MIDI service unless TRAVIK_MIDI says
-# otherwise, and with its settings in a temporary folder.
+# program. Nothing is sent to any program while it is measured. The editor runs
+# with the system's MIDI service unless TRAVIK_MIDI says otherwise, and with its
+# settings in a temporary folder.
 #
 # usage: scripts/idle-bench.sh [S [EDITOR [MINIMAL]]]
 #   EDITOR, MINIMAL          the programs (default: those in the build folder)
+#   TRAVIK_IDLE_ROUNDS       R, the number of rounds (default 3)
 #   TRAVIK_BUILD_DIR         build folder (default build)
 #   TRAVIK_BENCH_NO_BUILD=1  use the programs as they are built
 set -euo pipefail
@@ -77,26 +85,8 @@ mkdir -p "$work/settings"
 export TRAVIK_SETTINGS_DIR="$work/settings"
 
 names=(editor minimal minimal-2)
-
-"$editor" >"$work/editor.log" 2>&1 &
-pids+=($!)
-editor_window=$(wait_for_window '^Dalvi V\+ Travik V1\.07$' 30)
-[ -n "$editor_window" ] || fail "the editor opened no window: $(cat "$work/editor.log")"
-xdotool windowmove --sync "$editor_window" 0 0
-
-# The minimal windows share a title: each is moved out of the way before the next starts.
-for i in 1 2; do
-    "$minimal" >"$work/${names[$i]}.log" 2>&1 &
-    pids+=($!)
-    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "${pids[$i]}" --name '^Minimal Window$' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] || fail "the minimal program opened no window: $(cat "$work/${names[$i]}.log")"
-    xdotool windowmove --sync "$window" $((1050 * i)) 0
-done
-
-xdotool mousemove --sync $((screen_width - 5)) $((screen_height - 5))
-
-# Whatever start-up still has to do (first paints, the moves) is over by then.
-sleep 5
+rounds=${TRAVIK_IDLE_ROUNDS:-3}
+syscall_seconds=10
 
 # "<CPU ticks> <CPU ns> <context switches> <threads>" of process $1.
 sample()
@@ -112,36 +102,148 @@ sample()
     echo "$ticks $ns $switches $threads"
 }
 
-for pid in "${pids[@]}"; do
-    kill -0 "$pid" 2>/dev/null || fail "a program ended before the measurement"
+# Starts program $1 (an index into names) and puts its window at place $2;
+# sets started_pid.
+start_program()
+{
+    local name=${names[$1]} window
+    if [ "$name" = editor ]; then
+        wait_for_single_instance_lock
+        "$editor" >"$work/$name.log" 2>&1 &
+        started_pid=$!
+        window=$(wait_for_window '^Dalvi V\+ Travik V1\.07$' 30 | head -n1)
+        [ -n "$window" ] || fail "the editor opened no window: $(cat "$work/$name.log")"
+    else
+        # The minimal windows share a title: each is found by its process.
+        "$minimal" >"$work/$name.log" 2>&1 &
+        started_pid=$!
+        window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$started_pid" --name '^Minimal Window$' 2>/dev/null | head -n1 || true)
+        [ -n "$window" ] || fail "the minimal program opened no window: $(cat "$work/$name.log")"
+    fi
+    xdotool windowmove --sync "$window" $((1050 * $2)) 0
+}
+
+# Round $1: the three programs start in turn, program (place + round) mod 3 at
+# each place, and do nothing for S seconds. Appends a line per program to
+# $work/samples: "<round> <name> <place> <start sample> <end sample> <seconds>".
+measure_round()
+{
+    local round=$1 place program started ended
+    local -a round_pids=() order=()
+    for place in 0 1 2; do
+        program=$(((place + round) % 3))
+        start_program "$program" "$place"
+        round_pids[$program]=$started_pid
+        order[$program]=$place
+        pids+=("$started_pid")
+    done
+    xdotool mousemove --sync $((screen_width - 5)) $((screen_height - 5)) 2>/dev/null || true
+
+    # Whatever start-up still has to do (first paints, the moves) is over by then.
+    sleep 5
+
+    for program in 0 1 2; do
+        kill -0 "${round_pids[$program]}" 2>/dev/null || fail "${names[$program]} ended before the measurement"
+    done
+    for program in 0 1 2; do sample "${round_pids[$program]}" >"$work/$program.start"; done
+    started=$EPOCHREALTIME
+    sleep "$seconds"
+    for program in 0 1 2; do sample "${round_pids[$program]}" >"$work/$program.end"; done
+    ended=$EPOCHREALTIME
+
+    for program in 0 1 2; do
+        kill -0 "${round_pids[$program]}" 2>/dev/null || fail "${names[$program]} ended during the measurement"
+        echo "$round ${names[$program]} ${order[$program]} $(cat "$work/$program.start") $(cat "$work/$program.end")" \
+             "$(awk -v a="$started" -v b="$ended" 'BEGIN { print b - a }')"
+    done >>"$work/samples"
+
+    # The system calls of the editor and of a minimal window, counted side by
+    # side by strace, show what each does when it wakes (an X round trip is a
+    # writev and a recvmsg). strace slows both alike: this comes after the
+    # measurement above.
+    if [ "$round" -eq $((rounds - 1)) ] && command -v strace >/dev/null; then
+        local -a strace_pids=()
+        for program in 0 1; do
+            timeout -s INT "$syscall_seconds" strace -f -c -o "$work/${names[$program]}.syscalls" \
+                -p "${round_pids[$program]}" >/dev/null 2>&1 &
+            strace_pids+=($!)
+        done
+        for job in "${strace_pids[@]}"; do wait "$job" 2>/dev/null || true; done
+    fi
+
+    stop_processes "${round_pids[@]}"
+    pids=()
+}
+
+: >"$work/samples"
+for ((round = 0; round < rounds; ++round)); do
+    measure_round "$round"
 done
 
-for i in 0 1 2; do sample "${pids[$i]}" >"$work/${names[$i]}.start"; done
-started=$EPOCHREALTIME
-sleep "$seconds"
-for i in 0 1 2; do sample "${pids[$i]}" >"$work/${names[$i]}.end"; done
-ended=$EPOCHREALTIME
-
-for i in 0 1 2; do
-    kill -0 "${pids[$i]}" 2>/dev/null || fail "${names[$i]} ended during the measurement"
-    paste -d' ' "$work/${names[$i]}.start" "$work/${names[$i]}.end" | sed "s/^/${names[$i]} /"
-done >"$work/samples"
-
-echo "display $DISPLAY, ${seconds} s idle, side by side, pointer outside every window"
-awk -v s="$(awk -v a="$started" -v b="$ended" 'BEGIN { print b - a }')" '
+echo "display $DISPLAY, $rounds rounds of ${seconds} s idle, side by side, pointer outside every window"
+awk '
 {
-    name[NR] = $1
-    ticks[NR] = $6 - $2; ns[NR] = $7 - $3; switches[NR] = $8 - $4; threads[NR] = $9
+    # round name place | ticks ns switches threads (start) | (end) | seconds
+    r = $1; n = $2
+    ticks = $8 - $4; ns = $9 - $5; switches = $10 - $6; s = $12
+    key = r SUBSEP n
+    roundNs[key] = ns; roundSwitches[key] = switches; roundSeconds[key] = s; place[key] = $3
+    totalNs[n] += ns; totalSwitches[n] += switches; totalTicks[n] += ticks; totalSeconds[n] += s
+    threads[n] = $11
+    if (r + 1 > rounds) rounds = r + 1
 }
 END {
-    printf "%-10s %10s %14s %7s %16s %8s\n", "", "CPU (ms)", "CPU (% core)", "ticks", "wake-ups per s", "threads"
-    for (i = 1; i <= NR; ++i)
-        printf "%-10s %10.1f %14.3f %7d %16.1f %8d\n", name[i], ns[i] / 1e6, 100 * ns[i] / 1e9 / s, ticks[i], switches[i] / s, threads[i]
+    split("editor minimal minimal-2", names, " ")
+    printf "%-6s %-10s %6s %10s %14s %16s\n", "round", "", "place", "CPU (ms)", "CPU (% core)", "wake-ups per s"
+    for (r = 0; r < rounds; ++r)
+    {
+        for (i = 1; i <= 3; ++i)
+        {
+            key = r SUBSEP names[i]
+            printf "%-6d %-10s %6d %10.1f %14.3f %16.1f\n", r + 1, names[i], place[key] + 1, roundNs[key] / 1e6, \
+                   100 * roundNs[key] / 1e9 / roundSeconds[key], roundSwitches[key] / roundSeconds[key]
+        }
+        printf "%-6s editor / minimal: CPU %.2f, wake-ups %.2f\n", "", roundNs[r SUBSEP "editor"] / roundNs[r SUBSEP "minimal"], \
+               roundSwitches[r SUBSEP "editor"] / roundSwitches[r SUBSEP "minimal"]
+    }
 
-    cpuLimit = ns[2] > ns[3] ? ns[2] : ns[3]
-    wakeLimit = switches[2] > switches[3] ? switches[2] : switches[3]
-    printf "editor / minimal: CPU %.2f, wake-ups %.2f; minimal-2 / minimal (chance): CPU %.2f, wake-ups %.2f\n", \
-           ns[1] / ns[2], switches[1] / switches[2], ns[3] / ns[2], switches[3] / switches[2]
-    printf "measured over %.1f s; goal: editor no higher than the minimal windows -> %s\n", s, \
-           (ns[1] <= cpuLimit && switches[1] <= wakeLimit) ? "met" : "NOT met"
+    print ""
+    printf "%-10s %10s %14s %7s %16s %8s\n", "all rounds", "CPU (ms)", "CPU (% core)", "ticks", "wake-ups per s", "threads"
+    for (i = 1; i <= 3; ++i)
+    {
+        n = names[i]
+        printf "%-10s %10.1f %14.3f %7d %16.1f %8d\n", n, totalNs[n] / 1e6, 100 * totalNs[n] / 1e9 / totalSeconds[n], \
+               totalTicks[n], totalSwitches[n] / totalSeconds[n], threads[n]
+    }
+
+    # Two copies of the same program differ by chance alone: the difference
+    # between the minimal windows is how finely this run can tell programs apart.
+    cpuLimit = totalNs["minimal"] > totalNs["minimal-2"] ? totalNs["minimal"] : totalNs["minimal-2"]
+    wakeLimit = totalSwitches["minimal"] > totalSwitches["minimal-2"] ? totalSwitches["minimal"] : totalSwitches["minimal-2"]
+    cpuChance = cpuLimit - (totalNs["minimal"] + totalNs["minimal-2"] - cpuLimit)
+    wakeChance = wakeLimit - (totalSwitches["minimal"] + totalSwitches["minimal-2"] - wakeLimit)
+    printf "editor / minimal: CPU %.3f, wake-ups %.3f; minimal-2 / minimal (chance): CPU %.3f, wake-ups %.3f\n", \
+           totalNs["editor"] / totalNs["minimal"], totalSwitches["editor"] / totalSwitches["minimal"], \
+           totalNs["minimal-2"] / totalNs["minimal"], totalSwitches["minimal-2"] / totalSwitches["minimal"]
+    printf "measured over %d x %.1f s\n", rounds, totalSeconds["editor"] / rounds
+    strict = totalNs["editor"] <= cpuLimit && totalSwitches["editor"] <= wakeLimit
+    withinChance = totalNs["editor"] <= cpuLimit + cpuChance && totalSwitches["editor"] <= wakeLimit + wakeChance
+    printf "goal: editor no higher than the minimal windows -> %s\n", \
+           strict ? "met" : withinChance ? "met within chance (above the higher minimal window by less than the two minimal windows differ)" : "NOT met"
 }' "$work/samples"
+
+if [ -s "$work/editor.syscalls" ] && [ -s "$work/minimal.syscalls" ]; then
+    echo
+    echo "system calls in ${syscall_seconds} s (strace -f -c, last round, editor and minimal side by side)"
+    printf "%-16s %10s %10s\n" "" editor minimal
+    # strace -c rows: % time, seconds, usecs/call, calls, [errors,] syscall
+    awk '
+    FNR == 1 { ++file }
+    $1 ~ /^[0-9.]+$/ && NF >= 5 && $NF != "total" { calls[$NF, file] += $4; names[$NF] = 1 }
+    END {
+        for (n in names)
+            printf "%-16s %10d %10d\n", n, calls[n, 1], calls[n, 2]
+    }' "$work/editor.syscalls" "$work/minimal.syscalls" | sort -k2,2nr -k1,1 | awk '
+    { print; editor += $2; minimal += $3 }
+    END { printf "%-16s %10d %10d\n", "all", editor, minimal }'
+fi

@@ -7,6 +7,8 @@
  #include <unistd.h>
 #endif
 
+#include <utility>
+
 namespace
 {
 constexpr int recheckIntervalMs = 50;
@@ -52,17 +54,9 @@ void QuitRequests::timerCallback()
 namespace
 {
 // The handler may only do what is safe in a signal handler: it writes one byte
-// into a pipe whose other end the message loop watches.
+// into a pipe (without ever blocking) whose other end the watcher thread reads.
 int breakPipe[2] = { -1, -1 };
 struct sigaction previousAction;
-
-void closePipe()
-{
-    juce::LinuxEventLoop::unregisterFdCallback (breakPipe[0]);
-    ::close (breakPipe[0]);
-    ::close (breakPipe[1]);
-    breakPipe[0] = breakPipe[1] = -1;
-}
 
 void keyboardBreakHandler (int)
 {
@@ -71,25 +65,81 @@ void keyboardBreakHandler (int)
     [[maybe_unused]] const auto written = ::write (breakPipe[1], &byte, 1);
     errno = savedErrno;
 }
+
+void closePipe()
+{
+    for (auto& end : breakPipe)
+    {
+        if (end >= 0)
+            ::close (end);
+
+        end = -1;
+    }
+}
 } // namespace
+
+/** Sleeps in a read of the pipe, so it costs nothing until a signal comes; each
+    read that brings bytes posts one break. It ends when the pipe's write end is
+    closed.
+*/
+class KeyboardBreak::Watcher final : private juce::Thread
+{
+public:
+    Watcher (int readEndToUse, juce::WeakReference<KeyboardBreak> ownerToUse)
+        : juce::Thread ("Ctrl+C watcher"), readEnd (readEndToUse), owner (std::move (ownerToUse))
+    {
+    }
+
+    ~Watcher() override
+    {
+        // The owner has closed the write end: the read returns 0 and run() ends.
+        stopThread (-1);
+    }
+
+    bool start() { return startThread(); }
+
+private:
+    void run() override
+    {
+        char bytes[16];
+
+        for (;;)
+        {
+            const auto numRead = ::read (readEnd, bytes, sizeof (bytes));
+
+            if (numRead < 0 && errno == EINTR)
+                continue;
+
+            if (numRead <= 0)
+                return;
+
+            juce::MessageManager::callAsync ([weakOwner = owner] {
+                if (auto* keyboardBreak = weakOwner.get(); keyboardBreak != nullptr && keyboardBreak->onBreak != nullptr)
+                    keyboardBreak->onBreak();
+            });
+        }
+    }
+
+    const int readEnd;
+    const juce::WeakReference<KeyboardBreak> owner;
+};
 
 KeyboardBreak::KeyboardBreak (std::function<void()> callback)
     : onBreak (std::move (callback))
 {
     jassert (breakPipe[0] < 0); // one at a time
 
-    if (breakPipe[0] >= 0 || ::pipe2 (breakPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (breakPipe[0] >= 0 || ::pipe2 (breakPipe, O_CLOEXEC) != 0)
         return;
 
-    juce::LinuxEventLoop::registerFdCallback (breakPipe[0], [this] (int fd) {
-        char bytes[16];
+    // The handler's end never blocks; the watcher's end does, which is its wait.
+    if (::fcntl (breakPipe[1], F_SETFL, O_NONBLOCK) != 0)
+    {
+        closePipe();
+        return;
+    }
 
-        while (::read (fd, bytes, sizeof (bytes)) > 0)
-        {}
-
-        if (onBreak != nullptr)
-            onBreak();
-    });
+    auto newWatcher = std::make_unique<Watcher> (breakPipe[0], juce::WeakReference<KeyboardBreak> (this));
 
     struct sigaction action
     {};
@@ -97,28 +147,52 @@ KeyboardBreak::KeyboardBreak (std::function<void()> callback)
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
 
-    active = ::sigaction (SIGINT, &action, &previousAction) == 0;
-
-    if (! active)
+    if (! newWatcher->start())
+    {
         closePipe();
+        return;
+    }
+
+    if (::sigaction (SIGINT, &action, &previousAction) != 0)
+    {
+        ::close (std::exchange (breakPipe[1], -1));
+        newWatcher = nullptr;
+        closePipe();
+        return;
+    }
+
+    watcher = std::move (newWatcher);
 }
 
 KeyboardBreak::~KeyboardBreak()
 {
-    if (! active)
+    masterReference.clear();
+
+    if (watcher == nullptr)
         return;
 
     ::sigaction (SIGINT, &previousAction, nullptr);
+
+    // No handler writes any more: closing the write end ends the watcher.
+    ::close (std::exchange (breakPipe[1], -1));
+    watcher = nullptr;
     closePipe();
 }
 
 #else
+
+class KeyboardBreak::Watcher
+{
+};
 
 KeyboardBreak::KeyboardBreak (std::function<void()> callback)
     : onBreak (std::move (callback))
 {
 }
 
-KeyboardBreak::~KeyboardBreak() = default;
+KeyboardBreak::~KeyboardBreak()
+{
+    masterReference.clear();
+}
 
 #endif

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 
 //==============================================================================
 /** Carries out the requests to quit the program: at once, unless something is
@@ -35,8 +36,12 @@ private:
 //==============================================================================
 /** Turns Ctrl+C (SIGINT) into a call on the message thread, in place of JUCE's own
     handling, which quits at once whatever is running. While it exists, the
-    signal only wakes the message loop, which then calls `onBreak`; the previous
-    handling comes back when it goes. There is one at a time.
+    signal only hands a byte to a thread of its own, which waits for nothing
+    else and posts `onBreak` to the message thread; the message loop watches no
+    descriptor more than it would anyway, so an idle program wakes no more
+    often and does no more when it does. The previous handling comes back when
+    it goes, and a break that has not been handled by then is dropped. There
+    is one at a time.
 
     Where JUCE doesn't catch the signal itself (outside Linux), it does nothing.
 */
@@ -46,11 +51,14 @@ public:
     explicit KeyboardBreak (std::function<void()> onBreak);
     ~KeyboardBreak();
 
-    bool isActive() const noexcept { return active; }
+    bool isActive() const noexcept { return watcher != nullptr; }
 
 private:
-    std::function<void()> onBreak;
-    bool active = false;
+    class Watcher;
 
+    std::function<void()> onBreak;
+    std::unique_ptr<Watcher> watcher;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KeyboardBreak)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyboardBreak)
 };

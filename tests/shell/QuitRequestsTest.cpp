@@ -145,4 +145,28 @@ TEST (KeyboardBreak, Fault4_CtrlCIsARequestOnTheMessageThreadNotAnImmediateQuit)
     ::sigaction (SIGINT, nullptr, &after);
     EXPECT_EQ (after.sa_handler, before.sa_handler);
 }
+
+TEST (KeyboardBreak, ABreakStillOnItsWayWhenItGoesIsDropped)
+{
+    int numBreaks = 0;
+
+    {
+        KeyboardBreak keyboardBreak ([&] { ++numBreaks; });
+        ASSERT_TRUE (keyboardBreak.isActive());
+
+        // The watcher reads the byte before it sees the pipe closed, so the
+        // break has been posted by the time the destructor returns.
+        std::raise (SIGINT);
+    }
+
+    runMessageLoopUntil ([] { return false; }, 50);
+    EXPECT_EQ (numBreaks, 0);
+
+    // A new one works as the first did.
+    KeyboardBreak again ([&] { ++numBreaks; });
+    ASSERT_TRUE (again.isActive());
+    std::raise (SIGINT);
+    runMessageLoopUntil ([&] { return numBreaks > 0; });
+    EXPECT_EQ (numBreaks, 1);
+}
 #endif
