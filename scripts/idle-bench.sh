@@ -66,18 +66,10 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # Room for three 1000 x 576 windows next to each other and a corner for the
-# pointer (start_xvfb's screen holds only one).
+# pointer.
 screen_width=3200
 screen_height=700
-Xvfb -displayfd 3 -nolisten tcp -screen 0 "${screen_width}x${screen_height}x24" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-deadline=$((SECONDS + 15))
-until [ -s "$work/display" ]; do
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    [ $SECONDS -lt $deadline ] || fail "Xvfb gave no display number"
-    sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" "${screen_width}x${screen_height}"
 
 wait_for_single_instance_lock
 

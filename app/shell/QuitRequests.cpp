@@ -79,8 +79,9 @@ void closePipe()
 } // namespace
 
 /** Sleeps in a read of the pipe, so it costs nothing until a signal comes; each
-    read that brings bytes posts one break. It ends when the pipe's write end is
-    closed.
+    read that brings bytes posts one break. Deleting it closes the pipe's write
+    end, which ends the read and the thread: SIGINT must no longer reach the
+    handler by then.
 */
 class KeyboardBreak::Watcher final : private juce::Thread
 {
@@ -92,7 +93,10 @@ public:
 
     ~Watcher() override
     {
-        // The owner has closed the write end: the read returns 0 and run() ends.
+        // The read returns 0 once the write end is closed, and run() ends.
+        if (breakPipe[1] >= 0)
+            ::close (std::exchange (breakPipe[1], -1));
+
         stopThread (-1);
     }
 
@@ -147,15 +151,8 @@ KeyboardBreak::KeyboardBreak (std::function<void()> callback)
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
 
-    if (! newWatcher->start())
+    if (! newWatcher->start() || ::sigaction (SIGINT, &action, &previousAction) != 0)
     {
-        closePipe();
-        return;
-    }
-
-    if (::sigaction (SIGINT, &action, &previousAction) != 0)
-    {
-        ::close (std::exchange (breakPipe[1], -1));
         newWatcher = nullptr;
         closePipe();
         return;
@@ -172,9 +169,6 @@ KeyboardBreak::~KeyboardBreak()
         return;
 
     ::sigaction (SIGINT, &previousAction, nullptr);
-
-    // No handler writes any more: closing the write end ends the watcher.
-    ::close (std::exchange (breakPipe[1], -1));
     watcher = nullptr;
     closePipe();
 }

@@ -15,11 +15,12 @@ step() { echo "== $* (at ${SECONDS} s)"; }
 # a longer time-out costs a passing run nothing.
 scaled() { echo $(($1 * ${TRAVIK_E2E_TIME_SCALE:-1})); }
 
-# Starts Xvfb on a free display, writing its files into folder $1; sets
-# xvfb_pid and exports DISPLAY.
+# Starts Xvfb on a free display, writing its files into folder $1, with a
+# screen of $2 (WIDTHxHEIGHT, default 1280x1024); sets xvfb_pid and exports
+# DISPLAY.
 start_xvfb()
 {
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$1/display" >"$1/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "${2:-1280x1024}x24" 3>"$1/display" >"$1/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local deadline=$((SECONDS + 15))
     until [ -s "$1/display" ]; do
