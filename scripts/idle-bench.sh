@@ -13,21 +13,31 @@
 #
 # Idle, every JUCE window program wakes alike (each window's vertical-blank
 # timer, 100 Hz under Xvfb), and which of three programs the scheduler favours
-# depends on where it starts: the measurement runs in R rounds (default 3) of S
+# depends on where it starts: the measurement runs in R rounds (default 10) of S
 # seconds each, and each round starts the three programs afresh in another
-# order, so that each takes every place once (first started, leftmost window).
-# The goal is met when the editor's sum over the rounds is no higher than the
-# higher of the two minimal windows' sums, for both CPU and wake-ups.
+# order, so that each takes every place in turn (first started, leftmost window).
+# Round by round, the two minimal windows show how far chance alone moves a
+# program: the goal is met when, for both CPU and wake-ups, the editor's mean
+# excess over the minimal windows is within twice the standard error that
+# chance gives (see the verdict below).
 #
 # The windows are placed next to each other on a screen wide enough for all
-# three, and the pointer rests outside them, as when the user works in another
-# program. Nothing is sent to any program while it is measured. The editor runs
-# with the system's MIDI service unless TRAVIK_MIDI says otherwise, and with its
-# settings in a temporary folder.
+# three, the pointer rests outside them and the keyboard focus is on none of
+# them, as when the user works in another program. Nothing is sent to any
+# program while it is measured. The editor runs with the system's MIDI service
+# unless TRAVIK_MIDI says otherwise, and with its settings in a temporary
+# folder.
+#
+# Time on a CPU and context switches depend on the scheduler as much as on the
+# program. What each program itself does while idle is counted apart from
+# that: the system calls of the editor and a minimal window (strace, in the last
+# round), and the instructions each executes, side by side under callgrind, with
+# the timers whose callbacks ran.
 #
 # usage: scripts/idle-bench.sh [S [EDITOR [MINIMAL]]]
 #   EDITOR, MINIMAL          the programs (default: those in the build folder)
-#   TRAVIK_IDLE_ROUNDS       R, the number of rounds (default 3)
+#   TRAVIK_IDLE_ROUNDS       R, the number of rounds (default 10)
+#   TRAVIK_IDLE_CALLGRIND    seconds counted under callgrind (default 30, 0: none)
 #   TRAVIK_BUILD_DIR         build folder (default build)
 #   TRAVIK_BENCH_NO_BUILD=1  use the programs as they are built
 set -euo pipefail
@@ -70,6 +80,8 @@ trap 'exit 130' INT TERM
 screen_width=3200
 screen_height=700
 start_xvfb "$work" "${screen_width}x${screen_height}"
+# xwininfo gives the id in hexadecimal, xdotool in decimal.
+root_window=$(($(xwininfo -root | awk '/Window id:/ { print $4 }')))
 
 wait_for_single_instance_lock
 
@@ -77,7 +89,8 @@ mkdir -p "$work/settings"
 export TRAVIK_SETTINGS_DIR="$work/settings"
 
 names=(editor minimal minimal-2)
-rounds=${TRAVIK_IDLE_ROUNDS:-3}
+rounds=${TRAVIK_IDLE_ROUNDS:-10}
+callgrind_seconds=${TRAVIK_IDLE_CALLGRIND:-30}
 syscall_seconds=10
 
 # "<CPU ticks> <CPU ns> <context switches> <threads>" of process $1.
@@ -95,24 +108,43 @@ sample()
 }
 
 # Starts program $1 (an index into names) and puts its window at place $2;
-# sets started_pid.
+# sets started_pid. Whatever the array launcher holds comes before the program.
+launcher=()
+window_timeout=30
 start_program()
 {
     local name=${names[$1]} window
     if [ "$name" = editor ]; then
         wait_for_single_instance_lock
-        "$editor" >"$work/$name.log" 2>&1 &
+        "${launcher[@]}" "$editor" >"$work/$name.log" 2>&1 &
         started_pid=$!
-        window=$(wait_for_window '^Dalvi V\+ Travik V1\.07$' 30 | head -n1)
+        window=$(wait_for_window '^Dalvi V\+ Travik V1\.07$' "$window_timeout" | head -n1)
         [ -n "$window" ] || fail "the editor opened no window: $(cat "$work/$name.log")"
     else
         # The minimal windows share a title: each is found by its process.
-        "$minimal" >"$work/$name.log" 2>&1 &
+        "${launcher[@]}" "$minimal" >"$work/$name.log" 2>&1 &
         started_pid=$!
-        window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$started_pid" --name '^Minimal Window$' 2>/dev/null | head -n1 || true)
+        window=$(timeout "$window_timeout" xdotool search --sync --onlyvisible --pid "$started_pid" --name '^Minimal Window$' 2>/dev/null | head -n1 || true)
         [ -n "$window" ] || fail "the minimal program opened no window: $(cat "$work/$name.log")"
     fi
     xdotool windowmove --sync "$window" $((1050 * $2)) 0
+}
+
+# Rests the pointer in a corner outside every window and gives the keyboard
+# focus to the root window. Without a window manager a program that shows a
+# window may keep the focus, and JUCE asks the X server every 1.7 s whether the
+# window of the active program is minimised: with the focus on the root window,
+# as when the user works in another program, none of them is the active one.
+leave_the_windows()
+{
+    local attempt
+    xdotool mousemove --sync $((screen_width - 5)) $((screen_height - 5)) 2>/dev/null || true
+    for attempt in 1 2 3 4 5; do
+        xdotool windowfocus --sync "$root_window" 2>/dev/null || true
+        sleep 1
+        [ "$(xdotool getwindowfocus)" = "$root_window" ] && return
+    done
+    fail "the root window did not take the focus"
 }
 
 # Round $1: the three programs start in turn, program (place + round) mod 3 at
@@ -129,7 +161,7 @@ measure_round()
         order[$program]=$place
         pids+=("$started_pid")
     done
-    xdotool mousemove --sync $((screen_width - 5)) $((screen_height - 5)) 2>/dev/null || true
+    leave_the_windows
 
     # Whatever start-up still has to do (first paints, the moves) is over by then.
     sleep 5
@@ -142,6 +174,7 @@ measure_round()
     sleep "$seconds"
     for program in 0 1 2; do sample "${round_pids[$program]}" >"$work/$program.end"; done
     ended=$EPOCHREALTIME
+    [ "$(xdotool getwindowfocus)" = "$root_window" ] || fail "a window took the focus during the measurement"
 
     for program in 0 1 2; do
         kill -0 "${round_pids[$program]}" 2>/dev/null || fail "${names[$program]} ended during the measurement"
@@ -167,10 +200,54 @@ measure_round()
     pids=()
 }
 
+# The instructions the editor and a minimal window execute while idle, counted
+# side by side by callgrind once both have settled, and the timers whose
+# callbacks ran meanwhile. Unlike time on a CPU this does not depend on the
+# scheduler: it is the work each program does. Sets counted (a line of results
+# per program) or leaves it empty when valgrind is not installed.
+counted=()
+count_instructions()
+{
+    command -v valgrind >/dev/null && command -v callgrind_control >/dev/null || return 0
+    local program pid file total timers
+    local -a counted_pids=() totals=()
+    window_timeout=300
+    for program in 0 1; do
+        launcher=(valgrind --tool=callgrind --instr-atstart=no "--callgrind-out-file=$work/${names[$program]}.callgrind")
+        start_program "$program" "$program"
+        counted_pids+=("$started_pid")
+        pids+=("$started_pid")
+    done
+    launcher=()
+    window_timeout=30
+    leave_the_windows
+    sleep 10
+
+    for pid in "${counted_pids[@]}"; do callgrind_control --instr=on "$pid" >/dev/null 2>&1; done
+    sleep "$callgrind_seconds"
+    for pid in "${counted_pids[@]}"; do callgrind_control --dump "$pid" >/dev/null 2>&1; done
+    [ "$(xdotool getwindowfocus)" = "$root_window" ] || fail "a window took the focus while instructions were counted"
+    stop_processes "${counted_pids[@]}"
+    pids=()
+
+    for program in 0 1; do
+        file="$work/${names[$program]}.callgrind.1"
+        [ -s "$file" ] || fail "callgrind wrote no counts for ${names[$program]}"
+        total=$(awk '/^summary:/ { print $2 }' "$file")
+        # Lines name a function as "file:function" or "???:function".
+        timers=$(callgrind_annotate --threshold=100 "$file" 2>/dev/null | grep -o '[^ ]*::timerCallback()' \
+                     | sed -E 's/^.*[^:]:([^:])/\1/; s/^juce:://; s/::timerCallback\(\)$//' | sort -u | paste -sd' ' - || true)
+        totals[$program]=$total
+        counted+=("$(printf "%-10s %14d  %s" "${names[$program]}" "$total" "${timers:-none}")")
+    done
+    counted+=("$(awk -v e="${totals[0]}" -v m="${totals[1]}" 'BEGIN { printf "editor / minimal: %.4f", e / m }')")
+}
+
 : >"$work/samples"
 for ((round = 0; round < rounds; ++round)); do
     measure_round "$round"
 done
+[ "$callgrind_seconds" -gt 0 ] && count_instructions
 
 echo "display $DISPLAY, $rounds rounds of ${seconds} s idle, side by side, pointer outside every window"
 awk '
@@ -208,20 +285,36 @@ END {
                totalTicks[n], totalSwitches[n] / totalSeconds[n], threads[n]
     }
 
-    # Two copies of the same program differ by chance alone: the difference
-    # between the minimal windows is how finely this run can tell programs apart.
-    cpuLimit = totalNs["minimal"] > totalNs["minimal-2"] ? totalNs["minimal"] : totalNs["minimal-2"]
-    wakeLimit = totalSwitches["minimal"] > totalSwitches["minimal-2"] ? totalSwitches["minimal"] : totalSwitches["minimal-2"]
-    cpuChance = cpuLimit - (totalNs["minimal"] + totalNs["minimal-2"] - cpuLimit)
-    wakeChance = wakeLimit - (totalSwitches["minimal"] + totalSwitches["minimal-2"] - wakeLimit)
-    printf "editor / minimal: CPU %.3f, wake-ups %.3f; minimal-2 / minimal (chance): CPU %.3f, wake-ups %.3f\n", \
+    printf "editor / minimal: CPU %.3f, wake-ups %.3f; minimal-2 / minimal: CPU %.3f, wake-ups %.3f\n", \
            totalNs["editor"] / totalNs["minimal"], totalSwitches["editor"] / totalSwitches["minimal"], \
            totalNs["minimal-2"] / totalNs["minimal"], totalSwitches["minimal-2"] / totalSwitches["minimal"]
     printf "measured over %d x %.1f s\n", rounds, totalSeconds["editor"] / rounds
-    strict = totalNs["editor"] <= cpuLimit && totalSwitches["editor"] <= wakeLimit
-    withinChance = totalNs["editor"] <= cpuLimit + cpuChance && totalSwitches["editor"] <= wakeLimit + wakeChance
-    printf "goal: editor no higher than the minimal windows -> %s\n", \
-           strict ? "met" : withinChance ? "met within chance (above the higher minimal window by less than the two minimal windows differ)" : "NOT met"
+
+    # Two copies of the same program differ by chance alone, and by how much
+    # shows round by round: if chance moves each program by a log-variance v
+    # in a round, log (minimal / minimal-2) has variance 2v, and the editor
+    # against the geometric mean of the two minimal windows has 1.5v. The
+    # editor is higher when its mean log excess over the rounds is beyond twice
+    # the standard error that gives, sqrt (1.5v / rounds).
+    for (r = 0; r < rounds; ++r)
+    {
+        e = r SUBSEP "editor"; m = r SUBSEP "minimal"; m2 = r SUBSEP "minimal-2"
+        cpuExcess += log (roundNs[e] / sqrt (roundNs[m] * roundNs[m2]))
+        cpuPair += log (roundNs[m] / roundNs[m2]) ^ 2
+        wakeExcess += log (roundSwitches[e] / sqrt (roundSwitches[m] * roundSwitches[m2]))
+        wakePair += log (roundSwitches[m] / roundSwitches[m2]) ^ 2
+    }
+    cpuExcess /= rounds; wakeExcess /= rounds
+    cpuAllowed = 2 * sqrt (1.5 * cpuPair / rounds / 2 / rounds)
+    wakeAllowed = 2 * sqrt (1.5 * wakePair / rounds / 2 / rounds)
+    printf "editor against the minimal windows, mean over the rounds: CPU %+.1f %% (chance: up to %+.1f %%), wake-ups %+.1f %% (chance: up to %+.1f %%)\n", \
+           100 * (exp (cpuExcess) - 1), 100 * (exp (cpuAllowed) - 1), 100 * (exp (wakeExcess) - 1), 100 * (exp (wakeAllowed) - 1)
+    if (rounds < 5)
+        print "(with fewer than 5 rounds the chance is barely known: the default is 10)"
+    cpuHigher = cpuExcess > cpuAllowed
+    wakeHigher = wakeExcess > wakeAllowed
+    printf "goal: editor no higher than a minimal window, beyond chance -> %s\n", \
+           cpuHigher || wakeHigher ? "NOT met (higher in " (cpuHigher ? (wakeHigher ? "CPU and wake-ups" : "CPU") : "wake-ups") ")" : "met"
 }' "$work/samples"
 
 if [ -s "$work/editor.syscalls" ] && [ -s "$work/minimal.syscalls" ]; then
@@ -238,4 +331,13 @@ if [ -s "$work/editor.syscalls" ] && [ -s "$work/minimal.syscalls" ]; then
     }' "$work/editor.syscalls" "$work/minimal.syscalls" | sort -k2,2nr -k1,1 | awk '
     { print; editor += $2; minimal += $3 }
     END { printf "%-16s %10d %10d\n", "all", editor, minimal }'
+fi
+
+if [ ${#counted[@]} -gt 0 ]; then
+    echo
+    echo "instructions executed in ${callgrind_seconds} s (callgrind, editor and minimal side by side), and the timers that ran"
+    printf "%s\n" "${counted[@]}"
+elif [ "$callgrind_seconds" -gt 0 ]; then
+    echo
+    echo "(valgrind is not installed: no instruction count)"
 fi

@@ -4,6 +4,8 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace
 {
@@ -319,20 +321,51 @@ juce::Image EmbeddedImages::decodePng (const void* data, size_t size)
     return image;
 }
 
+namespace
+{
+/** The decoded images, kept until JUCE shuts down.
+
+    juce::ImageCache would share them as well, but for as long as it holds an
+    image it checks its entries on a two-second timer, and the editor's images
+    are in use for the whole of its life: that timer would wake an idle editor
+    every two seconds for nothing. Embedded images never change and are few, so
+    they are simply kept.
+*/
+class DecodedImages final : private juce::DeletedAtShutdown
+{
+public:
+    DecodedImages() = default;
+    ~DecodedImages() override { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON (DecodedImages, false)
+
+    juce::Image get (const void* data, int size)
+    {
+        const juce::ScopedLock sl (lock);
+        auto& image = images[{ data, size }];
+
+        if (! image.isValid())
+        {
+            image = EmbeddedImages::decodePng (data, (size_t) juce::jmax (0, size));
+
+            if (! image.isValid())
+                image = juce::ImageFileFormat::loadFrom (data, (size_t) juce::jmax (0, size));
+        }
+
+        return image;
+    }
+
+private:
+    juce::CriticalSection lock;
+    std::map<std::pair<const void*, int>, juce::Image> images;
+
+    JUCE_DECLARE_NON_COPYABLE (DecodedImages)
+};
+
+JUCE_IMPLEMENT_SINGLETON (DecodedImages)
+} // namespace
+
 juce::Image EmbeddedImages::getFromMemory (const void* data, int size)
 {
-    // The key juce::ImageCache::getFromMemory files an image under.
-    const auto hashCode = (juce::int64) (juce::pointer_sized_int) data;
-    auto image = juce::ImageCache::getFromHashCode (hashCode);
-
-    if (image.isValid())
-        return image;
-
-    image = decodePng (data, (size_t) size);
-
-    if (! image.isValid())
-        return juce::ImageCache::getFromMemory (data, size);
-
-    juce::ImageCache::addImageToCache (image, hashCode);
-    return image;
+    return DecodedImages::getInstance()->get (data, size);
 }

@@ -15,10 +15,12 @@
 namespace EmbeddedImages
 {
 /** The same image, with the same pixel format and pixels, that
-    juce::ImageCache::getFromMemory (data, size) gives, shared through the
-    image cache under the same key, so either way finds it there. Formats the
-    row-by-row decoder does not handle (interlaced PNGs, anything that is not
-    a PNG) go to JUCE's own loader.
+    juce::ImageCache::getFromMemory (data, size) gives, decoded once and then
+    shared by every caller that asks for the same data, until JUCE shuts down.
+    Meant for data that lives as long as the program (BinaryData): the data's
+    address and size are the key. Formats the row-by-row decoder does not
+    handle (interlaced PNGs, anything that is not a PNG) go to JUCE's own
+    loader; data that is no image gives an invalid image.
 */
 juce::Image getFromMemory (const void* data, int size);
 

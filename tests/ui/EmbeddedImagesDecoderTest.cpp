@@ -229,11 +229,13 @@ TEST (EmbeddedImageDecoding, DamagedOrForeignDataGivesNoImage)
     EXPECT_FALSE (EmbeddedImages::decodePng (damaged.getData(), damaged.getSize()).isValid());
 }
 
-TEST (EmbeddedImageDecoding, SharesTheImageCacheWithJuce)
+// juce::ImageCache checks what it holds on a two-second timer, which would wake
+// the idle editor: the embedded images are shared without it.
+TEST (EmbeddedImageDecoding, DecodesOnceAndSharesWithoutTheImageCache)
 {
     const auto ours = EmbeddedImages::getFromMemory (BinaryData::prod_png, BinaryData::prod_pngSize);
-    const auto juces = juce::ImageCache::getFromMemory (BinaryData::prod_png, BinaryData::prod_pngSize);
 
-    EXPECT_TRUE (ours == juces);
+    EXPECT_FALSE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) BinaryData::prod_png).isValid());
     EXPECT_TRUE (EmbeddedImages::getFromMemory (BinaryData::prod_png, BinaryData::prod_pngSize) == ours);
+    expectSameImage (ours, decodeWithJuce (BinaryData::prod_png, (size_t) BinaryData::prod_pngSize));
 }
