@@ -130,6 +130,8 @@ start_program()
     xdotool windowmove --sync "$window" $((1050 * $2)) 0
 }
 
+focus_is_on_the_root() { [ "$(xdotool getwindowfocus)" = "$root_window" ]; }
+
 # Rests the pointer in a corner outside every window and gives the keyboard
 # focus to the root window. Without a window manager a program that shows a
 # window may keep the focus, and JUCE asks the X server every 1.7 s whether the
@@ -142,7 +144,7 @@ leave_the_windows()
     for attempt in 1 2 3 4 5; do
         xdotool windowfocus --sync "$root_window" 2>/dev/null || true
         sleep 1
-        [ "$(xdotool getwindowfocus)" = "$root_window" ] && return
+        focus_is_on_the_root && return
     done
     fail "the root window did not take the focus"
 }
@@ -174,7 +176,7 @@ measure_round()
     sleep "$seconds"
     for program in 0 1 2; do sample "${round_pids[$program]}" >"$work/$program.end"; done
     ended=$EPOCHREALTIME
-    [ "$(xdotool getwindowfocus)" = "$root_window" ] || fail "a window took the focus during the measurement"
+    focus_is_on_the_root || fail "a window took the focus during the measurement"
 
     for program in 0 1 2; do
         kill -0 "${round_pids[$program]}" 2>/dev/null || fail "${names[$program]} ended during the measurement"
@@ -226,7 +228,7 @@ count_instructions()
     for pid in "${counted_pids[@]}"; do callgrind_control --instr=on "$pid" >/dev/null 2>&1; done
     sleep "$callgrind_seconds"
     for pid in "${counted_pids[@]}"; do callgrind_control --dump "$pid" >/dev/null 2>&1; done
-    [ "$(xdotool getwindowfocus)" = "$root_window" ] || fail "a window took the focus while instructions were counted"
+    focus_is_on_the_root || fail "a window took the focus while instructions were counted"
     stop_processes "${counted_pids[@]}"
     pids=()
 

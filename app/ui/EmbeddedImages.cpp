@@ -346,10 +346,11 @@ public:
 
         if (! image.isValid())
         {
-            image = EmbeddedImages::decodePng (data, (size_t) juce::jmax (0, size));
+            const auto numBytes = (size_t) juce::jmax (0, size);
+            image = EmbeddedImages::decodePng (data, numBytes);
 
             if (! image.isValid())
-                image = juce::ImageFileFormat::loadFrom (data, (size_t) juce::jmax (0, size));
+                image = juce::ImageFileFormat::loadFrom (data, numBytes);
         }
 
         return image;
