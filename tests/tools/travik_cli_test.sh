@@ -249,7 +249,7 @@ check "--help is the overview" "$("$travik" --help)" "$("$travik" help)"
 check "-h is --help" "$("$travik" --help)" "$("$travik" -h)"
 commands="$("$travik" --help | sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' | sort -u | tr '\n' ' ')"
 check "the overview lists every command" "bytes check diff factory firmware help ports recognise send set show " "$commands"
-for command in $commands "firmware list" "firmware upgrade"; do
+for command in $commands "firmware list" "firmware upgrade" "firmware download"; do
     # shellcheck disable=SC2086
     help="$("$travik" help $command 2>help.err)"
     check "help $command: status" "0" "$?"
@@ -266,9 +266,11 @@ for command in $commands "firmware list" "firmware upgrade"; do
     # shellcheck disable=SC2086
     check "$command --version: status" "0" "$(status "$travik" $command --version)"
 done
-check "firmware --help covers list and upgrade" "$("$travik" help firmware list)
+check "firmware --help covers list, upgrade and download" "$("$travik" help firmware list)
 
-$("$travik" help firmware upgrade)" "$("$travik" firmware --help)"
+$("$travik" help firmware upgrade)
+
+$("$travik" help firmware download)" "$("$travik" firmware --help)"
 check "--help wins over bad arguments" "$("$travik" help set)" "$("$travik" set nosuch.travik 99 --help)"
 check "help of no command" "2|travik: no such command: frobnicate (try travik --help)" "$(outcome "$travik" help frobnicate)"
 check "after --, --help is an operand" "2000 Unknown" "$("$travik" recognise -- --help)"

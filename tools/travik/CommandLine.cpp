@@ -1,6 +1,7 @@
 #include "tools/travik/CommandLine.h"
 
 #include "tools/travik/FirmwareCommands.h"
+#include "tools/travik/FirmwareDownloadCommands.h"
 #include "tools/travik/MapFileCommands.h"
 #include "tools/travik/TransferCommands.h"
 
@@ -249,7 +250,10 @@ entry without one). Control characters from the server are printed escaped.
               "if the upgrade wizard would take it for product N\n"
               "(default 170); --simulate puts a simulated Dalvi V+\n"
               "into its upgrade mode first and prints\n"
-              "\"sha256 HEX SIZE\" of what its bootloader wrote" } },
+              "\"sha256 HEX SIZE\" of what its bootloader wrote" },
+            { "--latest [--pid N] [--server URL] (--port NAME | --simulate)",
+              "downloads the version the wizard offers first, as\n"
+              "\"firmware download\" does, and uploads it" } },
           R"(Uploads the firmware image IMAGE, if the upgrade wizard would take it for the
 product, and prints "Your firmware has been upgraded!". The progress goes to
 standard error: a bar on a terminal, otherwise one line per phase.
@@ -261,11 +265,38 @@ standard error: a bar on a terminal, otherwise one line per phase.
                 it answers as hardware does, on a thread of its own, after
                 TRAVIK_SIM_LATENCY=MS or MS+-JITTER milliseconds (default 3+-1)
   --pid N       the product the image is for (default 170, the Dalvi V+)
+  --latest      downloads the image instead, as "firmware download" does, and
+                uploads it if it was taken
+  --server URL  with --latest, the server's base address instead of the
+                built-in one
 )",
-          { { "--port", true }, { "--simulate", false }, { "--pid", true } },
-          1,
+          { { "--port", true }, { "--simulate", false }, { "--pid", true }, { "--latest", false }, { "--server", true } },
+          0,
           1,
           runFirmwareUpgrade },
+
+        { "firmware download",
+          { { "[--pid N] [--server URL] [--version V] -o FILE",
+              "downloads the image of version V, or of the version the\n"
+              "upgrade wizard offers first, for product N (default 170),\n"
+              "writes it to FILE and prints its version, size and SHA-256" } },
+          R"(Downloads a firmware image from the firmware server as the upgrade wizard
+does, under the same checks: only a whole, plain image is taken (status 200,
+no encoding, as long as its Content-Length, no text, markup or JSON, of a size
+the bootloader takes). It is written to FILE, which nothing changes on any
+failure, and "version V", "size BYTES" and "sha256 HEX" are printed, a line
+each.
+
+  --pid N        the product (default 170, the Dalvi V+)
+  --server URL   the server's base address (http or https) instead of the
+                 built-in one
+  --version V    the entry of version V instead of the list's first
+  -o FILE        where the image goes
+)",
+          { { "--pid", true }, { "--server", true }, { "--version", true }, { "-o", true } },
+          0,
+          0,
+          runFirmwareDownload },
 
         { "help",
           { { "[COMMAND]", "the usage of COMMAND, or this text" } },
@@ -313,11 +344,12 @@ juce::String helpFor (const Command& command)
     return text;
 }
 
-/** The help of one command, or of both firmware commands for "firmware". */
+/** The help of one command, or of every firmware command for "firmware". */
 juce::String helpFor (const juce::String& name)
 {
     if (name == "firmware")
-        return helpFor (*findCommand ("firmware list")) + "\n" + helpFor (*findCommand ("firmware upgrade"));
+        return helpFor (*findCommand ("firmware list")) + "\n" + helpFor (*findCommand ("firmware upgrade")) + "\n"
+               + helpFor (*findCommand ("firmware download"));
 
     if (const auto* command = findCommand (name))
         return helpFor (*command);
@@ -430,12 +462,28 @@ Arguments parse (const Command& command, const juce::StringArray& args)
 /** --help, -h or --version among the arguments before "--": they win over
     anything else on the line, as they ask for no work.
 */
-std::optional<juce::String> askedForHelpOrVersion (const juce::StringArray& args)
+std::optional<juce::String> askedForHelpOrVersion (const juce::StringArray& args, const Command* command)
 {
-    for (const auto& arg : args)
+    // A command whose own --version takes a value ("firmware download --version
+    // 1.3") asks for the program's version only with --version on its own.
+    auto versionTakesValue = false;
+
+    if (command != nullptr)
+        for (const auto& option : command->options)
+            versionTakesValue = versionTakesValue || (juce::String (option.name) == "--version" && option.takesValue);
+
+    for (int i = 0; i < args.size(); ++i)
     {
+        const auto& arg = args[i];
+
         if (arg == "--")
             break;
+
+        if (arg == "--version" && versionTakesValue && i + 1 < args.size() && ! looksLikeOption (args[i + 1]))
+        {
+            ++i;
+            continue;
+        }
 
         if (arg == "--help" || arg == "-h" || arg == "--version")
             return arg == "-h" ? juce::String ("--help") : arg;

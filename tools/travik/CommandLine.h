@@ -90,7 +90,7 @@ const Command* findCommand (const juce::String& name);
 /** The usage and details of a command, as "travik COMMAND --help" shows them. */
 juce::String helpFor (const Command& command);
 
-/** The help of one command, or of both firmware commands for "firmware". */
+/** The help of one command, or of every firmware command for "firmware". */
 juce::String helpFor (const juce::String& name);
 
 /** The synopsis of a command, for a usage error about it. */
@@ -108,7 +108,8 @@ bool looksLikeOption (const juce::String& arg);
 Arguments parse (const Command& command, const juce::StringArray& args);
 
 /** --help, -h or --version among the arguments before "--": they win over
-    anything else on the line, as they ask for no work.
+    anything else on the line, as they ask for no work. For a command whose own
+    --version takes a value, only a --version without one counts.
 */
-std::optional<juce::String> askedForHelpOrVersion (const juce::StringArray& args);
+std::optional<juce::String> askedForHelpOrVersion (const juce::StringArray& args, const Command* command = nullptr);
 } // namespace Travik

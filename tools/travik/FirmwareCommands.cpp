@@ -1,5 +1,7 @@
 #include "tools/travik/FirmwareCommands.h"
 
+#include "tools/travik/FirmwareDownloadCommands.h"
+
 #include "sim/SimulatedDalvi.h"
 #include "tools/travik/Session.h"
 #include "tools/travik/TerminalText.h"
@@ -17,19 +19,6 @@ using namespace Travik;
 
 namespace
 {
-int pidArgument (const Arguments& args, const juce::String& command)
-{
-    if (! args.has ("--pid"))
-        return zorvane::Product::dalviVPlus;
-
-    const auto text = args.get ("--pid");
-
-    if (! text.containsOnly ("0123456789") || text.length() > 6)
-        throw UsageError { "--pid needs a product id, not " + text, command };
-
-    return text.getIntValue();
-}
-
 /** The transfer's progress on standard error: a bar drawn over itself on a
     terminal; elsewhere (a log, a pipe) one line per phase, without the carriage
     returns a bar needs.
@@ -81,9 +70,21 @@ struct ProgressReport final : zorvane::TransferObserver
 
 namespace Travik
 {
-int runFirmwareList (const Arguments& args)
+int pidArgument (const Arguments& args, const juce::String& command)
 {
-    const auto pid = pidArgument (args, "firmware list");
+    if (! args.has ("--pid"))
+        return zorvane::Product::dalviVPlus;
+
+    const auto text = args.get ("--pid");
+
+    if (! text.containsOnly ("0123456789") || text.length() > 6)
+        throw UsageError { "--pid needs a product id, not " + text, command };
+
+    return text.getIntValue();
+}
+
+zorvane::Network::Settings firmwareServerSettings (const Arguments& args)
+{
     auto settings = zorvane::Network::Settings::standard();
 
     if (args.has ("--server"))
@@ -91,6 +92,14 @@ int runFirmwareList (const Arguments& args)
         const auto server = args.get ("--server");
         settings.serverBase = server.endsWithChar ('/') ? server : server + "/";
     }
+
+    return settings;
+}
+
+int runFirmwareList (const Arguments& args)
+{
+    const auto pid = pidArgument (args, "firmware list");
+    const auto settings = firmwareServerSettings (args);
 
     // Everything below comes from the server: printed escaped, it can't forge
     // lines or reach the terminal as escape sequences.
@@ -121,14 +130,38 @@ int runFirmwareUpgrade (const Arguments& args)
     if (simulate == args.has ("--port"))
         throw UsageError { "firmware upgrade needs either --port NAME or --simulate", "firmware upgrade" };
 
-    const auto& path = args.operands[0];
-    const auto image = inputFile (path);
+    const auto latest = args.has ("--latest");
 
-    // The wizard's decision, before anything is sent to a device.
-    const auto verdict = zorvane::FirmwareImage::checkFileFor (image, pid);
+    if (latest == ! args.operands.isEmpty())
+        throw UsageError { "firmware upgrade needs either IMAGE or --latest", "firmware upgrade" };
 
-    if (verdict.failed())
-        throw failureAbout (path, verdict.getErrorMessage());
+    if (! latest && args.has ("--server"))
+        throw UsageError { "--server goes with --latest", "firmware upgrade" };
+
+    // --latest: the version the wizard offers, downloaded under its checks,
+    // passes through a temporary file on its way to the same upload.
+    std::unique_ptr<juce::TemporaryFile> download;
+
+    if (latest)
+    {
+        const auto downloaded = downloadFirmware (args, pid);
+        download = std::make_unique<juce::TemporaryFile> (".bin");
+
+        if (! download->getFile().replaceWithData (downloaded.image.getData(), downloaded.image.getSize()))
+            throw failureAbout (download->getFile().getFullPathName(), "could not be written");
+    }
+
+    const auto image = latest ? download->getFile() : inputFile (args.operands[0]);
+
+    // The wizard's decision on a file the user chose, before anything is sent
+    // to a device. A download has had the wizard's checks of a download.
+    if (! latest)
+    {
+        const auto verdict = zorvane::FirmwareImage::checkFileFor (image, pid);
+
+        if (verdict.failed())
+            throw failureAbout (args.operands[0], verdict.getErrorMessage());
+    }
 
     zorvane::VirtualMidiBackend bus;
     std::unique_ptr<SimulatedDalvi> device;

@@ -32,14 +32,14 @@ int run (const juce::StringArray& argv)
     {
         const auto sub = args[0];
 
-        if (sub == "list" || sub == "upgrade")
+        if (sub == "list" || sub == "upgrade" || sub == "download")
         {
             name << " " << sub;
             args.remove (0);
         }
         else if (! askedForHelpOrVersion (args))
         {
-            throw UsageError { sub.isEmpty() ? "firmware needs list or upgrade" : "unknown firmware command: " + sub,
+            throw UsageError { sub.isEmpty() ? "firmware needs list, upgrade or download" : "unknown firmware command: " + sub,
                                "firmware" };
         }
     }
@@ -57,7 +57,7 @@ int run (const juce::StringArray& argv)
         throw UsageError { (looksLikeOption (name) ? "unknown option: " : "unknown command: ") + name
                            + " (try travik --help)" };
 
-    if (const auto asked = askedForHelpOrVersion (args))
+    if (const auto asked = askedForHelpOrVersion (args, findCommand (name)))
     {
         if (*asked == "--version")
             std::cout << "travik " << TravikVersion::number << "\n";
