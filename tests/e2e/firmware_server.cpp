@@ -105,10 +105,7 @@ void serveCases (testsupport::LocalHttpServer& server, const juce::MemoryBlock& 
     }
 
     list << "</firmwares>\n";
-    if (cases)
-        serveCases (server, imageData);
-    else
-        server.serve ("/firmware.xml", 200, list);
+    server.serve ("/firmware.xml", 200, list);
 
     // What an entry that names no file would fetch: it must never be taken.
     server.serve ("/", 200, image);

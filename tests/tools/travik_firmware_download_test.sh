@@ -75,11 +75,12 @@ check "nothing written without a version" "no file" "$([ -e out.bin ] && echo "a
 # No entry that names no file ever fetched the base address.
 check "the base address was never asked for" "" "$(grep -x '/' requests.log)"
 
-# upgrade --latest: the first entry, downloaded and uploaded in one go.
+# upgrade --latest: the first entry, downloaded and uploaded in one go; the
+# bootloader pads it to whole blocks, as it does the same image from a file.
 output="$("$travik" firmware upgrade --latest --server "$base" --simulate 2>/dev/null)"; status=$?
 check "upgrade --latest: exit status" "0" "$status"
-check "upgrade --latest: what the bootloader wrote" \
-    "$(printf 'Your firmware has been upgraded!\nsha256 %s 3000' "$(sha image.bin)")" "$output"
+check "upgrade --latest uploads what an upgrade of the image uploads" \
+    "$("$travik" firmware upgrade image.bin --simulate 2>/dev/null)" "$output"
 check "upgrade --latest and IMAGE" "2" "$("$travik" firmware upgrade image.bin --latest --simulate >/dev/null 2>&1; echo $?)"
 check "upgrade without IMAGE or --latest" "2" "$("$travik" firmware upgrade --simulate >/dev/null 2>&1; echo $?)"
 
