@@ -67,7 +67,7 @@ lines() { printf '%s\n' "$@" | sort; }
 check "the commands and global options" \
     "$(lines --help --version bytes check diff factory firmware help ports recognise send set show)" travik ""
 check "a command from its start" "firmware" travik fi
-check "firmware's subcommands" "$(lines list upgrade)" travik firmware ""
+check "firmware's subcommands" "$(lines download list upgrade)" travik firmware ""
 check "a mode with a blank, quoted" 'Pro\ Tools' travik show Pro
 check "modes and map files for show" "$(lines 0 1 2 3 Logic Mackie 'Pro\ Tools' 'User\ Defined' maps ud.travik)" travik show ""
 check "factory takes a mode, not a file" "$(lines 0 1 2 3 Logic Mackie 'Pro\ Tools' 'User\ Defined')" travik factory ""
@@ -83,7 +83,7 @@ check "recognise takes a port name" "$(lines 'Dalvi\ V+' 'Other\ Port')" ./fake-
 check "firmware upgrade takes any file" "$(lines fake-travik fw.bin maps notes.txt ud.travik)" travik firmware upgrade ""
 check "firmware upgrade's options" "$(lines --help --latest --pid --port --server --simulate --version)" travik firmware upgrade fw.bin --
 check "firmware download's options" "$(lines --help --pid --server --version)" travik firmware download --
-check "firmware download's -o takes an image" "fw.bin" travik firmware download -o f
+check "firmware download's -o takes an image" "$(lines fake-travik fw.bin)" travik firmware download -o f
 check "firmware list's options" "$(lines --help --pid --server --version)" travik firmware list --
 check "firmware's options" "$(lines --help --version)" travik firmware -
 check "no completion for a product id" "" travik firmware list --pid ""
