@@ -1,15 +1,9 @@
 #include "zorvane_firmware/FirmwareImage.h"
 
+#include "zorvane_core/OutsideFile.h"
 #include "zorvane_firmware/TextDetector.h"
 
 #include <cstring>
-
-#if ! JUCE_WINDOWS
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
-#endif
 
 namespace zorvane
 {
@@ -22,21 +16,6 @@ namespace
     {
         return name.matchesWildcard (pattern, true);
     }
-
-#if ! JUCE_WINDOWS
-    /** Closes a file descriptor on every way out. */
-    struct ScopedDescriptor
-    {
-        explicit ScopedDescriptor (int d) noexcept : fd (d) {}
-        ~ScopedDescriptor()
-        {
-            if (fd >= 0)
-                ::close (fd);
-        }
-
-        const int fd;
-    };
-#endif
 } // namespace
 
 //==============================================================================
@@ -157,62 +136,9 @@ juce::URL FirmwareImage::getDownloadUrl (const juce::ValueTree& entry, const juc
 //==============================================================================
 bool FirmwareImage::readFile (const juce::File& file, juce::MemoryBlock& image)
 {
-    image.reset();
-
-    const auto maxBytes = (size_t) FirmwareLimits::maxImageSize + 1;
-
-#if JUCE_WINDOWS
-    if (! file.existsAsFile())
-        return false;
-
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return false;
-
-    in.readIntoMemoryBlock (image, (juce::pointer_sized_int) maxBytes);
-    return true;
-#else
-    const auto path = file.getFullPathName();
-
-    // Opening a FIFO waits for a writer, and opening a device can do things of its
-    // own, so only a regular file is opened at all.
-    struct stat info
-    {};
-
-    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return false;
-
-    // Should it be swapped for something else in between, the open still returns
-    // at once, and the second look refuses it.
-    const ScopedDescriptor descriptor (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-
-    if (descriptor.fd < 0 || ::fstat (descriptor.fd, &info) != 0 || ! S_ISREG (info.st_mode))
-        return false;
-
-    juce::MemoryBlock bytes (maxBytes);
-    size_t numRead = 0;
-
-    while (numRead < maxBytes)
-    {
-        const auto n = ::read (descriptor.fd, static_cast<char*> (bytes.getData()) + numRead, maxBytes - numRead);
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        if (n < 0)
-            return false;
-
-        if (n == 0)
-            break;
-
-        numRead += (size_t) n;
-    }
-
-    bytes.setSize (numRead);
-    image.swapWith (bytes);
-    return true;
-#endif
+    // One byte more than the largest image is enough to know a file is too large.
+    const auto maxBytes = (juce::int64) FirmwareLimits::maxImageSize + 1;
+    return OutsideFile::read (file, maxBytes, OutsideFile::WhenLarger::readTheStart, image).wasOk();
 }
 
 juce::Result FirmwareImage::checkFileFor (const juce::File& file, int productId)
