@@ -132,7 +132,15 @@ namespace
             else if (hasByteOrderMark (reinterpret_cast<const char*> (data), size))
                 eventEnd = 3;
 
-            std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> owner (XML_ParserCreate (nullptr), &XML_ParserFree);
+            // A text converted to UTF-16 often still declares the encoding it came
+            // from; it is read as the UTF-16 it is, to tell whether it is
+            // well-formed, and refused for that.
+            const char* encoding = nullptr;
+
+            if (encodingRefusal.isNotEmpty())
+                encoding = data[0] == 0xFF || data[0] == '<' ? "UTF-16LE" : "UTF-16BE";
+
+            std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> owner (XML_ParserCreate (encoding), &XML_ParserFree);
             parser = owner.get();
 
             if (parser == nullptr)
@@ -236,6 +244,41 @@ namespace
             return XML_ErrorString (code);
         }
 
+        /** Where attribute number `index` (from 0) of the start tag that begins at
+            `tagStart` begins, found in the bytes, which expat does not report.
+        */
+        juce::int64 attributeStart (juce::int64 tagStart, int index) const
+        {
+            const auto isSpace = [] (unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+            const auto end = juce::jmin (size, (size_t) (tagStart + XML_GetCurrentByteCount (parser)));
+            auto pos = (size_t) tagStart + 1;
+
+            while (pos < end && ! isSpace (data[pos]))
+                ++pos;
+
+            for (int i = 0;; ++i)
+            {
+                while (pos < end && isSpace (data[pos]))
+                    ++pos;
+
+                if (i == index || pos >= end)
+                    return (juce::int64) pos;
+
+                while (pos < end && data[pos] != '"' && data[pos] != '\'')
+                    ++pos;
+
+                if (pos >= end)
+                    return (juce::int64) pos;
+
+                const auto quote = data[pos++];
+
+                while (pos < end && data[pos] != quote)
+                    ++pos;
+
+                ++pos;
+            }
+        }
+
         static Check& of (void* userData) { return *static_cast<Check*> (userData); }
 
         //==============================================================================
@@ -318,7 +361,7 @@ namespace
                     return self.fail ("a malformed attribute", start);
 
             if (count > maxAttributes)
-                self.refuse ("too many attributes", start);
+                self.refuse ("too many attributes", self.attributeStart (start, maxAttributes));
 
             if (++self.depth > self.maxDepth)
                 self.refuse ("elements nested too deeply", start);

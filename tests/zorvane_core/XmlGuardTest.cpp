@@ -332,10 +332,10 @@ TEST (XmlGuard, SaysWhereARefusedConstructStarts)
         { "too many attributes", [] {
              std::string s = "<a><b";
              for (int i = 0; i < 257; ++i)
-                 s += " x" + std::to_string (i) + "=\"\"";
+                 s += "\n x" + std::to_string (i) + "='a\"b c'";
              return s + "/></a>";
          }(),
-          "too many attributes (at byte 3)" },
+          "too many attributes (at byte 3481)" },
     };
 
     for (const auto& c : cases)
@@ -354,4 +354,36 @@ TEST (XmlGuard, SaysWhereARefusedConstructStarts)
         most += " x" + std::to_string (i) + "=\"\"";
 
     EXPECT_NE (parse (most + "/>"), nullptr);
+}
+
+// Fault: a UTF-16 text that still declared UTF-8 (as iconv leaves it) was taken
+// as not XML at all, where any UTF-16 text that is well-formed is named.
+TEST (XmlGuard, NamesUtf16WhateverItsDeclarationSays)
+{
+    const auto utf16 = [] (const std::string& ascii, bool bigEndian, bool byteOrderMark) {
+        std::string out = byteOrderMark ? (bigEndian ? "\xfe\xff" : "\xff\xfe") : "";
+
+        for (auto c : ascii)
+            out += bigEndian ? std::string ({ '\0', c }) : std::string ({ c, '\0' });
+
+        return out;
+    };
+
+    for (const auto* declared : { "UTF-8", "UTF-16", "ISO-8859-1" })
+    {
+        const auto text = std::string ("<?xml version=\"1.0\" encoding=\"") + declared + "\"?>\r\n<a b=\"1\"/>\r\n";
+
+        for (const auto bigEndian : { false, true })
+        {
+            for (const auto byteOrderMark : { false, true })
+            {
+                SCOPED_TRACE (std::string (declared) + (bigEndian ? " big-endian" : " little-endian") + (byteOrderMark ? " with a byte order mark" : ""));
+                const auto bytes = utf16 (text, bigEndian, byteOrderMark);
+                XmlGuard::Refusal refusal;
+                EXPECT_TRUE (XmlGuard::check (bytes.data(), bytes.size(), 3, refusal).failed());
+                EXPECT_TRUE (refusal.wellFormed);
+                EXPECT_EQ (refusal.reason, "text in UTF-16, which is not accepted (only UTF-8 is)");
+            }
+        }
+    }
 }
