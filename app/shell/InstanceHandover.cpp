@@ -6,6 +6,7 @@
  #include <cerrno>
  #include <fcntl.h>
  #include <poll.h>
+ #include <sys/stat.h>
  #include <sys/socket.h>
  #include <sys/un.h>
  #include <unistd.h>

@@ -278,9 +278,24 @@ bool MainApp::MainWindow::keyPressed (const juce::KeyPress& key)
 void MainApp::MainWindow::resized()
 {
     DocumentWindow::resized();
-
-    // JUCE replaces the hints each time it places the window.
     FixedSizeHints::apply (*this);
+}
+
+void MainApp::MainWindow::moved()
+{
+    DocumentWindow::moved();
+    FixedSizeHints::apply (*this);
+}
+
+void MainApp::MainWindow::paintOverChildren (juce::Graphics& g)
+{
+    DocumentWindow::paintOverChildren (g);
+
+    if (! hasPainted)
+    {
+        hasPainted = true;
+        FixedSizeHints::apply (*this);
+    }
 }
 
 void MainApp::MainWindow::focusGained (FocusChangeType cause)

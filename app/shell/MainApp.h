@@ -63,8 +63,16 @@ public:
         bool keyPressed (const juce::KeyPress& key) override;
         void closeButtonPressed() override;
 
-        /** Keeps the window manager's size hints at the window's one size. */
+        /** Keep the window manager's size hints at the window's one size, which
+            JUCE replaces each time it places the window.
+        */
         void resized() override;
+        void moved() override;
+
+        /** The same once the window has painted for the first time: JUCE places
+            the window once more then, without moving or resizing it.
+        */
+        void paintOverChildren (juce::Graphics&) override;
 
         /** Passes the focus on to the view, whose keys (R, F1) would otherwise not
             work while the window itself holds it: JUCE gives the focus to the window
@@ -90,6 +98,8 @@ public:
         // The view keeps a reference to the menu bar, so it must outlive it: the
         // destructor removes the view before the members go.
         MenuBar menuBar;
+
+        bool hasPainted = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

@@ -71,7 +71,7 @@ TEST (UnsavedMaps, AFailedSaveOrLoadChangesNothing)
     model->setCtMode (CtMode::UserDefined);
     model->assignControl (5, valueOf (99));
 
-    EXPECT_TRUE (model->saveCurrentMapping (folder / "no-such-folder" / "x.travik").failed());
+    EXPECT_TRUE (model->saveCurrentMapping ((folder / "no-such-folder").getChildFile ("x.travik")).failed());
     EXPECT_TRUE (model->openFile (folder / "missing.travik").failed());
 
     EXPECT_TRUE (model->isModified (CtMode::UserDefined));
@@ -97,7 +97,7 @@ TEST (UnsavedMaps, AMapThatIsNotCurrentIsSavedToItsOwnFile)
 TEST (UnsavedMaps, TheRecoveryFileBringsBackTheChangedMapsAsUnsavedChanges)
 {
     TempFolder folder;
-    const auto recovery = folder / "data" / RecoveryFile::fileName;
+    const auto recovery = (folder / "data").getChildFile (RecoveryFile::fileName);
     const auto source = folder / "ud.travik";
 
     {

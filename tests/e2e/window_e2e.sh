@@ -66,7 +66,10 @@ wait_editor_ended()
 {
     local deadline=$((SECONDS + $(scaled 20)))
     while kill -0 $editor_pid 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after $1"
+        if [ $SECONDS -ge $deadline ]; then
+            import -window root "$out_dir/window-e2e-still-running.png" || true
+            fail "the editor still runs 20 s after $1 (screen in window-e2e-still-running.png)"
+        fi
         sleep 0.1
     done
     local status=0
@@ -146,7 +149,10 @@ kill -0 $editor_pid 2>/dev/null || fail "the editor ended after Escape in the qu
 # ------------------------------------------------------------------------------
 step "the close button (Alt+F4 through openbox) asks too; Save (its key S) writes the map to its file"
 ask_to_quit alt+F4
-press_in "$question" s   # the first letter of "Save"
+# Openbox takes Alt+F4, so the program never sees Alt go up: a press of Alt on
+# its own tells it, and S, the first letter of "Save", is then plain S.
+press_in "$question" alt
+xdotool key s
 wait_editor_ended "Save"
 cmp -s "$work/factory.travik" "$work/second/maps/my map.travik" \
     || fail "the saved file is not the changed map (the factory User Defined map): $(diff "$work/factory.travik" "$work/second/maps/my map.travik" | head -5)"

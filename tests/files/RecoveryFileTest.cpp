@@ -10,17 +10,16 @@ using testsupport::TempFolder;
 TEST (RecoveryFile, KeepsMapsAndTheirFilesAndReadsThemBack)
 {
     TempFolder folder;
-    const auto file = folder / "deep" / "folder" / RecoveryFile::fileName;
+    const auto file = (folder / "deep").getChildFile ("folder").getChildFile (RecoveryFile::fileName);
 
     CtMap userDefined (CtMode::UserDefined);
     CtAssignment change;
     change.value = 33;
     ASSERT_TRUE (userDefined.assign (9, change).wasOk());
 
-    const juce::Array<RecoveryFile::Entry> written {
-        { userDefined.getTree(), juce::File ("/maps/my map.travik") },
-        { CtMap (CtMode::Logic).getTree(), juce::File() },
-    };
+    juce::Array<RecoveryFile::Entry> written;
+    written.add ({ userDefined.getTree(), juce::File ("/maps/my map.travik") });
+    written.add ({ CtMap (CtMode::Logic).getTree(), juce::File() });
 
     ASSERT_TRUE (RecoveryFile::write (written, file).wasOk());
 
@@ -62,7 +61,8 @@ TEST (RecoveryFile, ADamagedFileIsRefusedAndChangesNothing)
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (file.replaceWithText (c.text));
 
-        juce::Array<RecoveryFile::Entry> entries { { CtMap (CtMode::Mackie).getTree(), {} } };
+        juce::Array<RecoveryFile::Entry> entries;
+        entries.add ({ CtMap (CtMode::Mackie).getTree(), {} });
         EXPECT_TRUE (RecoveryFile::read (file, entries).failed());
         EXPECT_EQ (entries.size(), 1);
     }

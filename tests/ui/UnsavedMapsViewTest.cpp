@@ -152,7 +152,7 @@ TEST (UnsavedMapsView, ACancelledChooserOrAFailedSaveStays)
         v.dialogs.unsavedMapsAnswers.push_back (Answer::save);
 
         if (failing)
-            v.dialogs.filesToSave.push_back (v.folder / "no-such-folder" / "x.travik");
+            v.dialogs.filesToSave.push_back (v.(folder / "no-such-folder").getChildFile ("x.travik"));
 
         EXPECT_FALSE (v.view.settleUnsavedMapsBeforeQuit());
         EXPECT_TRUE (v.model->isModified (CtMode::UserDefined));
