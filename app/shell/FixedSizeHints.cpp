@@ -1,9 +1,9 @@
-#include "app/shell/FixedSizeHints.h"
+// JUCE's X11 declarations, for its display connection: hints sent on another
+// connection could reach the server before JUCE's own, still buffered, and be
+// overwritten by them.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#if JUCE_LINUX || JUCE_BSD
- #include <X11/Xlib.h>
- #include <X11/Xutil.h>
-#endif
+#include "app/shell/FixedSizeHints.h"
 
 void FixedSizeHints::apply (juce::Component& window)
 {
@@ -13,9 +13,8 @@ void FixedSizeHints::apply (juce::Component& window)
     if (peer == nullptr || peer->getNativeHandle() == nullptr)
         return;
 
-    // A connection of its own: the window's id is the same on every connection,
-    // and JUCE's is locked by JUCE.
-    auto* display = XOpenDisplay (nullptr);
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 
     if (display == nullptr)
         return;
@@ -23,6 +22,8 @@ void FixedSizeHints::apply (juce::Component& window)
     const auto id = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
     const auto scale = peer->getPlatformScaleFactor();
     const auto bounds = (peer->getBounds().toDouble() * scale).toNearestInt();
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
 
     if (auto* hints = XAllocSizeHints())
     {
@@ -35,7 +36,7 @@ void FixedSizeHints::apply (juce::Component& window)
         XFree (hints);
     }
 
-    XCloseDisplay (display);
+    XFlush (display);
 #else
     juce::ignoreUnused (window);
 #endif
