@@ -156,13 +156,6 @@ ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBa
         button->setTitle (text);
     }
 
-    // Right of the command row, where nothing else is: which file the current
-    // map came from, and whether it has changed since.
-    addAndMakeVisible (fileLabel);
-    fileLabel.setColour (juce::Label::textColourId, juce::Colours::black);
-    fileLabel.setJustificationType (juce::Justification::centredLeft);
-    fileLabel.setFont (juce::Font (13.0f));
-    fileLabel.setMinimumHorizontalScale (1.0f);
     updateFileLabel();
 
     for (auto* child : getChildren())
@@ -253,8 +246,13 @@ void ContentComponent::updLayoutOfCommandBtns()
     sendButton.setBounds (firmwareWidth + 355, y, width, height);
     loadButton.setBounds (firmwareWidth + 461, y, width, height);
     saveButton.setBounds (firmwareWidth + 567, y, width, height);
+}
 
-    fileLabel.setBounds (saveButton.getRight() + 14, y, getWidth() - saveButton.getRight() - 30, height);
+juce::Rectangle<int> ContentComponent::fileStatusArea() const
+{
+    // Right of the command row, where nothing else is.
+    const auto left = saveButton.getRight() + 14;
+    return { left, saveButton.getY(), getWidth() - left - 16, saveButton.getHeight() };
 }
 
 //==============================================================================
@@ -275,6 +273,10 @@ void ContentComponent::paint (juce::Graphics& g)
 
     paintLogos (g);
     paintLamps (g);
+
+    g.setColour (juce::Colours::black);
+    g.setFont (13.0f);
+    g.drawText (fileStatus, fileStatusArea(), juce::Justification::centredLeft, true);
 
     if (logoHovered)
     {
@@ -725,8 +727,11 @@ void ContentComponent::updateFileLabel()
     const auto name = source != juce::File() ? source.getFileName() : juce::String ("No file");
     const auto text = name + (model->isModified (mode) ? ", changed" : ", unchanged");
 
-    fileLabel.setText (text, juce::dontSendNotification);
-    fileLabel.setTooltip (source != juce::File() ? source.getFullPathName() : juce::String ("Not saved to a file yet"));
+    if (text != fileStatus)
+    {
+        fileStatus = text;
+        repaint (fileStatusArea());
+    }
 }
 
 //==============================================================================

@@ -75,8 +75,11 @@ public:
     */
     void offerRecovery (const juce::File& recoveryFile);
 
-    /** The line that names the current map's file and whether it has changed. */
-    juce::Label& getFileLabel() { return fileLabel; }
+    /** The line right of the command row that names the current map's file and
+        says whether the map has changed since; the view paints it itself.
+    */
+    const juce::String& getFileStatus() const noexcept { return fileStatus; }
+    juce::Rectangle<int> fileStatusArea() const;
 
     /** Where the choosers open: the folder of the last map file loaded or saved,
         else the user's documents folder.
@@ -178,7 +181,7 @@ private:
 
     ControlSection controlSection;
 
-    juce::Label fileLabel;
+    juce::String fileStatus;
 
     bool logoHovered = false;
 

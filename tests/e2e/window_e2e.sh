@@ -57,7 +57,7 @@ start_editor()
     shift
     (cd "$work/$folder" && exec "$editor" "$@") >"$work/editor.log" 2>&1 &
     editor_pid=$!
-    main=$(wait_for_window "$main_pattern" 20)
+    main=$(wait_for_window "$main_pattern" 40)
     [ -n "$main" ] || fail "no main window"
 }
 

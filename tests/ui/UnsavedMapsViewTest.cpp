@@ -42,7 +42,7 @@ struct View
         box.setSelectedItemIndex ((box.getSelectedItemIndex() + 1) % box.getNumItems(), juce::sendNotificationSync);
     }
 
-    juce::String label() { return view.getFileLabel().getText(); }
+    juce::String label() { return view.getFileStatus(); }
 
     ScopedDeviceModel model;
     FakeEditorDialogs dialogs;
@@ -152,7 +152,7 @@ TEST (UnsavedMapsView, ACancelledChooserOrAFailedSaveStays)
         v.dialogs.unsavedMapsAnswers.push_back (Answer::save);
 
         if (failing)
-            v.dialogs.filesToSave.push_back (v.(folder / "no-such-folder").getChildFile ("x.travik"));
+            v.dialogs.filesToSave.push_back ((v.folder / "no-such-folder").getChildFile ("x.travik"));
 
         EXPECT_FALSE (v.view.settleUnsavedMapsBeforeQuit());
         EXPECT_TRUE (v.model->isModified (CtMode::UserDefined));
@@ -173,7 +173,6 @@ TEST (UnsavedMapsView, TheFileLabelNamesTheFileAndWhetherTheMapChanged)
     v.dialogs.filesToSave.push_back (v.folder / "my map.travik");
     v.command ("Save File");
     EXPECT_EQ (v.label(), "my map.travik, unchanged");
-    EXPECT_EQ (v.view.getFileLabel().getTooltip(), (v.folder / "my map.travik").getFullPathName());
 
     v.editControl1();
     EXPECT_EQ (v.label(), "my map.travik, changed");
@@ -186,13 +185,17 @@ TEST (UnsavedMapsView, TheFileLabelNamesTheFileAndWhetherTheMapChanged)
 TEST (UnsavedMapsView, TheFileLabelCoversNothingElseOfTheView)
 {
     View v;
-    const auto label = v.view.getFileLabel().getBounds();
+    const auto label = v.view.fileStatusArea();
 
     EXPECT_TRUE (v.view.getLocalBounds().contains (label));
 
     for (auto* child : v.view.getChildren())
-        if (child != &v.view.getFileLabel() && child != &v.view.getControlSection())
+    {
+        if (child != &v.view.getControlSection())
+        {
             EXPECT_FALSE (child->getBounds().intersects (label)) << child->getTitle();
+        }
+    }
 
     // Below the panel's rounded grey area.
     EXPECT_GE (label.getY(), 467);
