@@ -1,6 +1,9 @@
 #include "zorvane_core/Network.h"
 
 #include <atomic>
+#include <memory>
+
+#include <curl/curl.h>
 
 namespace zorvane
 {
@@ -14,7 +17,6 @@ namespace
 
     constexpr int maxRedirects = 5;
     constexpr int waitSliceMs = 32;
-    constexpr int readChunkBytes = 1024;
 
     bool isHttpScheme (const juce::String& scheme)
     {
@@ -27,12 +29,37 @@ namespace
     }
 
     //==============================================================================
+    /** Sets up libcurl once per process, before the first transfer's thread starts
+        (curl_global_init is not safe to call while another thread uses libcurl).
+    */
+    bool initialiseCurl()
+    {
+        static const bool initialised = curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        return initialised;
+    }
+
+    bool isTransferEncodingWeRead (const juce::String& value)
+    {
+        for (auto coding : juce::StringArray::fromTokens (value, ",", {}))
+        {
+            coding = coding.trim();
+
+            if (coding.isNotEmpty() && ! coding.equalsIgnoreCase ("chunked") && ! coding.equalsIgnoreCase ("identity"))
+                return false;
+        }
+
+        return true;
+    }
+
+    //==============================================================================
     /** One fetch, run on its own thread so that the caller can give up on it.
 
-        JUCE's HTTP client blocks in connect() until the first body bytes arrive, and
-        in read() until its buffer is full, so a server that stops sending would hold
-        the caller for as long as libcurl cares to wait. Here the caller watches the
-        thread's last sign of life and cancels the stream instead.
+        libcurl is driven through its multi interface so that the caller giving up
+        wakes the transfer at once, wherever it is waiting. Redirects are followed
+        here, hop by hop, so that every address is checked before it is asked.
+
+        Every line of every answer's head goes through our own header callback, so
+        what the server sent first counts as much as what it sent last.
     */
     class FetchThread final : public juce::Thread
     {
@@ -46,6 +73,8 @@ namespace
             tooManyRedirects,
             badStatus,
             tooLarge,
+            encoded,
+            wrongLength,
             broken,
             abandoned
         };
@@ -60,6 +89,19 @@ namespace
         {
             abandon();
             waitForThreadToExit (-1);
+
+            if (multi != nullptr)
+                curl_multi_cleanup (multi);
+        }
+
+        /** Sets up what the thread needs; false when libcurl can't be used. */
+        bool prepare()
+        {
+            if (! initialiseCurl())
+                return false;
+
+            multi = curl_multi_init();
+            return multi != nullptr;
         }
 
         void run() override
@@ -74,10 +116,8 @@ namespace
             settle (Outcome::abandoned);
             signalThreadShouldExit();
 
-            const juce::ScopedLock sl (streamLock);
-
-            if (currentStream != nullptr)
-                currentStream->cancel();
+            if (multi != nullptr)
+                curl_multi_wakeup (multi);
         }
 
         juce::uint32 millisecondsSinceLastActivity() const
@@ -109,25 +149,10 @@ namespace
 
             for (int hop = 0;; ++hop)
             {
-                juce::WebInputStream stream (url, false);
-                stream.withConnectionTimeout (connectionTimeoutMs);
-                stream.withNumRedirectsToFollow (0);
+                if (threadShouldExit())
+                    return Outcome::abandoned;
 
-                {
-                    const juce::ScopedLock sl (streamLock);
-
-                    if (threadShouldExit())
-                        return Outcome::abandoned;
-
-                    currentStream = &stream;
-                }
-
-                const auto result = transfer (stream, url);
-
-                {
-                    const juce::ScopedLock sl (streamLock);
-                    currentStream = nullptr;
-                }
+                const auto result = transfer (url);
 
                 if (result != Outcome::pending)
                     return result;
@@ -137,25 +162,196 @@ namespace
             }
         }
 
-        // Returns pending (with url changed) when a redirect is to be followed.
-        Outcome transfer (juce::WebInputStream& stream, juce::URL& url)
+        //==============================================================================
+        /** What one request's callbacks gather. */
+        struct Exchange
         {
-            const auto connected = stream.connect (nullptr);
+            FetchThread& owner;
+            juce::String statusLine;
+            juce::StringPairArray headers;
+            bool headComplete = false;
+            Outcome stoppedBecause = Outcome::pending; // why a callback ended the transfer, if one did
+            bool stoppedAfterHead = false;             // the head was all we wanted
+            juce::MemoryBlock received;
+        };
+
+        static int parseStatus (const juce::String& statusLine)
+        {
+            // "HTTP/1.1 200 OK": the three digits after the first blank.
+            const auto code = statusLine.fromFirstOccurrenceOf (" ", false, false).trimStart().substring (0, 3);
+            return code.length() == 3 && code.containsOnly ("0123456789") ? code.getIntValue() : 0;
+        }
+
+        static size_t onHeader (char* data, size_t size, size_t count, void* user)
+        {
+            auto& exchange = *static_cast<Exchange*> (user);
+            const auto numBytes = size * count;
+            exchange.owner.touch();
+
+            const auto line = juce::String::fromUTF8 (data, (int) numBytes).trimCharactersAtEnd ("\r\n");
+
+            if (line.startsWith ("HTTP/"))
+            {
+                // A new answer (after a 100 Continue, say) starts a new head.
+                exchange.statusLine = line;
+                exchange.headers.clear();
+                exchange.headComplete = false;
+                return numBytes;
+            }
+
+            if (line.isNotEmpty())
+            {
+                const auto colon = line.indexOfChar (':');
+
+                if (colon > 0)
+                {
+                    const auto name = line.substring (0, colon).trim();
+                    const auto value = line.substring (colon + 1).trim();
+                    const auto previous = exchange.headers.getValue (name, {});
+
+                    exchange.headers.set (name, previous.isEmpty() || ! exchange.headers.containsKey (name)
+                                                    ? value
+                                                    : previous + "," + value);
+                }
+
+                return numBytes;
+            }
+
+            // The blank line that ends a head.
+            const auto status = parseStatus (exchange.statusLine);
+
+            if (status >= 100 && status < 200)
+                return numBytes;
+
+            exchange.headComplete = true;
+            return exchange.owner.decideAfterHead (exchange, status) ? numBytes : 0;
+        }
+
+        /** Whether the body of this answer is wanted; false stops the transfer. */
+        bool decideAfterHead (Exchange& exchange, int status)
+        {
+            const auto& headers = exchange.headers;
+
+            if (status < 200 || status >= 300)
+            {
+                exchange.stoppedAfterHead = true;
+                return false;
+            }
+
+            // The probe waits for the first bytes of the body (or its end), so a
+            // server that sends a head and then nothing counts as unavailable.
+            if (! readBody)
+                return true;
+
+            // We ask for the bytes as they are stored; anything else can't be
+            // taken for them.
+            const auto contentEncoding = headers.getValue ("Content-Encoding", {}).trim();
+
+            if ((contentEncoding.isNotEmpty() && ! contentEncoding.equalsIgnoreCase ("identity"))
+                || ! isTransferEncodingWeRead (headers.getValue ("Transfer-Encoding", {})))
+            {
+                exchange.stoppedBecause = Outcome::encoded;
+                return false;
+            }
+
+            const auto length = headers.getValue ("Content-Length", {}).trim();
+
+            if (length.isNotEmpty() && length.containsOnly ("0123456789") && length.getLargeIntValue() > maxBytes)
+            {
+                exchange.stoppedBecause = Outcome::tooLarge;
+                return false;
+            }
+
+            return true;
+        }
+
+        static size_t onBody (char* data, size_t size, size_t count, void* user)
+        {
+            auto& exchange = *static_cast<Exchange*> (user);
+            const auto numBytes = size * count;
+            exchange.owner.touch();
+
+            if (! exchange.owner.readBody)
+            {
+                exchange.stoppedAfterHead = true;
+                return 0;
+            }
+
+            if ((juce::int64) (exchange.received.getSize() + numBytes) > exchange.owner.maxBytes)
+            {
+                exchange.stoppedBecause = Outcome::tooLarge;
+                return 0;
+            }
+
+            exchange.received.append (data, numBytes);
+            return numBytes;
+        }
+
+        static int onProgress (void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+        {
+            return static_cast<Exchange*> (user)->owner.threadShouldExit() ? 1 : 0;
+        }
+
+        //==============================================================================
+        /** Runs one request. Returns pending (with url changed) when a redirect is to
+            be followed.
+        */
+        Outcome transfer (juce::URL& url)
+        {
+            std::unique_ptr<CURL, decltype (&curl_easy_cleanup)> easy (curl_easy_init(), &curl_easy_cleanup);
+
+            if (easy == nullptr)
+                return Outcome::noConnection;
+
+            Exchange exchange { *this, {}, {}, false, Outcome::pending, false, {} };
+
+            // What we take is the bytes as stored, in one piece; a connection that
+            // closes after the answer lets us count every byte the server sends,
+            // beyond what its Content-Length says as well.
+            curl_slist* requestHeaders = nullptr;
+            requestHeaders = curl_slist_append (requestHeaders, "Accept-Encoding: identity");
+            requestHeaders = curl_slist_append (requestHeaders, "Connection: close");
+            const std::unique_ptr<curl_slist, decltype (&curl_slist_free_all)> headerList (requestHeaders, &curl_slist_free_all);
+
+            auto* handle = easy.get();
+            const auto address = url.toString (true);
+
+            curl_easy_setopt (handle, CURLOPT_URL, address.toRawUTF8());
+            curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, 0L);
+            curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt (handle, CURLOPT_HTTP_VERSION, (long) CURL_HTTP_VERSION_1_1);
+            curl_easy_setopt (handle, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+            curl_easy_setopt (handle, CURLOPT_HTTPHEADER, headerList.get());
+            curl_easy_setopt (handle, CURLOPT_USERAGENT, "Zorvane firmware upgrader");
+            curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmax (1, connectionTimeoutMs));
+            curl_easy_setopt (handle, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt (handle, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl_easy_setopt (handle, CURLOPT_HEADERFUNCTION, &FetchThread::onHeader);
+            curl_easy_setopt (handle, CURLOPT_HEADERDATA, &exchange);
+            curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, &FetchThread::onBody);
+            curl_easy_setopt (handle, CURLOPT_WRITEDATA, &exchange);
+            curl_easy_setopt (handle, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt (handle, CURLOPT_XFERINFOFUNCTION, &FetchThread::onProgress);
+            curl_easy_setopt (handle, CURLOPT_XFERINFODATA, &exchange);
+
             touch();
+            const auto code = perform (handle);
 
             if (threadShouldExit())
                 return Outcome::abandoned;
 
-            statusCode = stream.getStatusCode();
-
-            // A status means the server answered; whether the body arrives whole
-            // is only known once it has been read.
-            if (! connected || statusCode <= 0)
+            if (! exchange.headComplete)
                 return Outcome::noConnection;
+
+            statusCode = parseStatus (exchange.statusLine);
+
+            if (exchange.stoppedBecause != Outcome::pending)
+                return exchange.stoppedBecause;
 
             if (statusCode >= 300 && statusCode < 400)
             {
-                const auto location = stream.getResponseHeaders().getValue ("Location", {});
+                const auto location = exchange.headers.getValue ("Location", {});
 
                 if (location.isEmpty())
                     return Outcome::badStatus;
@@ -172,36 +368,66 @@ namespace
             if (statusCode < 200 || statusCode >= 300)
                 return Outcome::badStatus;
 
-            responseHeaders = stream.getResponseHeaders();
+            responseHeaders = exchange.headers;
 
             if (! readBody)
-                return Outcome::ok;
+                return exchange.stoppedAfterHead || code == CURLE_OK ? Outcome::ok : Outcome::noConnection;
 
-            juce::HeapBlock<char> chunk (readChunkBytes);
+            // The connection broke off, or the server's framing was broken.
+            if (code != CURLE_OK)
+                return Outcome::broken;
+
+            const auto length = exchange.headers.getValue ("Content-Length", {}).trim();
+            const auto chunked = exchange.headers.getValue ("Transfer-Encoding", {}).trim().isNotEmpty();
+
+            if (! chunked && length.isNotEmpty()
+                && (! length.containsOnly ("0123456789") || length.getLargeIntValue() != (juce::int64) exchange.received.getSize()))
+                return Outcome::wrongLength;
+
+            body.swapWith (exchange.received);
+            return Outcome::ok;
+        }
+
+        /** Drives one easy handle to its end, waking up when the caller gives up. */
+        CURLcode perform (CURL* handle)
+        {
+            if (curl_multi_add_handle (multi, handle) != CURLM_OK)
+                return CURLE_FAILED_INIT;
+
+            auto code = CURLE_OK;
 
             for (;;)
             {
-                // Once libcurl has failed, JUCE's read would go round without end.
-                if (stream.isError())
-                    return Outcome::broken;
+                int running = 0;
 
-                const auto numRead = stream.read (chunk.get(), readChunkBytes);
-                touch();
+                if (curl_multi_perform (multi, &running) != CURLM_OK)
+                {
+                    code = CURLE_FAILED_INIT;
+                    break;
+                }
+
+                if (running == 0)
+                {
+                    int numMessages = 0;
+
+                    while (auto* message = curl_multi_info_read (multi, &numMessages))
+                        if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+                            code = message->data.result;
+
+                    break;
+                }
 
                 if (threadShouldExit())
-                    return Outcome::abandoned;
-
-                if (numRead <= 0)
+                {
+                    code = CURLE_ABORTED_BY_CALLBACK;
                     break;
+                }
 
-                if ((juce::int64) body.getSize() + numRead > maxBytes)
-                    return Outcome::tooLarge;
-
-                body.append (chunk.get(), (size_t) numRead);
+                curl_multi_poll (multi, nullptr, 0, 1000, nullptr);
             }
 
-            // libcurl reports a connection that broke off before the promised length.
-            return stream.isError() ? Outcome::broken : Outcome::ok;
+            curl_multi_remove_handle (multi, handle);
+            return code;
         }
 
         const juce::URL startUrl;
@@ -211,8 +437,7 @@ namespace
         Waits& waits;
 
         std::atomic<juce::uint32> lastActivity { waits.getMillisecondCounter() };
-        juce::CriticalSection streamLock;
-        juce::WebInputStream* currentStream = nullptr;
+        CURLM* multi = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FetchThread)
     };
@@ -233,6 +458,10 @@ namespace
                 return "The server answered with status " + juce::String (statusCode);
             case FetchThread::Outcome::tooLarge:
                 return "The server's answer is too large";
+            case FetchThread::Outcome::encoded:
+                return "The server sent its answer encoded";
+            case FetchThread::Outcome::wrongLength:
+                return "The server's answer is not as long as it said";
             case FetchThread::Outcome::broken:
                 return "The transfer broke off";
             case FetchThread::Outcome::pending:
@@ -245,15 +474,14 @@ namespace
 
     /** Runs one fetch to its end, keeping the message loop alive meanwhile. */
     juce::Result runFetch (const juce::URL& url, juce::int64 maxBytes, bool readBody,
-                           const Network::Settings& settings, juce::MemoryBlock* body,
-                           juce::StringPairArray* responseHeaders)
+                           const Network::Settings& settings, Network::Answer* answer)
     {
         auto& waits = settings.waits != nullptr ? *settings.waits : Waits::real();
 
         FetchThread fetch (url, maxBytes, readBody, settings.connectionTimeoutMs, waits);
         const auto startTime = waits.getMillisecondCounter();
 
-        if (! fetch.startThread())
+        if (! fetch.prepare() || ! fetch.startThread())
             return juce::Result::fail ("Could not start the transfer");
 
         while (! fetch.finished.wait (0))
@@ -281,11 +509,12 @@ namespace
         if (outcome != FetchThread::Outcome::ok)
             return juce::Result::fail (describe (outcome, fetch.statusCode));
 
-        if (body != nullptr)
-            body->swapWith (fetch.body);
-
-        if (responseHeaders != nullptr)
-            *responseHeaders = fetch.responseHeaders;
+        if (answer != nullptr)
+        {
+            answer->statusCode = fetch.statusCode;
+            answer->headers = fetch.responseHeaders;
+            answer->body.swapWith (fetch.body);
+        }
 
         return juce::Result::ok();
     }
@@ -319,14 +548,30 @@ bool Network::canConnectToWebsite (const juce::URL& url)
 
 bool Network::canConnectToWebsite (const juce::URL& url, const Settings& settings)
 {
-    return runFetch (url, 0, false, settings, nullptr, nullptr).wasOk();
+    return runFetch (url, 0, false, settings, nullptr).wasOk();
 }
 
 juce::Result Network::fetchBody (const juce::URL& url, juce::int64 maxBytes,
                                  juce::MemoryBlock& body, const Settings& settings,
                                  juce::StringPairArray* responseHeaders)
 {
-    return runFetch (url, maxBytes, true, settings, &body, responseHeaders);
+    Answer answer;
+    const auto result = fetch (url, maxBytes, settings, answer);
+
+    if (result.failed())
+        return result;
+
+    body.swapWith (answer.body);
+
+    if (responseHeaders != nullptr)
+        *responseHeaders = answer.headers;
+
+    return result;
+}
+
+juce::Result Network::fetch (const juce::URL& url, juce::int64 maxBytes, const Settings& settings, Answer& answer)
+{
+    return runFetch (url, maxBytes, true, settings, &answer);
 }
 
 //==============================================================================

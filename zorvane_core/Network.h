@@ -19,9 +19,13 @@ namespace zorvane
     a network we don't control:
     - redirects are followed by hand, at most 5, only to http or https, and never
       from https down to plain http;
-    - a body is read in chunks up to a size limit, and a transfer that stalls or
-      drags on past its limits is abandoned;
-    - only a status of 200 to 299 counts as an answer.
+    - a body is read up to a size limit, and a transfer that stalls or drags on
+      past its limits is abandoned;
+    - only a status of 200 to 299 counts as an answer;
+    - a body is taken only as the bytes the server stores: we ask for no
+      encoding, refuse any that comes, and count the bytes against the answer's
+      Content-Length (too few or too many is a broken answer);
+    - certificates are checked as libcurl does by default.
     The calls block the calling thread but keep the message loop running through
     the Waits while the transfer goes on in the background.
 */
@@ -35,7 +39,7 @@ public:
         /** The server's base address, ending in "/". */
         juce::String serverBase;
 
-        /** Passed to the HTTP client for connecting (and its own low-speed cut-off). */
+        /** How long the HTTP client may take to connect. */
         int connectionTimeoutMs = 4000;
 
         /** Giving up when no data has come in for this long. */
@@ -63,8 +67,24 @@ public:
     static bool canConnectToWebsite (const juce::URL& url);
     static bool canConnectToWebsite (const juce::URL& url, const Settings& settings);
 
+    /** What the server answered: the status of the last answer (after any
+        redirects), its headers and its body.
+    */
+    struct Answer
+    {
+        int statusCode = 0;
+        juce::StringPairArray headers;
+        juce::MemoryBlock body;
+    };
+
+    /** Reads a whole answer of at most maxBytes, as fetchBody does, and says which
+        status and headers it came with. `answer` is only written on success.
+    */
+    static juce::Result fetch (const juce::URL& url, juce::int64 maxBytes, const Settings& settings, Answer& answer);
+
     /** Reads a whole answer of at most maxBytes. Fails on a status outside
-        200 to 299, a larger body, a refused redirect, a stall or a broken transfer,
+        200 to 299, a larger body, an encoded body, a body whose length is not its
+        Content-Length, a refused redirect, a stall or a broken transfer,
         with a message that says which; `body` (and `responseHeaders`, when given:
         those of the answer that was read, after any redirects) are only written
         on success.

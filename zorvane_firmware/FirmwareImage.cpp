@@ -1,5 +1,7 @@
 #include "zorvane_firmware/FirmwareImage.h"
 
+#include "zorvane_firmware/TextDetector.h"
+
 #include <cstring>
 
 #if ! JUCE_WINDOWS
@@ -19,20 +21,6 @@ namespace
     bool matches (const juce::String& name, const char* pattern)
     {
         return name.matchesWildcard (pattern, true);
-    }
-
-    bool isWhiteSpace (char c) noexcept
-    {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-    }
-
-    bool startsWithIgnoreCase (const char* text, size_t length, const char* prefix) noexcept
-    {
-        for (size_t i = 0; prefix[i] != 0; ++i)
-            if (i >= length || juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) text[i]) != juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) prefix[i]))
-                return false;
-
-        return true;
     }
 
 #if ! JUCE_WINDOWS
@@ -123,41 +111,44 @@ bool FirmwareImage::isValidFileName (const juce::String& fileName, int productId
 
 bool FirmwareImage::looksLikeDocument (const juce::String& contentType, const void* data, size_t numBytes)
 {
-    if (contentType.upToFirstOccurrenceOf (";", false, false).trim().equalsIgnoreCase ("text/html"))
-        return true;
+    return TextDetector::isTextMediaType (contentType) || TextDetector::isText (data, numBytes);
+}
 
-    auto* text = static_cast<const char*> (data);
-
-    if (text == nullptr)
+bool FirmwareImage::isImagePath (const juce::String& path)
+{
+    if (path.isEmpty() || path.containsAnyOf ("?#\\"))
         return false;
 
-    // A page saved by an editor may begin with a byte order mark.
-    if (numBytes >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0)
+    for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
+        if (juce::CharacterFunctions::isWhitespace (*p) || *p < 0x20 || (*p >= 0x7f && *p < 0xa0))
+            return false;
+
+    const auto segments = juce::StringArray::fromTokens (path, "/", {});
+
+    // A colon in the first segment would make it a scheme ("https:", "file:").
+    if (segments[0].containsChar (':'))
+        return false;
+
+    for (const auto& segment : segments)
     {
-        text += 3;
-        numBytes -= 3;
+        // The server decodes escapes before it looks at the path.
+        const auto decoded = juce::URL::removeEscapeChars (segment);
+
+        if (segment.isEmpty() || decoded.isEmpty() || decoded == "." || decoded == ".."
+            || decoded.containsAnyOf ("/\\") || decoded.containsChar (0))
+            return false;
     }
 
-    while (numBytes > 0 && isWhiteSpace (*text))
-    {
-        ++text;
-        --numBytes;
-    }
-
-    for (auto* start : { "<!doctype", "<html", "<?xml" })
-        if (startsWithIgnoreCase (text, numBytes, start))
-            return true;
-
-    return false;
+    return true;
 }
 
 juce::URL FirmwareImage::getDownloadUrl (const juce::ValueTree& entry, const juce::String& serverBase)
 {
     const auto path = entry[fwProperty].toString();
 
-    // Without a path the address would be the server's base, whose answer (an
-    // index page, most likely) is no firmware.
-    if (path.trim().isEmpty())
+    // A path that names no file below the base ("", "#", "./", "?x") would have
+    // the server's base, an index page most likely, taken for the image.
+    if (! isImagePath (path))
         return {};
 
     return juce::URL (serverBase + path);
@@ -231,31 +222,67 @@ juce::Result FirmwareImage::checkFileFor (const juce::File& file, int productId)
 
     juce::MemoryBlock image;
 
-    if (! readFile (file, image) || ! hasPossibleSize ((juce::int64) image.getSize()))
+    if (! readFile (file, image) || ! hasPossibleSize ((juce::int64) image.getSize())
+        || TextDetector::isText (image.getData(), image.getSize()))
         return juce::Result::fail ("Wrong file or cannot find this file!");
 
     return juce::Result::ok();
 }
 
-juce::Result FirmwareImage::download (const juce::URL& url, const juce::File& target,
-                                      const Network::Settings& settings)
+juce::Result FirmwareImage::download (const juce::URL& url, juce::MemoryBlock& image,
+                                      const Network::Settings& settings, juce::String* reason)
 {
-    const auto failed = juce::Result::fail ("Could not download firmware file");
+    const auto fail = [reason] (const juce::String& why) {
+        if (reason != nullptr)
+            *reason = why;
 
-    // An error page, a log-in page or a truncated image must never reach the
-    // bootloader, so anything that isn't a whole image of a possible size stops here.
+        return juce::Result::fail ("Could not download firmware file");
+    };
+
+    if (url.isEmpty())
+        return fail ("The firmware list names no file for this version");
+
+    // An error page, a log-in page, a part or a compressed copy of an image must
+    // never reach the bootloader, so anything that isn't a whole, plain image of a
+    // possible size stops here.
+    Network::Answer answer;
+    const auto fetched = Network::fetch (url, FirmwareLimits::maxImageSize, settings, answer);
+
+    if (fetched.failed())
+        return fail (fetched.getErrorMessage());
+
+    if (answer.statusCode != 200)
+        return fail ("The server answered with status " + juce::String (answer.statusCode) + ", not the whole file");
+
+    if (TextDetector::isTextMediaType (answer.headers.getValue ("Content-Type", {})))
+        return fail ("The server sent a document (" + answer.headers.getValue ("Content-Type", {}).trim() + "), not an image");
+
+    if (! hasPossibleSize ((juce::int64) answer.body.getSize()))
+        return fail ("The server sent " + juce::String ((juce::int64) answer.body.getSize()) + " bytes, no image size the bootloader takes");
+
+    if (TextDetector::isText (answer.body.getData(), answer.body.getSize()))
+        return fail ("The server sent text, not an image");
+
+    image.swapWith (answer.body);
+    return juce::Result::ok();
+}
+
+juce::Result FirmwareImage::download (const juce::URL& url, const juce::File& target,
+                                      const Network::Settings& settings, juce::String* reason)
+{
     juce::MemoryBlock image;
-    juce::StringPairArray headers;
+    const auto result = download (url, image, settings, reason);
 
-    if (Network::fetchBody (url, FirmwareLimits::maxImageSize, image, settings, &headers).failed())
-        return failed;
-
-    if (! hasPossibleSize ((juce::int64) image.getSize())
-        || looksLikeDocument (headers.getValue ("Content-Type", {}), image.getData(), image.getSize()))
-        return failed;
+    if (result.failed())
+        return result;
 
     if (! target.replaceWithData (image.getData(), image.getSize()))
-        return failed;
+    {
+        if (reason != nullptr)
+            *reason = "Could not write " + target.getFullPathName();
+
+        return juce::Result::fail ("Could not download firmware file");
+    }
 
     return juce::Result::ok();
 }

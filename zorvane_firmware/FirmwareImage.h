@@ -38,15 +38,22 @@ public:
     */
     static bool isValidFileName (const juce::String& fileName, int productId);
 
-    /** Whether an HTTP answer is a web page or an XML document rather than an image:
-        sent as text/html, or starting, after any white space, with "<!DOCTYPE",
-        "<html" or "<?xml" (in any letter case).
+    /** Whether an HTTP answer is a document rather than an image: sent as a text,
+        markup or JSON type, or text throughout (TextDetector).
     */
     static bool looksLikeDocument (const juce::String& contentType, const void* data, size_t numBytes);
 
+    /** Whether a list entry's "fw" names a file below the server's base address: a
+        relative path of non-empty segments, none of them "." or ".." (escaped or
+        not), with no scheme, query, fragment, back-slash, white space or control
+        character.
+    */
+    static bool isImagePath (const juce::String& path);
+
     /** The address of a firmware list entry's image: the server's base address
-        followed by the entry's "fw" path. An entry without one names no image, and
-        gets an empty URL rather than the base address itself.
+        followed by the entry's "fw" path. An entry whose "fw" is missing or names
+        no file below the base (isImagePath) has no image, and gets an empty URL
+        rather than the base address or an index page.
     */
     static juce::URL getDownloadUrl (const juce::ValueTree& entry, const juce::String& serverBase);
 
@@ -59,17 +66,24 @@ public:
     static bool readFile (const juce::File& file, juce::MemoryBlock& image);
 
     /** Whether a file may go to a product: its name fits the product ("Not the
-        matching firmware!"), and it is a regular file holding an image of a size
-        the bootloader takes ("Wrong file or cannot find this file!"). Never blocks.
+        matching firmware!"), and it is a regular file holding a binary image of a
+        size the bootloader takes, not a text ("Wrong file or cannot find this
+        file!"). Never blocks.
     */
     static juce::Result checkFileFor (const juce::File& file, int productId);
 
-    /** Downloads an image into `target`. Fails with "Could not download firmware
-        file", leaving `target` untouched, when the fetch fails, the answer has a
-        size the bootloader doesn't take, or it is a web page or XML document.
+    /** Downloads an image. Fails with "Could not download firmware file", leaving
+        `image` untouched, unless the answer is a whole, plain image: status 200, no
+        content encoding, a body as long as its Content-Length and of a size the
+        bootloader takes, neither sent as a document type nor text throughout.
+        `reason`, when given, says what was wrong.
     */
+    static juce::Result download (const juce::URL& url, juce::MemoryBlock& image,
+                                  const Network::Settings& settings, juce::String* reason = nullptr);
+
+    /** Downloads an image into `target`, replaced only when the image was taken. */
     static juce::Result download (const juce::URL& url, const juce::File& target,
-                                  const Network::Settings& settings);
+                                  const Network::Settings& settings, juce::String* reason = nullptr);
 };
 
 } // namespace zorvane

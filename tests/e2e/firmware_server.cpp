@@ -2,10 +2,16 @@
 // serves a firmware list with one Dalvi V+ entry and that entry's image, and
 // runs until it is sent SIGTERM or SIGINT.
 //
-// usage: travik_firmware_server IMAGE BASE_URL_FILE
+// usage: travik_firmware_server IMAGE BASE_URL_FILE [--cases]
 //
 // The base address ("http://127.0.0.1:<port>/") is written to BASE_URL_FILE once
 // the server listens; the requested paths go to standard output as they come.
+//
+// With --cases, the list holds one Dalvi V+ entry per kind of answer a download
+// must take or refuse, the entry's version naming the case ("good" first, then
+// "redirect", "partial", "text-html", ...), each served as raw bytes with the
+// headers in the order the case needs; the base address itself answers with
+// the image, so that an entry whose "fw" names no file would take it.
 
 #include "tests/support/LocalHttpServer.h"
 
@@ -22,13 +28,98 @@ void requestStop (int)
 }
 
 const char* const imagePath = "fw/dalvi_v_plus_1_3.bin";
+
+juce::MemoryBlock rawAnswer (const juce::String& head, const juce::MemoryBlock& body)
+{
+    const auto text = head.replace ("\n", "\r\n") + "\r\n";
+    juce::MemoryBlock answer (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    answer.append (body.getData(), body.getSize());
+    return answer;
+}
+
+juce::MemoryBlock textOf (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+juce::MemoryBlock utf16le (const juce::String& text)
+{
+    juce::MemoryBlock block ("\xff\xfe", 2);
+
+    for (auto p = text.toUTF16(); ! p.isEmpty(); ++p)
+    {
+        const char pair[] { (char) (*p & 0xff), (char) (*p >> 8) };
+        block.append (pair, 2);
+    }
+
+    return block;
+}
+
+/** The list and the answers of --cases. */
+void serveCases (testsupport::LocalHttpServer& server, const juce::MemoryBlock& image)
+{
+    const auto length = [] (const juce::MemoryBlock& b) { return "Content-Length: " + juce::String ((juce::int64) b.getSize()) + "\n"; };
+    const auto page = textOf ("<!-- portal -->\n<html><head><title>Sign in</title></head><body>"
+                              + juce::String::repeatedString ("<p>Sign in to download.</p>\n", 40) + "</body></html>\n");
+    const auto json = textOf ("{\"error\": \"not found\", \"files\": [" + juce::String::repeatedString ("\"dalvi_v_plus.bin\", ", 40) + "null]}");
+    const auto ok = juce::String ("HTTP/1.1 200 OK\n");
+
+    struct Case
+    {
+        const char* version;
+        const char* fw;
+        juce::MemoryBlock answer; // empty: the path is not served
+    };
+
+    auto shorter = image;
+    shorter.setSize (image.getSize() - 100);
+    auto longer = image;
+    longer.append ("0123456789", 10);
+
+    const Case cases[] {
+        { "good", "cases/good.bin", rawAnswer (ok + "Content-Type: application/octet-stream\n" + length (image), image) },
+        { "redirect", "cases/redirect.bin", rawAnswer ("HTTP/1.1 302 Found\nLocation: good.bin\nContent-Length: 0\n", {}) },
+        { "type-first", "cases/type-first.bin", rawAnswer (ok + "Content-Type: text/html\n" + length (image), image) },
+        { "partial", "cases/partial.bin", rawAnswer ("HTTP/1.1 206 Partial Content\nContent-Range: bytes 0-" + juce::String ((juce::int64) image.getSize() - 1) + "/99999\n" + length (image), image) },
+        { "gzip", "cases/gzip.bin", rawAnswer (ok + "Content-Encoding: gzip\n" + length (image), image) },
+        { "short", "cases/short.bin", rawAnswer (ok + length (image), shorter) },
+        { "long", "cases/long.bin", rawAnswer (ok + length (image), longer) },
+        { "text-html", "cases/page.bin", rawAnswer (ok + "Content-Type: application/octet-stream\n" + length (page), page) },
+        { "text-utf16", "cases/utf16.bin", rawAnswer (ok + length (utf16le (page.toString())), utf16le (page.toString())) },
+        { "text-json", "cases/json.bin", rawAnswer (ok + length (json), json) },
+        { "fw-hash", "#", {} },
+        { "fw-dot", ".", {} },
+        { "fw-dot-slash", "./", {} },
+        { "fw-query", "?x", {} },
+        { "fw-parent", "../good.bin", {} },
+    };
+
+    juce::String list ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<firmwares>\n");
+
+    for (const auto& c : cases)
+    {
+        list << "  <firmware pid=\"170\" name=\"Dalvi V+\" version=\"" << c.version << "\" fw=\"" << c.fw << "\"/>\n";
+
+        if (c.answer.getSize() > 0)
+            server.serveRaw (c.fw, c.answer);
+    }
+
+    list << "</firmwares>\n";
+    server.serve ("/firmware.xml", 200, list);
+
+    // What an entry that names no file would fetch: it must never be taken.
+    server.serve ("/", 200, image);
+    server.serve ("/good.bin", 200, image);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    const auto cases = argc == 4 && juce::String (argv[3]) == "--cases";
+
+    if (argc != 3 && ! cases)
     {
-        std::cerr << "usage: " << argv[0] << " IMAGE BASE_URL_FILE\n";
+        std::cerr << "usage: " << argv[0] << " IMAGE BASE_URL_FILE [--cases]\n";
         return 2;
     }
 
@@ -54,11 +145,15 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    server.serve ("/firmware.xml", 200,
-                  juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<firmwares>\n")
-                      + "  <firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"fw/dalvi_r_plus_2_0.bin\"/>\n"
-                      + "  <firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.3\" fw=\"" + imagePath + "\"/>\n"
-                      + "</firmwares>\n");
+    if (cases)
+        serveCases (server, imageData);
+    else
+        server.serve ("/firmware.xml", 200,
+                      juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<firmwares>\n")
+                          + "  <firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"fw/dalvi_r_plus_2_0.bin\"/>\n"
+                          + "  <firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.3\" fw=\"" + imagePath + "\"/>\n"
+                          + "</firmwares>\n");
+
     server.serve (imagePath, 200, imageData);
 
     // Written in one go, so the test never reads half an address.

@@ -21,7 +21,7 @@ rules=(
     "app/files|^(app/(device|ui|shell)/|sim/|tools/)|$gui"
     "zorvane_core|^(app/|sim/|tools/|zorvane_firmware/)|$gui"
     "zorvane_firmware|^(app/|sim/|tools/)"
-    "zorvane_firmware/DeviceHelpers.* zorvane_firmware/FirmwareImage.* zorvane_firmware/FirmwareMessages.* zorvane_firmware/MidiInputHandler.*|^$wizard|$gui"
+    "zorvane_firmware/DeviceHelpers.* zorvane_firmware/FirmwareImage.* zorvane_firmware/FirmwareMessages.* zorvane_firmware/MidiInputHandler.* zorvane_firmware/TextDetector.*|^$wizard|$gui"
     "sim|^(app/|tools/|zorvane_firmware/)|$gui"
 )
 

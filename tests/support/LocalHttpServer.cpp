@@ -176,6 +176,14 @@ void LocalHttpServer::redirect (const juce::String& path, const juce::String& lo
     setRoute (path, std::move (route));
 }
 
+void LocalHttpServer::serveRaw (const juce::String& path, const juce::MemoryBlock& response)
+{
+    Route route;
+    route.kind = Route::Kind::raw;
+    route.body = response;
+    setRoute (path, std::move (route));
+}
+
 void LocalHttpServer::stall (const juce::String& path)
 {
     Route route;
@@ -223,6 +231,12 @@ void LocalHttpServer::handle (std::unique_ptr<juce::StreamingSocket> connection)
             route = found->second;
     }
 
+    if (route.kind == Route::Kind::raw)
+    {
+        writeAll (*connection, route.body.getData(), route.body.getSize());
+        return;
+    }
+
     juce::String head;
     head << "HTTP/1.1 " << route.status << " " << reasonPhrase (route.status) << "\r\n"
          << "Connection: close\r\n";
@@ -240,6 +254,9 @@ void LocalHttpServer::handle (std::unique_ptr<juce::StreamingSocket> connection)
             head << "Location: " << route.location << "\r\n"
                  << "Content-Length: 0\r\n\r\n";
             writeAll (*connection, head.toRawUTF8(), head.getNumBytesAsUTF8());
+            break;
+
+        case Route::Kind::raw:
             break;
 
         case Route::Kind::stall:

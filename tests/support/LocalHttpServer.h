@@ -39,6 +39,12 @@ public:
     void serve (const juce::String& path, int status, const juce::String& body,
                 const juce::String& contentType = defaultContentType);
     void redirect (const juce::String& path, const juce::String& location, int status = 302);
+
+    /** Answers the path with exactly these bytes, status line and headers in the
+        order the test wrote them, then closes the connection: for answers whose
+        head or length a well-behaved server would never send.
+    */
+    void serveRaw (const juce::String& path, const juce::MemoryBlock& response);
     void stall (const juce::String& path);
 
     /** The paths asked for so far, in order ("/firmware.xml"). */
@@ -54,6 +60,7 @@ private:
         {
             body,
             redirect,
+            raw,
             stall
         };
 

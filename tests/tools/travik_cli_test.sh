@@ -119,7 +119,8 @@ check "unknown product" "travik: product 2000: Cannot fetch firmware details for
 check "failed list status" "1" "$(status "$travik" firmware list --pid 94 --server "$base")"
 
 # What the server names is printed with its control characters escaped, so a
-# name can't forge lines or send the terminal escape sequences.
+# name can't forge lines or send the terminal escape sequences; a file path with
+# a control character in it names no image, and its address stays empty.
 mkdir -p www/escapes
 cat > www/escapes/firmware.xml <<'XML'
 <firmwares>
@@ -128,7 +129,7 @@ cat > www/escapes/firmware.xml <<'XML'
 </firmwares>
 XML
 check "firmware list escapes control characters" "Dalvi V+\r\nFake v6.6\thttps://evil.example/x.bin\nDalvi V+ v1.4	${base}escapes/fw/a.bin
-C1\u0085CSI\u009B31m\\\\ v1.5\x7F	${base}escapes/fw/b\nc.bin" "$("$travik" firmware list --server "${base}escapes/")"
+C1\u0085CSI\u009B31m\\\\ v1.5\x7F	" "$("$travik" firmware list --server "${base}escapes/")"
 
 # Why a list was refused follows "Error connecting to server".
 mkdir -p www/doctype www/stylesheet www/latin1
@@ -249,7 +250,7 @@ check "--help is the overview" "$("$travik" --help)" "$("$travik" help)"
 check "-h is --help" "$("$travik" --help)" "$("$travik" -h)"
 commands="$("$travik" --help | sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' | sort -u | tr '\n' ' ')"
 check "the overview lists every command" "bytes check diff factory firmware help ports recognise send set show " "$commands"
-for command in $commands "firmware list" "firmware upgrade"; do
+for command in $commands "firmware list" "firmware upgrade" "firmware download"; do
     # shellcheck disable=SC2086
     help="$("$travik" help $command 2>help.err)"
     check "help $command: status" "0" "$?"
@@ -266,9 +267,11 @@ for command in $commands "firmware list" "firmware upgrade"; do
     # shellcheck disable=SC2086
     check "$command --version: status" "0" "$(status "$travik" $command --version)"
 done
-check "firmware --help covers list and upgrade" "$("$travik" help firmware list)
+check "firmware --help covers list, upgrade and download" "$("$travik" help firmware list)
 
-$("$travik" help firmware upgrade)" "$("$travik" firmware --help)"
+$("$travik" help firmware upgrade)
+
+$("$travik" help firmware download)" "$("$travik" firmware --help)"
 check "--help wins over bad arguments" "$("$travik" help set)" "$("$travik" set nosuch.travik 99 --help)"
 check "help of no command" "2|travik: no such command: frobnicate (try travik --help)" "$(outcome "$travik" help frobnicate)"
 check "after --, --help is an operand" "2000 Unknown" "$("$travik" recognise -- --help)"
@@ -341,7 +344,7 @@ statuses=(
     "2|send 0|travik: send needs either --port NAME or --simulate"
     "2|send 0 --simulate --port X|travik: send needs either --port NAME or --simulate"
     "2|recognise|travik: recognise needs more arguments"
-    "2|firmware|travik: firmware needs list or upgrade"
+    "2|firmware|travik: firmware needs list, upgrade or download"
     "2|firmware frobnicate|travik: unknown firmware command: frobnicate"
     "2|firmware list --pid x|travik: --pid needs a product id"
     "2|firmware upgrade fw.bin|travik: firmware upgrade needs either --port NAME or --simulate"

@@ -67,7 +67,7 @@ lines() { printf '%s\n' "$@" | sort; }
 check "the commands and global options" \
     "$(lines --help --version bytes check diff factory firmware help ports recognise send set show)" travik ""
 check "a command from its start" "firmware" travik fi
-check "firmware's subcommands" "$(lines list upgrade)" travik firmware ""
+check "firmware's subcommands" "$(lines download list upgrade)" travik firmware ""
 check "a mode with a blank, quoted" 'Pro\ Tools' travik show Pro
 check "modes and map files for show" "$(lines 0 1 2 3 Logic Mackie 'Pro\ Tools' 'User\ Defined' maps ud.travik)" travik show ""
 check "factory takes a mode, not a file" "$(lines 0 1 2 3 Logic Mackie 'Pro\ Tools' 'User\ Defined')" travik factory ""
@@ -81,12 +81,14 @@ check "a port name from its start" 'Dalvi\ V+' ./fake-travik send 0 --port Da
 check "after --port NAME, no more operands" "" ./fake-travik send 0 --port "Dalvi V+" ""
 check "recognise takes a port name" "$(lines 'Dalvi\ V+' 'Other\ Port')" ./fake-travik recognise ""
 check "firmware upgrade takes any file" "$(lines fake-travik fw.bin maps notes.txt ud.travik)" travik firmware upgrade ""
-check "firmware upgrade's options" "$(lines --help --pid --port --simulate --version)" travik firmware upgrade fw.bin --
+check "firmware upgrade's options" "$(lines --help --latest --pid --port --server --simulate --version)" travik firmware upgrade fw.bin --
+check "firmware download's options" "$(lines --help --pid --server --version)" travik firmware download --
+check "firmware download's -o takes an image" "$(lines fake-travik fw.bin)" travik firmware download -o f
 check "firmware list's options" "$(lines --help --pid --server --version)" travik firmware list --
 check "firmware's options" "$(lines --help --version)" travik firmware -
 check "no completion for a product id" "" travik firmware list --pid ""
 check "help takes a command" "$(lines bytes check diff factory firmware help ports recognise send set show)" travik help ""
-check "help firmware takes its subcommands" "$(lines list upgrade)" travik help firmware ""
+check "help firmware takes its subcommands" "$(lines download list upgrade)" travik help firmware ""
 check "nothing after help and another command" "" travik help show ""
 check "set takes a map file first" "$(lines maps ud.travik)" travik set ""
 check "no completion for a control id" "" travik set ud.travik ""

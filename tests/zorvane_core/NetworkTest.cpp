@@ -422,7 +422,8 @@ TEST (FirmwareDownload, OnlyWholeImagesOfAPossibleSize)
         { "redirected to a web page", [] (auto& s, auto& image) { s.redirect ("/fw/image.bin", "/login"); s.serve ("/login", 200, image, "text/html"); }, 1000, false },
         { "a log-in page", [] (auto& s, auto&) { s.serve ("/fw/image.bin", 200, "\n<!DOCTYPE html>" + juce::String::repeatedString ("<p>Sign in</p>", 100)); }, 1000, false },
         { "an XML document", [] (auto& s, auto&) { s.serve ("/fw/image.bin", 200, "<?xml version=\"1.0\"?>" + juce::String::repeatedString ("<a/>", 200)); }, 1000, false },
-        { "sent as plain text", [] (auto& s, auto& image) { s.serve ("/fw/image.bin", 200, image, "text/plain"); }, 1000, true }
+        { "sent as plain text", [] (auto& s, auto& image) { s.serve ("/fw/image.bin", 200, image, "text/plain"); }, 1000, false },
+        { "sent as JSON", [] (auto& s, auto& image) { s.serve ("/fw/image.bin", 200, image, "application/json"); }, 1000, false }
     };
 
     for (const auto& c : cases)
@@ -503,4 +504,182 @@ TEST (FirmwareServer, RedirectLocations)
 
     for (const auto& c : cases)
         EXPECT_EQ (Network::resolveLocation (juce::URL (c.current), c.location).toString (true), c.expected) << c.location;
+}
+
+//==============================================================================
+namespace
+{
+/** An answer written byte for byte: the status line, the headers in the order
+    given, and a body that need not be as long as its Content-Length says.
+*/
+juce::MemoryBlock rawAnswer (const juce::String& statusLine, const juce::StringArray& headers, const juce::MemoryBlock& body)
+{
+    juce::String head (statusLine + "\r\n");
+
+    for (const auto& header : headers)
+        head << header << "\r\n";
+
+    head << "\r\n";
+
+    juce::MemoryBlock answer (head.toRawUTF8(), head.getNumBytesAsUTF8());
+    answer.append (body.getData(), body.getSize());
+    return answer;
+}
+
+juce::MemoryBlock utf8 (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+juce::MemoryBlock utf16 (const juce::String& text, bool bigEndian, bool withMark)
+{
+    juce::MemoryBlock block;
+
+    const auto append = [&block, bigEndian] (juce::uint16 unit) {
+        const char pair[] { (char) (bigEndian ? unit >> 8 : unit & 0xff), (char) (bigEndian ? unit & 0xff : unit >> 8) };
+        block.append (pair, 2);
+    };
+
+    if (withMark)
+        append (0xfeff);
+
+    for (auto p = text.toUTF16(); ! p.isEmpty(); ++p)
+        append ((juce::uint16) *p);
+
+    return block;
+}
+
+juce::MemoryBlock concat (juce::MemoryBlock a, const juce::MemoryBlock& b)
+{
+    a.append (b.getData(), b.getSize());
+    return a;
+}
+
+juce::MemoryBlock filled (size_t size, char value)
+{
+    juce::MemoryBlock block (size);
+    block.fillWith ((juce::uint8) value);
+    return block;
+}
+
+// Long enough for the bootloader, so only the text test can refuse them.
+const juce::String page = "<!-- served by the portal -->\n<html><head><title>Sign in</title></head><body>"
+                          + juce::String::repeatedString (juce::String::fromUTF8 ("<p>Please sign in to download this file \xc3\xa9t\xc3\xa9.</p>\n"), 20)
+                          + "</body></html>\n";
+} // namespace
+
+TEST (FirmwareDownload, EveryHeaderOfTheAnswerCounts)
+{
+    const auto image = bytes (1000, 7);
+    const auto length = "Content-Length: " + juce::String ((int) image.getSize());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (LocalHttpServer&)> setUp;
+        bool taken;
+    };
+
+    const Case cases[] {
+        { "plain image", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Content-Type: application/octet-stream", length, "Connection: close" }, image)); }, true },
+        { "Content-Type first", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Content-Type: text/html", length, "Connection: close" }, image)); }, false },
+        { "JSON type first", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Content-Type: application/problem+json", length }, image)); }, false },
+        { "Location first", [&] (auto& s) {
+             s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 302 Found", { "Location: /cdn/image.bin", "Content-Length: 0", "Connection: close" }, {}));
+             s.serveRaw ("/cdn/image.bin", rawAnswer ("HTTP/1.1 200 OK", { length, "Content-Type: application/octet-stream" }, image)); },
+          true },
+        { "Location first, to a file", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 302 Found", { "Location: file:///etc/hostname", "Content-Length: 0" }, {})); }, false },
+        { "partial content", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 206 Partial Content", { "Content-Range: bytes 0-999/4000", length }, image)); }, false },
+        { "non-authoritative", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 203 Non-Authoritative Information", { length }, image)); }, false },
+        { "gzip encoded", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Content-Encoding: gzip", length }, image)); }, false },
+        { "identity encoded", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Content-Encoding: identity", length }, image)); }, true },
+        { "shorter than its length", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Content-Length: 1100" }, image)); }, false },
+        { "longer than its length", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Content-Length: 900" }, image)); }, false },
+        { "without a length", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Connection: close" }, image)); }, true },
+        { "chunked", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Transfer-Encoding: chunked" },
+                                                                             concat (concat (utf8 ("3e8\r\n"), image), utf8 ("\r\n0\r\n\r\n")))); },
+          true },
+        { "chunked and gzip", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Transfer-Encoding: gzip, chunked" },
+                                                                                      concat (concat (utf8 ("3e8\r\n"), image), utf8 ("\r\n0\r\n\r\n")))); },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        LocalHttpServer server;
+        StallClock waits (server);
+        testsupport::TempFolder temp;
+        c.setUp (server);
+
+        const auto target = temp / "download.bin";
+        juce::String reason;
+        const auto result = zorvane::FirmwareImage::download (juce::URL (server.getBaseUrl() + "fw/image.bin"), target, settingsFor (server, waits), &reason);
+
+        if (c.taken)
+        {
+            ASSERT_TRUE (result.wasOk()) << c.name << ": " << reason;
+
+            juce::MemoryBlock written;
+            ASSERT_TRUE (target.loadFileAsData (written));
+            EXPECT_EQ (written, image) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (result.getErrorMessage(), "Could not download firmware file") << c.name;
+            EXPECT_TRUE (reason.isNotEmpty()) << c.name;
+            EXPECT_FALSE (target.exists()) << c.name;
+        }
+    }
+}
+
+TEST (FirmwareDownload, TextIsNoImageWhateverItsType)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock body;
+        bool taken;
+    };
+
+    const Case cases[] {
+        { "UTF-8 page", utf8 (page), false },
+        { "UTF-8 page with a byte order mark", concat (juce::MemoryBlock ("\xef\xbb\xbf", 3), utf8 (page)), false },
+        { "UTF-16LE page with a mark", utf16 (page, false, true), false },
+        { "UTF-16BE page with a mark", utf16 (page, true, true), false },
+        { "UTF-16LE page without a mark", utf16 (page, false, false), false },
+        { "UTF-16BE page without a mark", utf16 (page, true, false), false },
+        { "page after NULs and blanks", concat (filled (16, 0), utf8 ("  \r\n\t" + page)), false },
+        { "head first", utf8 ("<head><meta charset=utf-8></head>" + page), false },
+        { "JSON document", utf8 ("{ \"error\": \"not found\", \"files\": [" + juce::String::repeatedString ("\"dalvi_v_plus_1_3.bin\", ", 30) + "null] }"), false },
+        { "random bytes", bytes (2048, 3), true },
+        { "erased flash", filled (4096, (char) 0xff), true },
+        { "image after NULs", concat (filled (256, 0), bytes (1024, 4)), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        LocalHttpServer server;
+        StallClock waits (server);
+        server.serve ("/fw/image.bin", 200, c.body, "application/octet-stream");
+
+        juce::MemoryBlock image;
+        const auto result = zorvane::FirmwareImage::download (juce::URL (server.getBaseUrl() + "fw/image.bin"), image, settingsFor (server, waits));
+
+        EXPECT_EQ (result.wasOk(), c.taken) << c.name << ": " << result.getErrorMessage();
+        EXPECT_EQ (image, c.taken ? c.body : juce::MemoryBlock()) << c.name;
+    }
+}
+
+TEST (FirmwareList, ALocationFirstRedirectIsFollowed)
+{
+    LocalHttpServer server;
+    StallClock waits (server);
+    server.serveRaw ("/firmware.xml", rawAnswer ("HTTP/1.1 301 Moved Permanently", { "Location: lists/v2.xml", "Content-Type: text/html", "Content-Length: 0" }, {}));
+    server.serve ("/lists/v2.xml", 200, juce::String (firmwareList), "application/xml");
+
+    juce::ValueTree tree ("firmwares");
+    const auto result = zorvane::Product::fetchAvailableFirmwares (170, tree, settingsFor (server, waits));
+
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (versionsIn (tree), juce::StringArray ({ "1.2", "1.3" }));
 }

@@ -34,6 +34,33 @@ juce::File writeFile (const juce::File& file, size_t size)
 
     return file;
 }
+juce::File writeText (const juce::File& file, const juce::String& text)
+{
+    file.replaceWithText (text);
+    return file;
+}
+
+/** `prefix` followed by 1000 random bytes, or filled with `fill` when it is 0 or more. */
+juce::File writeBytes (const juce::File& file, juce::MemoryBlock data, int fill)
+{
+    if (fill >= 0)
+    {
+        data.fillWith ((juce::uint8) fill);
+    }
+    else
+    {
+        juce::Random random (99);
+
+        for (int i = 0; i < 1000; ++i)
+        {
+            const auto b = (char) random.nextInt (256);
+            data.append (&b, 1);
+        }
+    }
+
+    file.replaceWithData (data.getData(), data.getSize());
+    return file;
+}
 } // namespace
 
 //==============================================================================
@@ -49,7 +76,7 @@ TEST (FirmwareImage, SizesTheBootloaderTakes)
         EXPECT_EQ (FirmwareImage::hasPossibleSize (size), possible) << size;
 }
 
-TEST (FirmwareImage, WebPagesAndXmlDocumentsAreNoImages)
+TEST (FirmwareImage, DocumentsAreNoImages)
 {
     struct Case
     {
@@ -71,19 +98,20 @@ TEST (FirmwareImage, WebPagesAndXmlDocumentsAreNoImages)
         { "", bytesOf ("\xEF\xBB\xBF<!DOCTYPE html>"), true },
         { "", bytesOf ("\xEF\xBB\xBF  <?xml"), true },
 
-        // No other format check: anything else is taken for the image it claims to be.
+        // Any text type, and text of any kind, whatever its type says.
+        { "text/plain", bytesOf ("\x02\x03"), true },
+        { "application/xhtml+xml", bytesOf ("\x02\x03"), true },
+        { "application/json", bytesOf ("\x02\x03"), true },
+        { "", bytesOf ("<firmware>"), true },
+        { "", bytesOf ("x<html>"), true },
+        { "", bytesOf ("\x0B<html>"), true },
+
+        // Binary data sent as such.
         { "application/octet-stream", bytesOf ("\x7F"
-                                               "ELF"),
+                                               "ELF\x01"),
           false },
-        { "text/plain", bytesOf ("\x02\x03"), false },
-        { "application/xhtml+xml", bytesOf ("\x02\x03"), false },
-        { "text/htmlx", bytesOf ("\x02\x03"), false },
-        { "", bytesOf ("<htm"), false },
-        { "", bytesOf ("<!DOCTYP"), false },
-        { "", bytesOf ("<firmware>"), false },
-        { "", bytesOf ("x<html>"), false },
-        { "", bytesOf ("\x0B<html>"), false },
-        { "", bytesOf ("\xCF\xBB\xBF<html>"), false },
+        { "application/octet-stream", bytesOf ("\xFF\xFF\xFF\xFF"), false },
+        { "", bytesOf ("\x01<html>"), false },
         { "", bytesOf (""), false },
     };
 
@@ -111,6 +139,34 @@ TEST (FirmwareImage, ListEntriesWithoutAFileHaveNoAddress)
         { "", {} },
         { "   ", {} },
         { "\r\n", {} },
+        { "#", {} },
+        { ".", {} },
+        { "./", {} },
+        { "..", {} },
+        { "?x", {} },
+        { "#top", {} },
+        { "/", {} },
+        { "fw/", {} },
+        { "fw/./a.bin", {} },
+        { "fw/../a.bin", {} },
+        { "../a.bin", {} },
+        { "%2e%2e/a.bin", {} },
+        { "fw/%2E/a.bin", {} },
+        { "fw//a.bin", {} },
+        { "/etc/a.bin", {} },
+        { "//cdn.example.net/a.bin", {} },
+        { "a.bin?version=2", {} },
+        { "a.bin#part", {} },
+        { "fw\\a.bin", {} },
+        { "fw/a\tb.bin", {} },
+        { "a.bin\n", {} },
+        { " a.bin", {} },
+        { "https://cdn.example.net/a.bin", {} },
+        { "file:///etc/passwd", {} },
+        { "javascript:alert(1)", {} },
+        { "fw/v1.3/dalvi_v_plus.bin", base + "fw/v1.3/dalvi_v_plus.bin" },
+        { "fw/a:b.bin", base + "fw/a:b.bin" },
+        { "dalvi%20v.bin", base + "dalvi%20v.bin" },
     };
 
     for (const auto& c : cases)
@@ -235,6 +291,10 @@ TEST (FirmwareImage, MayThisFileGoToThisProduct)
         { 117, fifo.getFile(), wrongFile },
         { 117, temp / "dalvi_k_folder.bin", wrongFile },
         { 170, juce::File ("/dev/zero"), wrongFile },
+        { 170, writeText (temp / "page.bin", "<!-- saved page -->\n<html>" + juce::String::repeatedString ("<p>Download</p>", 100)), wrongFile },
+        { 170, writeText (temp / "answer.bin", juce::String::fromUTF8 ("\xef\xbb\xbf{\"files\": [") + juce::String::repeatedString ("\"a.bin\", ", 100) + "null]}"), wrongFile },
+        { 170, writeBytes (temp / "erased.bin", juce::MemoryBlock (2048, false), 0xff), nullptr },
+        { 170, writeBytes (temp / "padded.bin", juce::MemoryBlock (512, true), -1), nullptr },
     };
 
     for (const auto& c : cases)

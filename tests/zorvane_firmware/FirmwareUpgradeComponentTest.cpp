@@ -858,7 +858,8 @@ TEST (FirmwareUpgradeWizard, ABodyThatIsPlainlyNotFirmwareIsNotLoaded)
         { "XML document", page ("<?xml version=\"1.0\"?><html>"), "application/octet-stream", false },
         { "sent as a web page", makeImage (1100), "text/html", false },
         { "sent as a web page in capitals", makeImage (1100), "Text/HTML; charset=UTF-8", false },
-        { "image sent as plain text", makeImage (1100), "text/plain", true },
+        { "image sent as plain text", makeImage (1100), "text/plain", false },
+        { "image sent as JSON", makeImage (1100), "application/json", false },
         { "image starting with '<'", startingWith ("<htm"), "application/octet-stream", true },
         { "image starting with white space", startingWith ("  \n\x01"), "application/octet-stream", true },
     };

@@ -1,0 +1,203 @@
+#include "tools/travik/FirmwareCommands.h"
+
+#include "tools/travik/FirmwareDownloadCommands.h"
+
+#include "sim/SimulatedDalvi.h"
+#include "tools/travik/Session.h"
+#include "tools/travik/TerminalText.h"
+#include "zorvane_core/Product.h"
+#include "zorvane_core/Services.h"
+#include "zorvane_core/VirtualMidiBackend.h"
+#include "zorvane_firmware/FirmwareImage.h"
+#include "zorvane_firmware/FirmwareMessages.h"
+#include "zorvane_firmware/MidiInputHandler.h"
+
+#include <iostream>
+#include <memory>
+
+using namespace Travik;
+
+namespace
+{
+/** The transfer's progress on standard error: a bar drawn over itself on a
+    terminal; elsewhere (a log, a pipe) one line per phase, without the carriage
+    returns a bar needs.
+*/
+struct ProgressReport final : zorvane::TransferObserver
+{
+    void setProgress (double p) override
+    {
+        progress = p;
+
+        if (onTerminal)
+            draw();
+    }
+
+    void setStatusText (const juce::String& text) override
+    {
+        if (text == status)
+            return;
+
+        status = text;
+
+        if (onTerminal)
+            draw();
+        else
+            std::cerr << status << "\n";
+    }
+
+    /** Ends the bar's line, so that what follows starts on a line of its own. */
+    void finish() const
+    {
+        if (onTerminal && status.isNotEmpty())
+            std::cerr << "\n";
+    }
+
+    void draw() const
+    {
+        const auto filled = juce::jlimit (0, width, juce::roundToInt (progress * width));
+        std::cerr << "\r[" << juce::String::repeatedString ("#", filled) << juce::String::repeatedString (" ", width - filled)
+                  << "] " << juce::String (juce::roundToInt (progress * 100)).paddedLeft (' ', 3) << "% "
+                  << status.paddedRight (' ', 16) << std::flush;
+    }
+
+    static constexpr int width = 40;
+    const bool onTerminal = standardErrorIsTerminal();
+    double progress = 0;
+    juce::String status;
+};
+} // namespace
+
+namespace Travik
+{
+int pidArgument (const Arguments& args, const juce::String& command)
+{
+    if (! args.has ("--pid"))
+        return zorvane::Product::dalviVPlus;
+
+    const auto text = args.get ("--pid");
+
+    if (! text.containsOnly ("0123456789") || text.length() > 6)
+        throw UsageError { "--pid needs a product id, not " + text, command };
+
+    return text.getIntValue();
+}
+
+zorvane::Network::Settings firmwareServerSettings (const Arguments& args)
+{
+    auto settings = zorvane::Network::Settings::standard();
+
+    if (args.has ("--server"))
+    {
+        const auto server = args.get ("--server");
+        settings.serverBase = server.endsWithChar ('/') ? server : server + "/";
+    }
+
+    return settings;
+}
+
+int runFirmwareList (const Arguments& args)
+{
+    const auto pid = pidArgument (args, "firmware list");
+    const auto settings = firmwareServerSettings (args);
+
+    // Everything below comes from the server: printed escaped, it can't forge
+    // lines or reach the terminal as escape sequences.
+    const auto safe = TerminalText::escapeControlCharacters;
+
+    juce::ValueTree firmwares ("firmwares");
+    juce::String reason;
+    const auto result = zorvane::Product::fetchAvailableFirmwares (pid, firmwares, settings, &reason);
+
+    // No server is asked about a product that is not known.
+    if (result.failed())
+        throw failureAbout (pid == zorvane::Product::unknown ? "product " + juce::String (pid) : safe (settings.serverBase),
+                            safe (result.getErrorMessage() + (reason.isNotEmpty() ? ": " + reason : juce::String())));
+
+    // An entry that names no file has no image: its address stays empty.
+    for (const auto& entry : firmwares)
+        std::cout << safe (entry["name"].toString() + " v" + entry["version"].toString()) << "\t"
+                  << safe (zorvane::FirmwareImage::getDownloadUrl (entry, settings.serverBase).toString (true)) << "\n";
+
+    return exitOk;
+}
+
+int runFirmwareUpgrade (const Arguments& args)
+{
+    const auto pid = pidArgument (args, "firmware upgrade");
+    const auto simulate = args.has ("--simulate");
+
+    if (simulate == args.has ("--port"))
+        throw UsageError { "firmware upgrade needs either --port NAME or --simulate", "firmware upgrade" };
+
+    const auto latest = args.has ("--latest");
+
+    if (latest == ! args.operands.isEmpty())
+        throw UsageError { "firmware upgrade needs either IMAGE or --latest", "firmware upgrade" };
+
+    if (! latest && args.has ("--server"))
+        throw UsageError { "--server goes with --latest", "firmware upgrade" };
+
+    // --latest: the version the wizard offers, downloaded under its checks,
+    // passes through a temporary file on its way to the same upload.
+    std::unique_ptr<juce::TemporaryFile> download;
+
+    if (latest)
+    {
+        const auto downloaded = downloadFirmware (args, pid);
+        download = std::make_unique<juce::TemporaryFile> (".bin");
+
+        if (! download->getFile().replaceWithData (downloaded.image.getData(), downloaded.image.getSize()))
+            throw failureAbout (download->getFile().getFullPathName(), "could not be written");
+    }
+
+    const auto image = latest ? download->getFile() : inputFile (args.operands[0]);
+
+    // The wizard's decision on a file the user chose, before anything is sent
+    // to a device. A download has had the wizard's checks of a download.
+    if (! latest)
+    {
+        const auto verdict = zorvane::FirmwareImage::checkFileFor (image, pid);
+
+        if (verdict.failed())
+            throw failureAbout (args.operands[0], verdict.getErrorMessage());
+    }
+
+    zorvane::VirtualMidiBackend bus;
+    std::unique_ptr<SimulatedDalvi> device;
+    auto* midi = &zorvane::Services::system().midi;
+    auto bootPort = args.get ("--port");
+
+    if (simulate)
+    {
+        // The device's normal port gets the upgrade request, as the wizard's
+        // second step sends it; the device comes back as its bootloader.
+        bus.setDelivery (simulatedDelivery());
+        device = std::make_unique<SimulatedDalvi> (bus);
+        midi = &bus;
+        bootPort = zorvane::bootloaderPortName;
+
+        if (auto out = zorvane::MidiPorts::openOutputNamed (bus, device->getPortName()))
+            zorvane::sendUpgradeModeEntry (*out, pid);
+    }
+
+    // The same upload, with the same pacing, as the wizard's.
+    ProgressReport progress;
+    const auto result = zorvane::uploadFirmwareImage (image, bootPort, pid, progress, *midi, zorvane::Waits::real());
+    progress.finish();
+
+    if (result.failed())
+        throw failureAbout (bootPort, result.getErrorMessage());
+
+    std::cout << "Your firmware has been upgraded!\n";
+
+    if (device != nullptr)
+    {
+        const auto written = device->getBootloader().getImage();
+        std::cout << "sha256 " << SimulatedBootloader::sha256 (written.getData(), written.getSize())
+                  << " " << (int) written.getSize() << "\n";
+    }
+
+    return exitOk;
+}
+} // namespace Travik

@@ -1,0 +1,86 @@
+#include "tools/travik/FirmwareDownloadCommands.h"
+
+#include "sim/SimulatedBootloader.h"
+#include "tools/travik/FirmwareCommands.h"
+#include "tools/travik/TerminalText.h"
+#include "zorvane_core/Product.h"
+#include "zorvane_firmware/FirmwareImage.h"
+
+#include <iostream>
+
+namespace Travik
+{
+
+DownloadedFirmware downloadFirmware (const Arguments& args, int pid)
+{
+    const auto settings = firmwareServerSettings (args);
+    const auto safe = TerminalText::escapeControlCharacters;
+
+    juce::ValueTree firmwares ("firmwares");
+    juce::String reason;
+    const auto listed = zorvane::Product::fetchAvailableFirmwares (pid, firmwares, settings, &reason);
+
+    if (listed.failed())
+        throw failureAbout (pid == zorvane::Product::unknown ? "product " + juce::String (pid) : safe (settings.serverBase),
+                            safe (listed.getErrorMessage() + (reason.isNotEmpty() ? ": " + reason : juce::String())));
+
+    // The wizard offers the list's first entry; --version picks another.
+    auto entry = firmwares.getChild (0);
+
+    if (args.has ("--version"))
+    {
+        entry = {};
+
+        for (const auto& candidate : firmwares)
+            if (candidate["version"].toString() == args.get ("--version"))
+            {
+                entry = candidate;
+                break;
+            }
+
+        if (! entry.isValid())
+            throw Failure { safe ("no firmware version " + args.get ("--version") + " for "
+                                  + zorvane::Product::getName ((zorvane::Product::PID) pid) + " on " + settings.serverBase) };
+    }
+
+    const auto version = entry["version"].toString();
+    const auto url = zorvane::FirmwareImage::getDownloadUrl (entry, settings.serverBase);
+
+    DownloadedFirmware downloaded { version, {} };
+    reason = {};
+    const auto fetched = zorvane::FirmwareImage::download (url, downloaded.image, settings, &reason);
+
+    if (fetched.failed())
+        throw failureAbout (safe (url.isEmpty() ? "version " + version : url.toString (true)),
+                            safe (fetched.getErrorMessage() + (reason.isNotEmpty() ? ": " + reason : juce::String())));
+
+    return downloaded;
+}
+
+int runFirmwareDownload (const Arguments& args)
+{
+    const auto pid = pidArgument (args, "firmware download");
+
+    if (! args.has ("-o") || args.get ("-o").isEmpty() || args.get ("-o") == "-")
+        throw UsageError { "firmware download needs -o FILE", "firmware download" };
+
+    const auto path = args.get ("-o");
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto downloaded = downloadFirmware (args, pid);
+
+    // Written beside the target and moved over it: a failure leaves whatever
+    // was there before, and nothing half-written.
+    juce::TemporaryFile temporary (target);
+
+    if (! temporary.getFile().replaceWithData (downloaded.image.getData(), downloaded.image.getSize())
+        || ! temporary.overwriteTargetFileWithTemporary())
+        throw failureAbout (path, "could not be written");
+
+    std::cout << "version " << TerminalText::escapeControlCharacters (downloaded.version) << "\n"
+              << "size " << (juce::int64) downloaded.image.getSize() << "\n"
+              << "sha256 " << SimulatedBootloader::sha256 (downloaded.image.getData(), downloaded.image.getSize()) << "\n";
+
+    return exitOk;
+}
+
+} // namespace Travik
