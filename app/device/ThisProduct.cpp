@@ -3,8 +3,11 @@
 #include "app/device/Messages.h"
 #include "app/device/Settings.h"
 #include "app/files/MapFile.h"
+#include "app/files/RecoveryFile.h"
 #include "app/model/Arrays.h"
 #include "app/model/MapHistory.h"
+
+#include <array>
 
 using namespace Arrays;
 
@@ -12,6 +15,11 @@ namespace
 {
 constexpr int dalviPlusProductId = 170;
 const juce::Identifier currentProperty ("current");
+
+// The user's settings key of the folder the file choosers open in.
+constexpr auto mapFolderKey = "mapFolder";
+
+const CtMode allModes[] { CtMode::Mackie, CtMode::Logic, CtMode::ProTools, CtMode::UserDefined };
 
 // The holder remembers, inside get(), that it has made an instance, and after
 // that never makes another. createInstance() has the holder make every
@@ -33,6 +41,17 @@ public:
           waits (env.waits != nullptr ? *env.waits : zorvane::Services::ofApplication().waits)
     {
         createDefaultMaps();
+
+        for (auto mode : allModes)
+            baselines[(size_t) mode].saved = findMode (mode).createCopy();
+
+        if (settings != nullptr)
+        {
+            const juce::File folder (settings->getUserSettings().getValue (mapFolderKey));
+
+            if (juce::File::isAbsolutePath (folder.getFullPathName()))
+                mapFolder = folder;
+        }
     }
 
     ~Impl() override = default;
@@ -77,7 +96,7 @@ public:
         if (settings == nullptr)
             return;
 
-        auto* common = settings->getProperties().getCommonSettings (true);
+        auto* common = settings->getCommonSettings (true);
 
         if (common == nullptr)
             return;
@@ -98,6 +117,92 @@ public:
         // Stored, made current and, for a User Defined map, copied into the code
         // table, as one step of the undo history.
         history.load (loaded);
+        markSaved (CtMap (loaded).getCtMode(), file);
+        return juce::Result::ok();
+    }
+
+    //==============================================================================
+    /** What a map was when it was last loaded or saved, and from where. An
+        invalid tree: a map brought back from the recovery file, changed until
+        it is saved.
+    */
+    struct Baseline
+    {
+        juce::ValueTree saved;
+        juce::File source;
+    };
+
+    void markSaved (CtMode mode, const juce::File& file)
+    {
+        auto& baseline = baselines[(size_t) mode];
+        baseline.saved = findMode (mode).createCopy();
+        baseline.source = file;
+        rememberFolder (file.getParentDirectory());
+    }
+
+    bool isModified (CtMode mode) const
+    {
+        // A mode without a map has nothing to save.
+        const auto map = findMode (mode);
+
+        if (! map.isValid())
+            return false;
+
+        const auto& baseline = baselines[(size_t) mode];
+        return ! baseline.saved.isValid() || ! map.isEquivalentTo (baseline.saved);
+    }
+
+    void rememberFolder (const juce::File& folder)
+    {
+        mapFolder = folder;
+
+        if (settings != nullptr)
+            settings->getUserSettings().setValue (mapFolderKey, folder.getFullPathName());
+    }
+
+    juce::Result saveMapping (CtMode mode, const juce::File& file)
+    {
+        const auto map = findMode (mode);
+
+        if (! map.isValid())
+            return juce::Result::fail ("Could not save current mapping to disk");
+
+        const auto result = MapFile::write (map, file);
+
+        if (result.wasOk())
+            markSaved (mode, file);
+
+        return result;
+    }
+
+    juce::Result keepUnsavedMaps (const juce::File& recoveryFile) const
+    {
+        juce::Array<RecoveryFile::Entry> entries;
+
+        for (auto mode : allModes)
+            if (isModified (mode))
+                entries.add ({ findMode (mode).createCopy(), baselines[(size_t) mode].source });
+
+        if (entries.isEmpty())
+            return juce::Result::ok();
+
+        return RecoveryFile::write (entries, recoveryFile);
+    }
+
+    juce::Result restoreUnsavedMaps (const juce::File& recoveryFile)
+    {
+        juce::Array<RecoveryFile::Entry> entries;
+        const auto result = RecoveryFile::read (recoveryFile, entries);
+
+        if (result.failed())
+            return result;
+
+        for (const auto& entry : entries)
+        {
+            history.load (entry.map);
+            baselines[(size_t) CtMap (entry.map).getCtMode()] = { {}, entry.source };
+        }
+
         return juce::Result::ok();
     }
 
@@ -117,12 +222,17 @@ public:
         modesTree.addChild (map, index, nullptr);
     }
 
-    juce::Result saveCurrentMapping (const juce::File& file) const
+    juce::Result saveCurrentMapping (const juce::File& file)
     {
         if (! currentMap.isValid())
             return juce::Result::fail ("Could not save current mapping to disk");
 
-        return MapFile::write (currentMap, file);
+        const auto result = MapFile::write (currentMap, file);
+
+        if (result.wasOk())
+            markSaved (currentMode, file);
+
+        return result;
     }
 
     //==============================================================================
@@ -179,6 +289,9 @@ public:
     zorvane::Waits& waits;
 
     MapHistory history { *this };
+
+    std::array<Baseline, 4> baselines;
+    juce::File mapFolder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Impl)
 };
@@ -268,3 +381,23 @@ juce::StringArray DalviPlus::getOutputPortsDalviFirst (zorvane::MidiBackend& mid
 }
 
 juce::PropertiesFile::Options DalviPlus::getSettingsOptions() { return Settings::makeOptions(); }
+
+//==============================================================================
+juce::File DalviPlus::getSourceFile (CtMode mode) const { return pimpl->baselines[(size_t) mode].source; }
+bool DalviPlus::isModified (CtMode mode) const { return pimpl->isModified (mode); }
+
+juce::Array<CtMode> DalviPlus::getModifiedModes() const
+{
+    juce::Array<CtMode> modes;
+
+    for (auto mode : allModes)
+        if (pimpl->isModified (mode))
+            modes.add (mode);
+
+    return modes;
+}
+
+juce::Result DalviPlus::saveMapping (CtMode mode, const juce::File& file) { return pimpl->saveMapping (mode, file); }
+juce::Result DalviPlus::keepUnsavedMaps (const juce::File& file) const { return pimpl->keepUnsavedMaps (file); }
+juce::Result DalviPlus::restoreUnsavedMaps (const juce::File& file) { return pimpl->restoreUnsavedMaps (file); }
+juce::File DalviPlus::getMapFolder() const { return pimpl->mapFolder; }

@@ -78,6 +78,45 @@ public:
 
     MapHistory& getHistory();
 
+    //==============================================================================
+    // What of the maps is not in a file. A map counts as changed when it differs
+    // from what it was when it was last loaded from or saved to a file (from the
+    // factory map when neither has happened), so taking the edits back makes it
+    // unchanged again.
+
+    /** The file the map of `mode` was last loaded from or saved to; juce::File()
+        when none.
+    */
+    juce::File getSourceFile (CtMode mode) const;
+
+    /** Whether the map of `mode` holds changes not saved to a file. */
+    bool isModified (CtMode mode) const;
+
+    /** The modes whose maps hold unsaved changes, in mode order. */
+    juce::Array<CtMode> getModifiedModes() const;
+
+    /** Writes the map of `mode` (current or not) to a map file, as
+        saveCurrentMapping does for the current one.
+    */
+    juce::Result saveMapping (CtMode mode, const juce::File& file);
+
+    /** Writes the maps with unsaved changes, and their files' names, to a
+        recovery file (RecoveryFile); nothing when there are none.
+    */
+    juce::Result keepUnsavedMaps (const juce::File& recoveryFile) const;
+
+    /** Brings back the maps of a recovery file, each in place of its mode's map
+        as a change not yet saved (one step of the undo history each), and makes
+        the last one's mode current.
+    */
+    juce::Result restoreUnsavedMaps (const juce::File& recoveryFile);
+
+    //==============================================================================
+    /** The folder of the last map file loaded or saved, this run or one before
+        (kept in the user's settings); juce::File() when none is known.
+    */
+    juce::File getMapFolder() const;
+
     /** The port chosen with setCurrentOutputDevice (empty until one is chosen). */
     juce::String getCurrentOutputDevice() const;
 

@@ -1,5 +1,8 @@
 #include "app/shell/AppServices.h"
 
+#include "app/device/Settings.h"
+#include "app/files/RecoveryFile.h"
+
 namespace
 {
 std::unique_ptr<SimulationMode> simulationFor (const RunOptions& options)
@@ -38,4 +41,11 @@ DalviPlus::Environment AppServices::getDeviceEnvironment()
     environment.midi = &services.midi;
     environment.waits = &services.waits;
     return environment;
+}
+
+juce::File AppServices::getRecoveryFile() const
+{
+    const auto folder = services.settingsFolder != juce::File() ? services.settingsFolder
+                                                                : Settings::findSystemDataFolder();
+    return folder.getChildFile (RecoveryFile::fileName);
 }

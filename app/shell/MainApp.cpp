@@ -3,7 +3,10 @@
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
 #include "app/shell/AppServices.h"
+#include "app/shell/CommandLine.h"
 #include "app/shell/FirstPaintProbe.h"
+#include "app/shell/FixedSizeHints.h"
+#include "app/shell/InstanceHandover.h"
 #include "app/shell/QuitRequests.h"
 #include "app/shell/RunOptions.h"
 #include "app/ui/ContentComponent.h"
@@ -30,6 +33,7 @@ MainApp::MainApp() = default;
 
 MainApp::~MainApp()
 {
+    instanceHandover = nullptr;
     keyboardBreak = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
@@ -88,16 +92,47 @@ void MainApp::initialise (const juce::String&)
     if (FirstPaintProbe::isRequested())
         firstPaintProbe = std::make_unique<FirstPaintProbe> (*mainWindow);
 
-    // 5. Map files named on the command line (the desktop entry passes the file
-    //    a file manager opens) are loaded in order, each as "Load File" would.
+    // 6. Map files named on the command line (the desktop entry passes the file
+    //    a file manager opens) are loaded in order, each as "Load File" would;
+    //    a later start hands its files over to this one.
+    openMapFiles (CommandLine::parse (getCommandLineParameterArray()).files);
+
+    instanceHandover = std::make_unique<InstanceHandover> ([this] (const juce::StringArray& files) {
+        juce::StringArray quoted;
+
+        for (const auto& file : files)
+            quoted.add (file.quoted());
+
+        anotherInstanceStarted (quoted.joinIntoString (" "));
+    });
+
+    // 7. Maps a signal ended the last run with, once the window shows.
+    juce::MessageManager::callAsync ([this] { offerRecovery(); });
+}
+
+void MainApp::openMapFiles (const juce::StringArray& files)
+{
+    if (mainWindow == nullptr)
+        return;
+
     if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
-        for (const auto& argument : getCommandLineParameterArray())
+        for (const auto& argument : files)
             if (argument.isNotEmpty())
                 content->openMapFile (juce::File::getCurrentWorkingDirectory().getChildFile (argument));
 }
 
+void MainApp::offerRecovery()
+{
+    if (mainWindow == nullptr || services == nullptr)
+        return;
+
+    if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
+        content->offerRecovery (services->getRecoveryFile());
+}
+
 void MainApp::shutdown()
 {
+    instanceHandover = nullptr;
     keyboardBreak = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
@@ -119,10 +154,20 @@ void MainApp::shutdown()
     services = nullptr;
 }
 
-void MainApp::anotherInstanceStarted (const juce::String&)
+void MainApp::anotherInstanceStarted (const juce::String& commandLine)
 {
-    if (mainWindow != nullptr)
-        mainWindow->toFront (true);
+    if (mainWindow == nullptr)
+        return;
+
+    mainWindow->toFront (true);
+
+    // The paths come absolute, each in quotes (InstanceHandover).
+    auto files = juce::StringArray::fromTokens (commandLine, true);
+
+    for (auto& file : files)
+        file = file.unquoted();
+
+    openMapFiles (files);
 }
 
 zorvane::Services* MainApp::getServices()
@@ -132,10 +177,48 @@ zorvane::Services* MainApp::getServices()
 
 void MainApp::systemRequestedQuit()
 {
+    if (! mayQuitWithUnsavedMaps())
+        return;
+
     if (quitRequests != nullptr)
         quitRequests->request();
     else
         quit();
+}
+
+bool MainApp::mayQuitWithUnsavedMaps()
+{
+    // A second request while the question is up (Escape again, the desktop
+    // session) is answered by the question.
+    if (askingAboutUnsavedMaps || mainWindow == nullptr)
+        return ! askingAboutUnsavedMaps;
+
+    auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent());
+
+    if (content == nullptr)
+        return true;
+
+    const juce::ScopedValueSetter<bool> asking (askingAboutUnsavedMaps, true);
+    return content->settleUnsavedMapsBeforeQuit();
+}
+
+void MainApp::keepUnsavedMapsForRecovery()
+{
+    auto* model = DalviPlus::singletonHolder.instance.load();
+
+    if (model == nullptr || services == nullptr)
+        return;
+
+    const auto result = model->keepUnsavedMaps (services->getRecoveryFile());
+
+    if (result.failed())
+        std::cerr << "The unsaved maps could not be kept: " << result.getErrorMessage() << "\n";
+}
+
+void MainApp::quitBySignal()
+{
+    keepUnsavedMapsForRecovery();
+    quit();
 }
 
 //==============================================================================
@@ -152,6 +235,8 @@ MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialo
     // that setResizable() has just made anew.
     if (auto* peer = getPeer())
         peer->setIcon (EmbeddedImages::getFromMemory (BinaryData::icon128_png, BinaryData::icon128_pngSize));
+
+    FixedSizeHints::apply (*this);
 
     // Before the window is active this does nothing; focusGained() hands the
     // focus on once it is.
@@ -180,13 +265,37 @@ bool MainApp::MainWindow::keyPressed (const juce::KeyPress& key)
 
     // The view leaves its keys unconsumed, so Escape quits from anywhere in the
     // window, whatever the modifier keys.
+    // It asks first when a map holds unsaved changes, as the close button does.
     if (key.getKeyCode() == escapeKeyCode)
     {
-        juce::JUCEApplicationBase::quit();
+        juce::JUCEApplication::getInstance()->systemRequestedQuit();
         return true;
     }
 
     return juce::Component::keyPressed (key);
+}
+
+void MainApp::MainWindow::resized()
+{
+    DocumentWindow::resized();
+    FixedSizeHints::apply (*this);
+}
+
+void MainApp::MainWindow::moved()
+{
+    DocumentWindow::moved();
+    FixedSizeHints::apply (*this);
+}
+
+void MainApp::MainWindow::paintOverChildren (juce::Graphics& g)
+{
+    DocumentWindow::paintOverChildren (g);
+
+    if (! hasPainted)
+    {
+        hasPainted = true;
+        FixedSizeHints::apply (*this);
+    }
 }
 
 void MainApp::MainWindow::focusGained (FocusChangeType cause)

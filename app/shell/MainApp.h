@@ -9,6 +9,7 @@
 class AppServices;
 class EditorDialogs;
 class FirstPaintProbe;
+class InstanceHandover;
 class KeyboardBreak;
 class QuitRequests;
 class TravikLookAndFeel;
@@ -39,6 +40,18 @@ public:
     zorvane::Services* getServices() override;
 
     //==============================================================================
+    /** Writes the maps that hold unsaved changes to the recovery file, for the
+        next start to offer back; for an end that cannot ask the user first (a
+        signal). Nothing when no map holds unsaved changes.
+    */
+    void keepUnsavedMapsForRecovery();
+
+    /** The end a signal asks for (SIGTERM, SIGHUP): there is no time to ask, so
+        unsaved maps go to the recovery file, and the program quits.
+    */
+    void quitBySignal();
+
+    //==============================================================================
     /** The one window of the program; its content is the main editor view. */
     class MainWindow : public juce::DocumentWindow
     {
@@ -49,6 +62,17 @@ public:
         //==============================================================================
         bool keyPressed (const juce::KeyPress& key) override;
         void closeButtonPressed() override;
+
+        /** Keep the window manager's size hints at the window's one size, which
+            JUCE replaces each time it places the window.
+        */
+        void resized() override;
+        void moved() override;
+
+        /** The same once the window has painted for the first time: JUCE places
+            the window once more then, without moving or resizing it.
+        */
+        void paintOverChildren (juce::Graphics&) override;
 
         /** Passes the focus on to the view, whose keys (R, F1) would otherwise not
             work while the window itself holds it: JUCE gives the focus to the window
@@ -75,10 +99,26 @@ public:
         // destructor removes the view before the members go.
         MenuBar menuBar;
 
+        bool hasPainted = false;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 
 private:
+    //==============================================================================
+    /** True when the program may end now: no map holds unsaved changes, or the
+        user has saved or discarded them. Asks at most once at a time.
+    */
+    bool mayQuitWithUnsavedMaps();
+
+    /** Loads map files through the view, as "Load File" does. */
+    void openMapFiles (const juce::StringArray& files);
+
+    /** Offers back the maps of a run that a signal ended. */
+    void offerRecovery();
+
+    bool askingAboutUnsavedMaps = false;
+
     //==============================================================================
     // The MIDI ports (the simulated bus when the environment asks for it), the
     // waits, the server, the settings folder and the dialogs. Declared first:
@@ -97,6 +137,9 @@ private:
     // its end; Ctrl+C comes the same way.
     std::unique_ptr<QuitRequests> quitRequests;
     std::unique_ptr<KeyboardBreak> keyboardBreak;
+
+    // Takes the files of a second start (InstanceHandover).
+    std::unique_ptr<InstanceHandover> instanceHandover;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainApp)
 };

@@ -306,11 +306,14 @@ done
 kill -0 $editor_pid 2>/dev/null || fail "the editor ended while its choosers were open"
 
 # ------------------------------------------------------------------------------
-step "Escape ends the program"
+step "Escape asks about the edited User Defined map; Discard (its key D) ends the program"
 press_in "$main" Escape
+question=$(wait_for_window '^Unsaved Changes$' 10)
+[ -n "$question" ] || fail "Escape with an edited map did not ask before ending"
+press_in "$question" d
 deadline=$((SECONDS + $(scaled 20)))
 while kill -0 $editor_pid 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Escape"
+    [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Discard"
     sleep 0.1
 done
 status=0
