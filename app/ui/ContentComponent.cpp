@@ -692,12 +692,17 @@ void ContentComponent::offerRecovery (const juce::File& recoveryFile)
 
     const auto message = juce::String ("The last run of the editor was ended with maps that were not saved. "
                                        "Restore them as unsaved changes?\n\n"
-                                       "Discard deletes them for good.");
+                                       "Discard deletes them for good; Later keeps them for the next start.");
 
-    if (! dialogs.askToRestoreMaps (message))
+    switch (dialogs.askToRestoreMaps (message))
     {
-        recoveryFile.deleteFile();
-        return;
+        case EditorDialogs::RestoreAnswer::later:
+            return;
+        case EditorDialogs::RestoreAnswer::discard:
+            recoveryFile.deleteFile();
+            return;
+        case EditorDialogs::RestoreAnswer::restore:
+            break;
     }
 
     const auto result = model->restoreUnsavedMaps (recoveryFile);

@@ -40,10 +40,19 @@ public:
     */
     virtual UnsavedMapsAnswer askAboutUnsavedMaps (const juce::String& message) = 0;
 
+    /** The answers to "bring back the maps a signal ended the last run with?". */
+    enum class RestoreAnswer
+    {
+        restore,
+        discard,
+        later
+    };
+
     /** Asks at start whether to bring back the maps a signal ended the last run
-        with; true to restore them, false to throw them away.
+        with. Escape and closing the box mean later: the maps stay kept and are
+        offered again at the next start, so no key throws them away unasked.
     */
-    virtual bool askToRestoreMaps (const juce::String& message) = 0;
+    virtual RestoreAnswer askToRestoreMaps (const juce::String& message) = 0;
 
     /** Whether the user wants this existing file replaced; asked when "Save File"
         writes to another file than the one the chooser answered (the name with

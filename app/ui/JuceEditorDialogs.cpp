@@ -71,10 +71,21 @@ EditorDialogs::UnsavedMapsAnswer JuceEditorDialogs::askAboutUnsavedMaps (const j
     }
 }
 
-bool JuceEditorDialogs::askToRestoreMaps (const juce::String& message)
+EditorDialogs::RestoreAnswer JuceEditorDialogs::askToRestoreMaps (const juce::String& message)
 {
-    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Restore Unsaved Maps",
-                                               message, "Restore", "Discard", nullptr, nullptr);
+    // The last button is the one Escape presses, so Escape keeps the maps.
+    const auto answer = juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon,
+                                                               "Restore Unsaved Maps", message,
+                                                               "Restore", "Discard", "Later", nullptr, nullptr);
+    switch (answer)
+    {
+        case 1:
+            return RestoreAnswer::restore;
+        case 2:
+            return RestoreAnswer::discard;
+        default:
+            return RestoreAnswer::later;
+    }
 }
 
 std::optional<juce::String> JuceEditorDialogs::chooseOutputPort (juce::Component& centreAround)

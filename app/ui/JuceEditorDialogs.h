@@ -20,7 +20,7 @@ public:
     std::optional<juce::File> chooseFileToLoad (const juce::File& folder) override;
     std::optional<juce::File> chooseFileToSave (const juce::File& proposed) override;
     UnsavedMapsAnswer askAboutUnsavedMaps (const juce::String& message) override;
-    bool askToRestoreMaps (const juce::String& message) override;
+    RestoreAnswer askToRestoreMaps (const juce::String& message) override;
     bool confirmReplace (const juce::File& file) override;
     std::optional<juce::String> chooseOutputPort (juce::Component& centreAround) override;
     void showAlert (const juce::String& title, const juce::String& message) override;

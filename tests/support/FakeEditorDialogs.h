@@ -40,10 +40,10 @@ public:
         return nextScriptedAnswer (unsavedMapsAnswers).value_or (UnsavedMapsAnswer::stay);
     }
 
-    bool askToRestoreMaps (const juce::String& message) override
+    RestoreAnswer askToRestoreMaps (const juce::String& message) override
     {
         restoreQuestions.push_back (message);
-        return nextScriptedAnswer (restoreAnswers).value_or (false);
+        return nextScriptedAnswer (restoreAnswers).value_or (RestoreAnswer::later);
     }
 
     std::optional<juce::String> chooseOutputPort (juce::Component& centreAround) override
@@ -93,7 +93,7 @@ public:
     std::vector<juce::String> unsavedMapsQuestions;
 
     /** Answers to "restore the recovered maps?"; an unscripted one is no. */
-    std::deque<std::optional<bool>> restoreAnswers;
+    std::deque<std::optional<RestoreAnswer>> restoreAnswers;
     std::vector<juce::String> restoreQuestions;
 
     std::vector<Alert> alerts;

@@ -236,11 +236,14 @@ TEST (UnsavedMapsView, TheChoosersOpenWhereTheLastMapWentOrInTheDocumentsFolder)
 }
 
 //==============================================================================
-TEST (UnsavedMapsView, TheRecoveryFileIsOfferedAtStartAndUsedUpEitherWay)
+TEST (UnsavedMapsView, TheRecoveryFileIsOfferedAtStartAndKeptUntilRestoredOrDiscarded)
 {
-    for (const bool restore : { true, false })
+    using Answer = EditorDialogs::RestoreAnswer;
+
+    for (const auto answer : { Answer::restore, Answer::discard, Answer::later })
     {
-        SCOPED_TRACE (restore ? "restored" : "discarded");
+        const auto restore = answer == Answer::restore;
+        SCOPED_TRACE ((int) answer);
         TempFolder data;
         const auto recovery = data / RecoveryFile::fileName;
 
@@ -254,11 +257,11 @@ TEST (UnsavedMapsView, TheRecoveryFileIsOfferedAtStartAndUsedUpEitherWay)
         }
 
         View v;
-        v.dialogs.restoreAnswers.push_back (restore);
+        v.dialogs.restoreAnswers.push_back (answer);
         v.view.offerRecovery (recovery);
 
         EXPECT_EQ (v.dialogs.restoreQuestions.size(), 1u);
-        EXPECT_FALSE (recovery.exists());
+        EXPECT_EQ (recovery.exists(), answer == Answer::later);
         EXPECT_EQ (v.model->isModified (CtMode::UserDefined), restore);
         EXPECT_EQ (v.view.getModeComboBox().getSelectedItemIndex(), restore ? (int) CtMode::UserDefined : (int) CtMode::Mackie);
         EXPECT_EQ (v.label(), restore ? "No file, changed" : "No file, unchanged");
@@ -271,7 +274,7 @@ TEST (UnsavedMapsView, ADamagedRecoveryFileIsReportedAndKept)
     const auto recovery = v.folder / RecoveryFile::fileName;
     ASSERT_TRUE (recovery.replaceWithText ("<recovery><unsaved"));
 
-    v.dialogs.restoreAnswers.push_back (true);
+    v.dialogs.restoreAnswers.push_back (EditorDialogs::RestoreAnswer::restore);
     v.view.offerRecovery (recovery);
 
     ASSERT_EQ (v.dialogs.alerts.size(), 1u);
