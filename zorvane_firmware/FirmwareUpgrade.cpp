@@ -1,6 +1,7 @@
 #include "zorvane_firmware/FirmwareUpgrade.h"
 
 #include "zorvane_firmware/FirmwareUpgradeComponent.h"
+#include "zorvane_firmware/JuceFirmwareUpgradeDialogs.h"
 #include "zorvane_firmware/MidiInputHandler.h"
 
 namespace zorvane

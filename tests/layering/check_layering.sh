@@ -12,7 +12,7 @@ root=${1:?usage: check_layering.sh PROJECT_ROOT}
 cd "$root" || exit 2
 
 gui='juce_gui_[a-z_]*/|juce_graphics/'
-wizard='zorvane_firmware/(DeviceSelectComponent|FirmwareSelectComponent|FirmwareUpgrade|FirmwareUpgradeComponent|FirmwareUpgradeDialogs)\.h'
+wizard='zorvane_firmware/(DeviceSelectComponent|FirmwareSelectComponent|FirmwareUpgrade|FirmwareUpgradeComponent|FirmwareUpgradeDialogs|JuceFirmwareUpgradeDialogs)\.h'
 
 # folder (or files) | forbidden includes (extended regex on the included path)
 rules=(
@@ -21,7 +21,7 @@ rules=(
     "app/files|^(app/(device|ui|shell)/|sim/|tools/)|$gui"
     "zorvane_core|^(app/|sim/|tools/|zorvane_firmware/)|$gui"
     "zorvane_firmware|^(app/|sim/|tools/)"
-    "zorvane_firmware/DeviceHelpers.* zorvane_firmware/FirmwareImage.* zorvane_firmware/FirmwareMessages.* zorvane_firmware/MidiInputHandler.* zorvane_firmware/TextDetector.*|^$wizard|$gui"
+    "zorvane_firmware/DeviceHelpers.* zorvane_firmware/FirmwareImage.* zorvane_firmware/FirmwareMessages.* zorvane_firmware/MidiInputHandler.* zorvane_firmware/TextDetector.* zorvane_firmware/UpgradeStepDialogs.* zorvane_firmware/UpgradeSteps.*|^$wizard|$gui"
     "sim|^(app/|tools/|zorvane_firmware/)|$gui"
 )
 

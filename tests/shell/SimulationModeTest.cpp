@@ -173,7 +173,8 @@ TEST (SimulationMode, ThePickersDefaultsListTheApplicationsPorts)
 
         EXPECT_EQ (&zorvane::Services::ofApplication(), &application.services.getServices());
         EXPECT_EQ (DeviceSelectComponent().selectedName, "Dalvi V+");
-        EXPECT_EQ (zorvane::DeviceSelectComponent().selectedName, "Dalvi V+");
+        auto& services = zorvane::Services::ofApplication();
+        EXPECT_EQ (zorvane::DeviceSelectComponent (services.midi, services.waits).selectedName, "Dalvi V+");
     }
 
     EXPECT_EQ (&zorvane::Services::ofApplication(), &zorvane::Services::system());

@@ -3,7 +3,7 @@
 #include "tests/support/VirtualPorts.h"
 #include "zorvane_firmware/DeviceSelectComponent.h"
 #include "zorvane_firmware/FirmwareSelectComponent.h"
-#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/JuceFirmwareUpgradeDialogs.h"
 
 #include <gtest/gtest.h>
 
