@@ -1,5 +1,7 @@
 #include "zorvane_firmware/DeviceHelpers.h"
 
+#include "zorvane_firmware/FirmwareMessages.h"
+
 namespace zorvane
 {
 
@@ -15,6 +17,22 @@ juce::StringArray DeviceHelpers::getDeviceNames (const juce::StringArray& listed
     // Some drivers list one device twice; a picker should show it once.
     names.removeDuplicates (false);
     names.removeEmptyStrings (true);
+    return names;
+}
+
+bool DeviceHelpers::namesBootloader (const juce::String& portName)
+{
+    return portName.containsWholeWordIgnoreCase (bootloaderPortName);
+}
+
+juce::StringArray DeviceHelpers::getBootloaderPortNames (MidiBackend& midi)
+{
+    juce::StringArray names;
+
+    for (const auto& name : getDeviceNames (true, midi))
+        if (namesBootloader (name))
+            names.add (name);
+
     return names;
 }
 

@@ -25,7 +25,7 @@ namespace
 
     bool namesBootloader (const juce::String& portName)
     {
-        return portName.containsWholeWordIgnoreCase (bootloaderPortName);
+        return DeviceHelpers::namesBootloader (portName);
     }
 } // namespace
 
