@@ -5,7 +5,7 @@
 #include "app/ui/DeviceSelectComponent.h"
 #include "tests/support/FakeWaits.h"
 #include "tests/support/TempFolder.h"
-#include "zorvane_firmware/DeviceSelectComponent.h"
+#include "zorvane_firmware/window/DeviceSelectComponent.h"
 
 #include <gtest/gtest.h>
 

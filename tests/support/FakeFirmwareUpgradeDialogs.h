@@ -2,9 +2,9 @@
 
 #include "tests/support/FakeUpgradeStepDialogs.h"
 
-#include "zorvane_firmware/FirmwareSelectComponent.h"
-#include "zorvane_firmware/FirmwareUpgradeComponent.h"
-#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/window/FirmwareSelectComponent.h"
+#include "zorvane_firmware/window/FirmwareUpgradeComponent.h"
+#include "zorvane_firmware/window/FirmwareUpgradeDialogs.h"
 
 namespace testsupport
 {

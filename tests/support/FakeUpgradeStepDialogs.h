@@ -2,9 +2,9 @@
 
 #include "tests/support/ScriptedAnswers.h"
 
-#include "zorvane_firmware/DeviceHelpers.h"
-#include "zorvane_firmware/FirmwareImage.h"
-#include "zorvane_firmware/UpgradeStepDialogs.h"
+#include "zorvane_firmware/transfer/DeviceHelpers.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
+#include "zorvane_firmware/steps/UpgradeStepDialogs.h"
 
 #include <deque>
 #include <functional>

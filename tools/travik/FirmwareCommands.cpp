@@ -8,10 +8,10 @@
 #include "zorvane_core/Product.h"
 #include "zorvane_core/Services.h"
 #include "zorvane_core/VirtualMidiBackend.h"
-#include "zorvane_firmware/DeviceHelpers.h"
-#include "zorvane_firmware/FirmwareImage.h"
-#include "zorvane_firmware/FirmwareMessages.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/transfer/DeviceHelpers.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include <iostream>
 #include <memory>

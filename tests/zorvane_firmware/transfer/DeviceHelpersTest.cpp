@@ -1,5 +1,5 @@
 #include "tests/support/VirtualPorts.h"
-#include "zorvane_firmware/DeviceHelpers.h"
+#include "zorvane_firmware/transfer/DeviceHelpers.h"
 
 #include <gtest/gtest.h>
 

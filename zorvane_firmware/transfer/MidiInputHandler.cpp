@@ -1,6 +1,6 @@
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
-#include "zorvane_firmware/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
 
 namespace zorvane
 {

@@ -1,9 +1,9 @@
-#include "zorvane_firmware/UpgradeSteps.h"
+#include "zorvane_firmware/steps/UpgradeSteps.h"
 
 #include "zorvane_core/Product.h"
-#include "zorvane_firmware/DeviceHelpers.h"
-#include "zorvane_firmware/FirmwareImage.h"
-#include "zorvane_firmware/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/DeviceHelpers.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
 
 namespace zorvane
 {

@@ -6,8 +6,8 @@
 #include "tests/support/FakeFirmwareUpgradeDialogs.h"
 #include "sim/SimulatedDalvi.h"
 #include "zorvane_core/VirtualMidiBackend.h"
-#include "zorvane_firmware/FirmwareUpgrade.h"
-#include "zorvane_firmware/FirmwareUpgradeComponent.h"
+#include "zorvane_firmware/window/FirmwareUpgrade.h"
+#include "zorvane_firmware/window/FirmwareUpgradeComponent.h"
 
 #include <gtest/gtest.h>
 

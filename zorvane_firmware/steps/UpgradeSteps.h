@@ -1,8 +1,8 @@
 #pragma once
 
 #include "zorvane_core/Services.h"
-#include "zorvane_firmware/UpgradeStepDialogs.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/steps/UpgradeStepDialogs.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include <array>
 #include <memory>

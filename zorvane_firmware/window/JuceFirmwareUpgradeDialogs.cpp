@@ -1,9 +1,9 @@
-#include "zorvane_firmware/JuceFirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/window/JuceFirmwareUpgradeDialogs.h"
 
-#include "zorvane_firmware/DeviceSelectComponent.h"
-#include "zorvane_firmware/FirmwareSelectComponent.h"
-#include "zorvane_firmware/FirmwareUpgrade.h"
-#include "zorvane_firmware/FirmwareUpgradeComponent.h"
+#include "zorvane_firmware/window/DeviceSelectComponent.h"
+#include "zorvane_firmware/window/FirmwareSelectComponent.h"
+#include "zorvane_firmware/window/FirmwareUpgrade.h"
+#include "zorvane_firmware/window/FirmwareUpgradeComponent.h"
 
 #include <cstdlib>
 

@@ -4,8 +4,8 @@
 #include "tests/support/VirtualPorts.h"
 #include "sim/SimulatedDalvi.h"
 #include "zorvane_core/VirtualMidiBackend.h"
-#include "zorvane_firmware/FirmwareMessages.h"
-#include "zorvane_firmware/UpgradeSteps.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
+#include "zorvane_firmware/steps/UpgradeSteps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/window/FirmwareUpgradeDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

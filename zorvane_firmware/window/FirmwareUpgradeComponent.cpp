@@ -1,7 +1,7 @@
-#include "zorvane_firmware/FirmwareUpgradeComponent.h"
+#include "zorvane_firmware/window/FirmwareUpgradeComponent.h"
 
 #include "zorvane_core/Maker.h"
-#include "zorvane_firmware/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
 
 namespace zorvane
 {

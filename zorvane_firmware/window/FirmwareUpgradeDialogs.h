@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zorvane_firmware/UpgradeStepDialogs.h"
+#include "zorvane_firmware/steps/UpgradeStepDialogs.h"
 
 #include <memory>
 

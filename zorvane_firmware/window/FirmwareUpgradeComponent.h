@@ -1,9 +1,9 @@
 #pragma once
 
 #include "zorvane_core/Services.h"
-#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
-#include "zorvane_firmware/MidiInputHandler.h"
-#include "zorvane_firmware/UpgradeSteps.h"
+#include "zorvane_firmware/window/FirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
+#include "zorvane_firmware/steps/UpgradeSteps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
