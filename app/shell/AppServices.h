@@ -5,7 +5,7 @@
 #include "app/shell/SimulationMode.h"
 #include "app/ui/JuceEditorDialogs.h"
 #include "zorvane_core/Services.h"
-#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/window/JuceFirmwareUpgradeDialogs.h"
 
 #include <memory>
 

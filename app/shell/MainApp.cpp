@@ -13,7 +13,7 @@
 #include "app/ui/EmbeddedImages.h"
 #include "app/ui/TravikLookAndFeel.h"
 #include "zorvane_core/MidiPorts.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include "BinaryData.h"
 #include "TravikVersion.h"

@@ -2,7 +2,7 @@
 
 #include "app/ui/AboutComponent.h"
 #include "app/ui/DeviceSelectComponent.h"
-#include "zorvane_firmware/FirmwareUpgrade.h"
+#include "zorvane_firmware/window/FirmwareUpgrade.h"
 
 #include <memory>
 

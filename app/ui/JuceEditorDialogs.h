@@ -2,7 +2,7 @@
 
 #include "app/ui/EditorDialogs.h"
 #include "zorvane_core/Services.h"
-#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/window/FirmwareUpgradeDialogs.h"
 
 //==============================================================================
 /** The editor's dialogs as the program shows them: native file choosers, the

@@ -117,7 +117,10 @@ pick_in()
     [ -n "$picker" ] || fail "no \"$1\" dialog"
     geometry "$picker"
     click_in "$picker" $((WIDTH - 160)) $((HEIGHT - 25))
-    wait_window_gone "$picker" 10 || fail "the \"$1\" dialog stayed open after confirming"
+    if ! wait_window_gone "$picker" 10; then
+        screenshot "$picker" "$out_dir/firmware-e2e-stuck-picker.png"
+        fail "the \"$1\" dialog stayed open after confirming"
+    fi
 }
 
 # ------------------------------------------------------------------------------
@@ -272,11 +275,55 @@ settle "$main"
 [ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 1 ] || fail "the device was reset again when the wizard closed"
 
 # ------------------------------------------------------------------------------
+# A device that already runs its bootloader: Connect names it as such and offers
+# to go on with that port as the Dalvi V+, up to a whole upgrade.
+step "a device in its upgrade mode: Connect offers to continue"
+open_wizard
+click_step 0
+pick_in '^Choose Your Zorvane Device$'
+wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
+    || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
+activate_off=$(step_look 2)
+click_step 1
+wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
+
+click_step 0
+pick_in '^Choose Your Zorvane Device$'
+question=$(first_window '^Firmware Upgrade$' 10)
+[ -n "$question" ] || fail "no question about the device in its upgrade mode"
+screenshot "$question" "$out_dir/firmware-e2e-continue.png"
+activate_off=$(step_look 2)
+press_in "$question" Return
+wait_window_gone "$question" 10 || fail "the question did not close on Return"
+wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after continuing"
+
+step "continued: Activate, Select Version and Upgrade finish it"
+select_off=$(step_look 3)
+click_step 2
+pick_in '^Choose Your Zorvane Device$'
+wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
+upgrade_off=$(step_look 4)
+click_step 3
+pick_in '^Firmware Version$'
+wait_step_enabled 4 "$upgrade_off" || fail "Upgrade did not come on after the download"
+click_step 4
+success=$(first_window '^Firmware Upgrade (Success|Error)$' 30)
+[ "$(xdotool getwindowname "$success")" = "Firmware Upgrade Success" ] || fail "the continued upgrade did not succeed"
+press_in "$success" Return
+wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
+[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 2 ] || fail "the continued upgrade did not end in a reset"
+[ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
+    || fail "the bootloader holds something else after the continued upgrade"
+press_in "$wizard" Escape
+wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
+settle "$main"
+
+# ------------------------------------------------------------------------------
 # Ctrl+C while an upload runs: the upload goes on to its end with the window
 # showing its progress, and only then does the editor quit.
 step "a second upgrade, up to Upgrade"
 open_wizard
-run_steps_up_to_upgrade 1
+run_steps_up_to_upgrade 2
 
 step "Ctrl+C during the upload: the window paints on, the upload ends, the editor quits"
 progress_bar_shot "$work/bar-before.png"
@@ -310,9 +357,9 @@ wait $editor_pid || status=$?
 editor_pid=""
 [ $status -eq 0 ] || fail "the editor ended with status $status"
 
-[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 2 ] \
-    || fail "the second upload did not end in a reset: $(grep '^firmware' "$TRAVIK_SIM_LOG")"
+[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 3 ] \
+    || fail "the last upload did not end in a reset: $(grep '^firmware' "$TRAVIK_SIM_LOG")"
 [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
-    || fail "the bootloader holds something else after the second upload: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
+    || fail "the bootloader holds something else after the last upload: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
 
 echo "PASS (${SECONDS} s)"

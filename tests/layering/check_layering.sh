@@ -2,8 +2,9 @@
 # The layering of the source folders: each rule names a folder and the includes
 # it may not have. The include paths of the libraries already keep most folders
 # apart; this also covers the folders that share a library (app/model, app/device
-# and app/files are used together; the firmware core and its wizard share
-# zorvane_firmware/) and the JUCE UI modules, whose headers every JUCE user sees.
+# and app/files are used together; the firmware's transfer/, steps/ and window/
+# share zorvane_firmware/) and the JUCE UI modules, whose headers every JUCE user
+# sees. In the firmware, the transfer is below the steps and both below the window.
 #
 # usage: check_layering.sh PROJECT_ROOT
 set -uo pipefail
@@ -12,7 +13,6 @@ root=${1:?usage: check_layering.sh PROJECT_ROOT}
 cd "$root" || exit 2
 
 gui='juce_gui_[a-z_]*/|juce_graphics/'
-wizard='zorvane_firmware/(DeviceSelectComponent|FirmwareSelectComponent|FirmwareUpgrade|FirmwareUpgradeComponent|FirmwareUpgradeDialogs)\.h'
 
 # folder (or files) | forbidden includes (extended regex on the included path)
 rules=(
@@ -21,7 +21,8 @@ rules=(
     "app/files|^(app/(device|ui|shell)/|sim/|tools/)|$gui"
     "zorvane_core|^(app/|sim/|tools/|zorvane_firmware/)|$gui"
     "zorvane_firmware|^(app/|sim/|tools/)"
-    "zorvane_firmware/DeviceHelpers.* zorvane_firmware/FirmwareImage.* zorvane_firmware/FirmwareMessages.* zorvane_firmware/MidiInputHandler.* zorvane_firmware/TextDetector.*|^$wizard|$gui"
+    "zorvane_firmware/transfer zorvane_firmware/steps|^zorvane_firmware/window/|$gui"
+    "zorvane_firmware/transfer|^zorvane_firmware/steps/"
     "sim|^(app/|tools/|zorvane_firmware/)|$gui"
 )
 

@@ -3,7 +3,7 @@
 #include "tests/support/TempFolder.h"
 #include "sim/SimulatedBootloader.h"
 #include "zorvane_core/VirtualMidiBackend.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include <gtest/gtest.h>
 

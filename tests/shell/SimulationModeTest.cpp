@@ -5,7 +5,7 @@
 #include "app/ui/DeviceSelectComponent.h"
 #include "tests/support/FakeWaits.h"
 #include "tests/support/TempFolder.h"
-#include "zorvane_firmware/DeviceSelectComponent.h"
+#include "zorvane_firmware/window/DeviceSelectComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +173,8 @@ TEST (SimulationMode, ThePickersDefaultsListTheApplicationsPorts)
 
         EXPECT_EQ (&zorvane::Services::ofApplication(), &application.services.getServices());
         EXPECT_EQ (DeviceSelectComponent().selectedName, "Dalvi V+");
-        EXPECT_EQ (zorvane::DeviceSelectComponent().selectedName, "Dalvi V+");
+        auto& services = zorvane::Services::ofApplication();
+        EXPECT_EQ (zorvane::DeviceSelectComponent (services.midi, services.waits).selectedName, "Dalvi V+");
     }
 
     EXPECT_EQ (&zorvane::Services::ofApplication(), &zorvane::Services::system());

@@ -67,7 +67,16 @@ check "firmware upgrade --simulate" "$expected" "$("$travik" firmware upgrade fw
 head -c 511 /dev/urandom > small.bin
 check "image too small" "travik: small.bin: Wrong file or cannot find this file!" "$("$travik" firmware upgrade small.bin --simulate 2>&1 >/dev/null | tail -1)"
 check "image too small status" "1" "$(status "$travik" firmware upgrade small.bin --simulate)"
-check "upgrade needs a port or --simulate" "2" "$(status "$travik" firmware upgrade fw.bin)"
+# Without a bootloader's port named, the one device in its upgrade mode is
+# written to; a device's normal port is first sent the upgrade request.
+check "upgrade through the device's normal port" "$expected" "$(TRAVIK_MIDI=simulated "$travik" firmware upgrade fw.bin --port "Dalvi V+" 2>/dev/null | tail -1)"
+check "upgrade without a port, no device in its upgrade mode" \
+    'travik: no device is in its firmware upgrade mode (no "Zorvane firmware upgrade" port); name the device'"'"'s port with --port to put it there' \
+    "$(TRAVIK_MIDI=simulated "$travik" firmware upgrade fw.bin 2>&1 >/dev/null | tail -1)"
+check "upgrade without a port, no device in its upgrade mode: status" "1" "$(TRAVIK_MIDI=simulated status "$travik" firmware upgrade fw.bin)"
+check "a bootloader's port named is taken as it is" "travik: Could not open the selected MIDI input device: Zorvane firmware upgrade" \
+    "$(TRAVIK_MIDI=simulated "$travik" firmware upgrade fw.bin --port "Zorvane firmware upgrade" 2>&1 >/dev/null | tail -1)"
+check "upgrade takes a port or --simulate, not both" "2" "$(status "$travik" firmware upgrade fw.bin --simulate --port "Dalvi V+")"
 # The simulated device answers on its own thread, as late as TRAVIK_SIM_LATENCY says.
 check "firmware upgrade --simulate, slow device" "$expected" "$(TRAVIK_SIM_LATENCY='20+-10' "$travik" firmware upgrade fw.bin --simulate 2>/dev/null | tail -1)"
 check "a latency that is not understood" "2" "$(TRAVIK_SIM_LATENCY=soon status "$travik" firmware upgrade fw.bin --simulate)"
@@ -347,7 +356,7 @@ statuses=(
     "2|firmware|travik: firmware needs list, upgrade or download"
     "2|firmware frobnicate|travik: unknown firmware command: frobnicate"
     "2|firmware list --pid x|travik: --pid needs a product id"
-    "2|firmware upgrade fw.bin|travik: firmware upgrade needs either --port NAME or --simulate"
+    "2|firmware upgrade fw.bin --simulate --port X|travik: firmware upgrade takes --port NAME or --simulate, not both"
     "2|help frobnicate|travik: no such command: frobnicate"
 )
 for row in "${statuses[@]}"; do

@@ -1,5 +1,5 @@
 #include "zorvane_core/Product.h"
-#include "zorvane_firmware/DeviceHelpers.h"
+#include "zorvane_firmware/transfer/DeviceHelpers.h"
 
 #include <gtest/gtest.h>
 

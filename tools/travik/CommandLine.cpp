@@ -245,7 +245,7 @@ entry without one). Control characters from the server are printed escaped.
           runFirmwareList },
 
         { "firmware upgrade",
-          { { "IMAGE (--port NAME | --simulate) [--pid N]",
+          { { "IMAGE [--port NAME | --simulate] [--pid N]",
               "uploads a firmware image to a device's bootloader port,\n"
               "if the upgrade wizard would take it for product N\n"
               "(default 170); --simulate puts a simulated Dalvi V+\n"
@@ -258,8 +258,10 @@ entry without one). Control characters from the server are printed escaped.
 product, and prints "Your firmware has been upgraded!". The progress goes to
 standard error: a bar on a terminal, otherwise one line per phase.
 
-  --port NAME   the bootloader's MIDI port (the device must be in its upgrade
-                mode already)
+  --port NAME   the bootloader's MIDI port; or the device's normal port, which
+                is sent the upgrade request unless a device is in its upgrade
+                mode already. Without --port (or --simulate), the one device in
+                its upgrade mode
   --simulate    puts a simulated Dalvi V+ into its upgrade mode, uploads to
                 its bootloader and prints "sha256 HEX SIZE" of what it wrote;
                 it answers as hardware does, on a thread of its own, after

@@ -8,9 +8,10 @@
 #include "zorvane_core/Product.h"
 #include "zorvane_core/Services.h"
 #include "zorvane_core/VirtualMidiBackend.h"
-#include "zorvane_firmware/FirmwareImage.h"
-#include "zorvane_firmware/FirmwareMessages.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/transfer/DeviceHelpers.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include <iostream>
 #include <memory>
@@ -66,6 +67,51 @@ struct ProgressReport final : zorvane::TransferObserver
     double progress = 0;
     juce::String status;
 };
+/** The bootloader port to write to: the one named, when it is a bootloader's;
+    otherwise the only one there is. A device's normal port named while no
+    device is in its upgrade mode is first sent the upgrade request, as the
+    wizard's Erase sends it, and the device's bootloader is waited for.
+*/
+juce::String findBootloaderPort (zorvane::MidiBackend& midi, const juce::String& named, int pid)
+{
+    if (zorvane::DeviceHelpers::namesBootloader (named))
+        return named;
+
+    auto bootPorts = zorvane::DeviceHelpers::getBootloaderPortNames (midi);
+
+    if (bootPorts.isEmpty() && named.isNotEmpty())
+    {
+        if (auto output = zorvane::MidiPorts::openOutputNamed (midi, named))
+        {
+            zorvane::sendUpgradeModeEntry (*output, pid);
+            output.reset();
+
+            // The device restarts and shows up under its bootloader's name, on a
+            // busy system a while after the wizard's 1.3 s.
+            for (int attempt = 0; attempt < 50 && bootPorts.isEmpty(); ++attempt)
+            {
+                zorvane::Waits::real().sleep (100);
+                bootPorts = zorvane::DeviceHelpers::getBootloaderPortNames (midi);
+            }
+        }
+        else
+        {
+            // Neither a device nor a bootloader: the upload says it can't open it.
+            return named;
+        }
+    }
+
+    if (bootPorts.size() == 1)
+        return bootPorts[0];
+
+    if (bootPorts.isEmpty())
+        throw Failure { "no device is in its firmware upgrade mode (no \"" + juce::String (zorvane::bootloaderPortName)
+                        + "\" port); name the device's port with --port to put it there" };
+
+    // Which of them holds which device, no name tells.
+    throw Failure { "more than one device is in its firmware upgrade mode (" + bootPorts.joinIntoString (", ")
+                    + "); name the one to write to with --port" };
+}
 } // namespace
 
 namespace Travik
@@ -127,8 +173,8 @@ int runFirmwareUpgrade (const Arguments& args)
     const auto pid = pidArgument (args, "firmware upgrade");
     const auto simulate = args.has ("--simulate");
 
-    if (simulate == args.has ("--port"))
-        throw UsageError { "firmware upgrade needs either --port NAME or --simulate", "firmware upgrade" };
+    if (simulate && args.has ("--port"))
+        throw UsageError { "firmware upgrade takes --port NAME or --simulate, not both", "firmware upgrade" };
 
     const auto latest = args.has ("--latest");
 
@@ -179,6 +225,18 @@ int runFirmwareUpgrade (const Arguments& args)
 
         if (auto out = zorvane::MidiPorts::openOutputNamed (bus, device->getPortName()))
             zorvane::sendUpgradeModeEntry (*out, pid);
+    }
+    else
+    {
+        // TRAVIK_MIDI=simulated: the simulated Dalvi V+ under its normal name.
+        if (simulatedMidiRequested())
+        {
+            bus.setDelivery (simulatedDelivery());
+            device = std::make_unique<SimulatedDalvi> (bus);
+            midi = &bus;
+        }
+
+        bootPort = findBootloaderPort (*midi, bootPort, pid);
     }
 
     // The same upload, with the same pacing, as the wizard's.

@@ -4,7 +4,7 @@
 #include "tools/travik/FirmwareCommands.h"
 #include "tools/travik/TerminalText.h"
 #include "zorvane_core/Product.h"
-#include "zorvane_firmware/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
 
 #include <iostream>
 

@@ -6,8 +6,8 @@
 
 #include "tests/fuzz/midi/FuzzInput.h"
 #include "zorvane_core/VirtualMidiBackend.h"
-#include "zorvane_firmware/FirmwareMessages.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include <vector>
 

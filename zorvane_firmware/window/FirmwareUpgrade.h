@@ -1,7 +1,7 @@
 #pragma once
 
 #include "zorvane_core/Services.h"
-#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/window/FirmwareUpgradeDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

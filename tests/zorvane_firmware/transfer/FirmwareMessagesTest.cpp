@@ -1,7 +1,7 @@
 #include "tests/support/FakeWaits.h"
 #include "sim/SimulatedBootloader.h"
 #include "zorvane_core/VirtualMidiBackend.h"
-#include "zorvane_firmware/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
 
 #include <gtest/gtest.h>
 

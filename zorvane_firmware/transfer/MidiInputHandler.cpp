@@ -1,6 +1,6 @@
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
-#include "zorvane_firmware/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
 
 namespace zorvane
 {
@@ -117,6 +117,7 @@ juce::Result MidiInputHandler::sendProgram()
         owner.setStatusText ("Erasing...");
 
         const auto erase = makeErasePacket (pid);
+        halfWritten = true;
         sendPacket (erase.data(), erase.size(), 0, 1);
         waits.sleep (100);
 
@@ -148,6 +149,7 @@ juce::Result MidiInputHandler::sendProgram()
         if (! waitFor (resetAck))
             return juce::Result::fail ("Could not reset the device");
 
+        halfWritten = false;
         return juce::Result::ok();
     }();
 
@@ -182,6 +184,16 @@ void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::
 
 void MidiInputHandler::handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int, double)
 {
+}
+
+void MidiInputHandler::setPid (int newPid) noexcept
+{
+    pid = newPid;
+}
+
+bool MidiInputHandler::leftDeviceHalfWritten() const noexcept
+{
+    return halfWritten;
 }
 
 bool MidiInputHandler::isAnyTransferRunning() noexcept

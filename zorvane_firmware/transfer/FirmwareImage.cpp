@@ -1,7 +1,7 @@
-#include "zorvane_firmware/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
 
 #include "zorvane_core/OutsideFile.h"
-#include "zorvane_firmware/TextDetector.h"
+#include "zorvane_firmware/transfer/TextDetector.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #include "tests/support/FakeFirmwareUpgradeDialogs.h"
 #include "sim/SimulatedDalvi.h"
 #include "zorvane_core/VirtualMidiBackend.h"
-#include "zorvane_firmware/FirmwareUpgrade.h"
-#include "zorvane_firmware/FirmwareUpgradeComponent.h"
+#include "zorvane_firmware/window/FirmwareUpgrade.h"
+#include "zorvane_firmware/window/FirmwareUpgradeComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -770,14 +770,15 @@ TEST (FirmwareUpgradeWizard, LoadFileChecksTheNameForTheProductOfTheHandler)
     EXPECT_EQ (enabledSteps (*rig.wizard), "Activate|Load File|Upgrade");
     EXPECT_EQ (rig.wizard->getMidiHandler()->getProgramSize(), (juce::uint64) rig.image.getSize());
 
-    // A later Connect to another product leaves the handler with the first one.
+    // A later Connect to another product takes the handler along: the Dalvi V+'s
+    // own file is accepted for it, the OstraPro R's name check no longer applies.
     // (Connect is open again after a cancelled Activate.)
     zorvane::bTest = false;
     rig.dialogs.portChoices = { std::nullopt, dalviPort };
     rig.click (activate);
     rig.click (connect);
     EXPECT_EQ (rig.wizard->getPid(), 170);
-    EXPECT_EQ (rig.wizard->getMidiHandler()->getPid(), 94);
+    EXPECT_EQ (rig.wizard->getMidiHandler()->getPid(), 170);
 
     rig.click (erase);
     rig.dialogs.portChoices = { bootPort };
@@ -785,8 +786,8 @@ TEST (FirmwareUpgradeWizard, LoadFileChecksTheNameForTheProductOfTheHandler)
     ASSERT_EQ (rig.wizard->getCurrentStep(), 2);
     rig.dialogs.files = { write ("dalvi_v_plus_1_4.bin") };
     rig.click (getImage);
-    EXPECT_EQ (rig.dialogs.alerts.size(), 2u);
-    EXPECT_EQ (rig.dialogs.alerts.back().title, "Load File");
+    EXPECT_EQ (rig.dialogs.alerts.size(), 1u);
+    EXPECT_EQ (rig.wizard->getCurrentStep(), 3);
 
     rig.bus.unplug ("Ostra Pro R");
 }
@@ -1077,18 +1078,19 @@ struct TransferFault
     const char* name;
     std::function<void (SimulatedBootloader&)> inject;
     const char* message;
+    bool leftHalfWritten; // the erase went out: the device holds no whole image
 };
 
 const std::vector<TransferFault>& transferFaults()
 {
     static const std::vector<TransferFault> faults {
-        { "silent at connect", [] (auto& b) { b.setSilentAt (Phase::connect); }, "Could not connect to hardware" },
-        { "wrong answer to connect", [] (auto& b) { b.answerWrongAt (Phase::connect, 0x03); }, "Could not connect to hardware" },
-        { "silent at erase", [] (auto& b) { b.setSilentAt (Phase::erase); }, "Could not erase existing firmware" },
-        { "silent at the blocks", [] (auto& b) { b.setSilentAt (Phase::block); }, "Could not write new firmware" },
-        { "stops after block 0", [] (auto& b) { b.stopAnsweringAfterBlock (0); }, "Could not write new firmware" },
-        { "unplugged after block 1", [] (auto& b) { b.unplugAfterBlock (1); }, "Could not write new firmware" },
-        { "silent at reset", [] (auto& b) { b.setSilentAt (Phase::reset); }, "Could not reset the device" },
+        { "silent at connect", [] (auto& b) { b.setSilentAt (Phase::connect); }, "Could not connect to hardware", false },
+        { "wrong answer to connect", [] (auto& b) { b.answerWrongAt (Phase::connect, 0x03); }, "Could not connect to hardware", false },
+        { "silent at erase", [] (auto& b) { b.setSilentAt (Phase::erase); }, "Could not erase existing firmware", true },
+        { "silent at the blocks", [] (auto& b) { b.setSilentAt (Phase::block); }, "Could not write new firmware", true },
+        { "stops after block 0", [] (auto& b) { b.stopAnsweringAfterBlock (0); }, "Could not write new firmware", true },
+        { "unplugged after block 1", [] (auto& b) { b.unplugAfterBlock (1); }, "Could not write new firmware", true },
+        { "silent at reset", [] (auto& b) { b.setSilentAt (Phase::reset); }, "Could not reset the device", true },
     };
 
     return faults;
@@ -1102,7 +1104,17 @@ void expectTransferFailure (const TransferFault& fault, Rig& rig)
     fault.inject (rig.bootloader());
     rig.click (upgrade);
 
-    expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Firmware Upgrade Error", fault.message } });
+    ASSERT_EQ (rig.dialogs.alerts.size(), fault.leftHalfWritten ? 2u : 1u);
+    expectAlerts ({ rig.dialogs.alerts[0] }, { { AlertKind::warning, "Firmware Upgrade Error", fault.message } });
+
+    // After an erase, the user hears that the device waits in its upgrade mode.
+    if (fault.leftHalfWritten)
+    {
+        EXPECT_TRUE (rig.dialogs.alerts[1].kind == AlertKind::info);
+        EXPECT_EQ (rig.dialogs.alerts[1].title, "Firmware Upgrade");
+        EXPECT_TRUE (rig.dialogs.alerts[1].message.contains ("stays in its firmware upgrade mode"));
+    }
+
     EXPECT_EQ (rig.bus.getNumOpenInputs(), 0);
     EXPECT_EQ (rig.bus.getNumOpenOutputs(), 0);
     expectStartState (*rig.wizard, "Firmware Upgrade");
@@ -1142,6 +1154,25 @@ TEST (FirmwareUpgradeWizard, ClosingResetsADeviceLeftInItsUpgradeMode)
     EXPECT_EQ (rig.bus.getNumOpenOutputs(), 0);
 
     rig.bus.unplug ("USB MIDI Interface");
+}
+
+// Closing the wizard after a failed write used to reset the device, which then
+// started half an image. It stays in its bootloader, where it can be finished.
+TEST (FirmwareUpgradeWizard, ClosingAfterAFailedWriteLeavesTheDeviceInItsUpgradeMode)
+{
+    Rig rig;
+    rig.runUpToImage();
+    ASSERT_EQ (rig.wizard->getCurrentStep(), 3);
+    rig.bootloader().stopAnsweringAfterBlock (0);
+    rig.click (upgrade);
+    ASSERT_EQ (rig.dialogs.alerts.size(), 2u);
+    EXPECT_EQ (rig.dialogs.alerts[0].message, "Could not write new firmware");
+
+    rig.wizard.reset();
+
+    EXPECT_EQ (rig.bootloader().getNumResets(), 0);
+    EXPECT_TRUE (rig.device->isInUpgradeMode());
+    EXPECT_EQ (rig.bus.getNumOpenOutputs(), 0);
 }
 
 TEST (FirmwareUpgradeWizard, ClosingWithNoDeviceInUpgradeModeSendsNothing)

@@ -67,6 +67,14 @@ public:
     juce::uint64 getProgramSize() const noexcept { return programSize; }
     int getPid() const noexcept { return pid; }
 
+    /** The product the next transfer writes for (its erase parameter). */
+    void setPid (int newPid) noexcept;
+
+    /** True from the moment an erase or a data block has gone out in a transfer
+        until a transfer ends in success: the device then holds no whole image.
+    */
+    bool leftDeviceHalfWritten() const noexcept;
+
     /** Writes the image to the bootloader. Blocks, keeping the message loop alive
         while it waits for the device. Can be run again after a failure.
     */
@@ -100,7 +108,8 @@ private:
     juce::File programFile;
     juce::MemoryBlock programData;
     juce::uint64 programSize = 0;
-    const int pid;
+    int pid;
+    bool halfWritten = false;
 
     std::atomic<bool> connectAck { false }, eraseAck { false }, writeAck { false }, resetAck { false };
 

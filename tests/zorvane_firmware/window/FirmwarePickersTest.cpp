@@ -1,9 +1,9 @@
 #include "tests/support/FakeWaits.h"
 #include "tests/support/OffscreenDialog.h"
 #include "tests/support/VirtualPorts.h"
-#include "zorvane_firmware/DeviceSelectComponent.h"
-#include "zorvane_firmware/FirmwareSelectComponent.h"
-#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/window/DeviceSelectComponent.h"
+#include "zorvane_firmware/window/FirmwareSelectComponent.h"
+#include "zorvane_firmware/window/JuceFirmwareUpgradeDialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "zorvane_firmware/TextDetector.h"
+#include "zorvane_firmware/transfer/TextDetector.h"
 
 #include <gtest/gtest.h>
 

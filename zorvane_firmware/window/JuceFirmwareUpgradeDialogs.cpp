@@ -1,9 +1,9 @@
-#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/window/JuceFirmwareUpgradeDialogs.h"
 
-#include "zorvane_firmware/DeviceSelectComponent.h"
-#include "zorvane_firmware/FirmwareSelectComponent.h"
-#include "zorvane_firmware/FirmwareUpgrade.h"
-#include "zorvane_firmware/FirmwareUpgradeComponent.h"
+#include "zorvane_firmware/window/DeviceSelectComponent.h"
+#include "zorvane_firmware/window/FirmwareSelectComponent.h"
+#include "zorvane_firmware/window/FirmwareUpgrade.h"
+#include "zorvane_firmware/window/FirmwareUpgradeComponent.h"
 
 #include <cstdlib>
 
@@ -15,12 +15,12 @@ namespace
     constexpr int confirmed = 1;
 
     /** Runs a picker modally; the picker stays with the caller, who reads the choice afterwards. */
-    bool runPicker (juce::Component& content, const juce::String& title, juce::Component& centreAround)
+    bool runPicker (juce::Component& content, const juce::String& title, juce::Component* centreAround)
     {
         juce::DialogWindow::LaunchOptions options;
         options.content.setNonOwned (&content);
         options.dialogTitle = title;
-        options.componentToCentreAround = &centreAround;
+        options.componentToCentreAround = centreAround;
         JuceFirmwareUpgradeDialogs::applyCommonSettings (options);
 
         // As options.runModal(), but the window never outlives the run: see runWizardDialog().
@@ -47,7 +47,7 @@ void JuceFirmwareUpgradeDialogs::applyCommonSettings (juce::DialogWindow::Launch
 }
 
 //==============================================================================
-std::optional<juce::String> JuceFirmwareUpgradeDialogs::choosePort (juce::Component& centreAround,
+std::optional<juce::String> JuceFirmwareUpgradeDialogs::choosePort (juce::Component* centreAround,
                                                                     MidiBackend& midi, Waits& waits)
 {
     DeviceSelectComponent picker (midi, waits);
@@ -60,7 +60,7 @@ std::optional<juce::String> JuceFirmwareUpgradeDialogs::choosePort (juce::Compon
 
 std::optional<juce::URL> JuceFirmwareUpgradeDialogs::chooseFirmwareVersion (const juce::ValueTree& firmwares,
                                                                             const juce::String& serverBase,
-                                                                            juce::Component& centreAround)
+                                                                            juce::Component* centreAround)
 {
     FirmwareSelectComponent picker (firmwares, serverBase);
 
@@ -85,6 +85,14 @@ void JuceFirmwareUpgradeDialogs::showAlert (AlertKind kind, const juce::String& 
     juce::AlertWindow::showMessageBox (kind == AlertKind::info ? juce::MessageBoxIconType::InfoIcon
                                                                : juce::MessageBoxIconType::WarningIcon,
                                        title, message);
+}
+
+bool JuceFirmwareUpgradeDialogs::askAlert (AlertKind kind, const juce::String& title, const juce::String& message,
+                                           const juce::String& confirmText, const juce::String& dismissText)
+{
+    return juce::AlertWindow::showOkCancelBox (kind == AlertKind::info ? juce::MessageBoxIconType::InfoIcon
+                                                                       : juce::MessageBoxIconType::WarningIcon,
+                                               title, message, confirmText, dismissText, nullptr, nullptr);
 }
 
 void JuceFirmwareUpgradeDialogs::showAbout (const juce::String& title, const juce::String& message)

@@ -1,7 +1,8 @@
-#include "zorvane_firmware/FirmwareUpgrade.h"
+#include "zorvane_firmware/window/FirmwareUpgrade.h"
 
-#include "zorvane_firmware/FirmwareUpgradeComponent.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/window/FirmwareUpgradeComponent.h"
+#include "zorvane_firmware/window/JuceFirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 namespace zorvane
 {

@@ -1,6 +1,6 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/WatchedFifo.h"
-#include "zorvane_firmware/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "zorvane_firmware/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
 
 #include "zorvane_core/Product.h"
 

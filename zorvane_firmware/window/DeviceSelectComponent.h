@@ -1,6 +1,7 @@
 #pragma once
 
-#include "zorvane_core/Services.h"
+#include "zorvane_core/MidiPorts.h"
+#include "zorvane_core/Waits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,8 +20,8 @@ class DeviceSelectComponent final : public juce::Component,
                                     public juce::ComboBox::Listener
 {
 public:
-    explicit DeviceSelectComponent (MidiBackend& midi = Services::ofApplication().midi,
-                                    Waits& waits = Services::ofApplication().waits);
+    /** Lists the inputs of `midi`; "Cancel" pauses through `waits`. */
+    DeviceSelectComponent (MidiBackend& midi, Waits& waits);
     ~DeviceSelectComponent() override;
 
     //==============================================================================

@@ -1,6 +1,6 @@
-#include "zorvane_firmware/DeviceSelectComponent.h"
+#include "zorvane_firmware/window/DeviceSelectComponent.h"
 
-#include "zorvane_firmware/DeviceHelpers.h"
+#include "zorvane_firmware/transfer/DeviceHelpers.h"
 
 namespace zorvane
 {

@@ -2,7 +2,7 @@
 
 #include "zorvane_core/MidiPorts.h"
 #include "zorvane_core/Waits.h"
-#include "zorvane_firmware/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
 
 #include <array>
 

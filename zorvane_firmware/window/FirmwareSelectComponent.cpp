@@ -1,7 +1,7 @@
-#include "zorvane_firmware/FirmwareSelectComponent.h"
+#include "zorvane_firmware/window/FirmwareSelectComponent.h"
 
-#include "zorvane_firmware/DeviceSelectComponent.h"
-#include "zorvane_firmware/FirmwareImage.h"
+#include "zorvane_firmware/window/DeviceSelectComponent.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
 
 namespace zorvane
 {

@@ -1,38 +1,16 @@
-#include "zorvane_firmware/FirmwareUpgradeComponent.h"
+#include "zorvane_firmware/window/FirmwareUpgradeComponent.h"
 
 #include "zorvane_core/Maker.h"
-
-#include "zorvane_core/Product.h"
-#include "zorvane_firmware/DeviceHelpers.h"
-#include "zorvane_firmware/FirmwareImage.h"
-#include "zorvane_firmware/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
 
 namespace zorvane
 {
 
-bool bTest = false;
-
 namespace
 {
-    constexpr auto wizardTitle = "Firmware Upgrade";
-
-    constexpr int maxInputAttempts = 5;
-
-    using AlertKind = FirmwareUpgradeDialogs::AlertKind;
-
     juce::String quoted (const juce::String& text)
     {
         return "\"" + text + "\"";
-    }
-
-    juce::String productName (int productId)
-    {
-        return Product::getName (static_cast<Product::PID> (productId));
-    }
-
-    bool namesBootloader (const juce::String& portName)
-    {
-        return portName.containsWholeWordIgnoreCase (bootloaderPortName);
     }
 
     // Some systems report a letter key as its capital, X11 as the character typed.
@@ -53,12 +31,6 @@ namespace
 } // namespace
 
 //==============================================================================
-FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMode)
-    : FirmwareUpgradeComponent (productId, serverMode, JuceFirmwareUpgradeDialogs::getInstance(),
-                                Services::ofApplication())
-{
-}
-
 FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMode, FirmwareUpgradeDialogs& d,
                                                     Services& services)
     : FirmwareUpgradeComponent (productId, serverMode, d, services.midi, services.waits, services.network)
@@ -68,22 +40,12 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMo
 FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMode, FirmwareUpgradeDialogs& d,
                                                     MidiBackend& m, Waits& w, Network::Settings n)
     : dialogs (d),
-      midi (m),
-      waits (w),
-      network (std::move (n)),
-      autoMode (serverMode),
-      initialAutoMode (serverMode),
-      pid (productId),
-      initialPid (productId),
-      currentPid (productId),
-      windowTitle (wizardTitle)
+      steps (productId, serverMode, d, m, w, std::move (n), this)
 {
-    // The download keeps the message loop going through the same waits as the rest.
-    if (network.waits == nullptr)
-        network.waits = &waits;
+    const auto initialAutoMode = steps.startedInServerMode();
 
     const juce::String buttonTexts[numSteps] { "Connect", "Erase", "Activate",
-                                               initialAutoMode ? "Select Version" : "Load File",
+                                               steps.getImageStepName(),
                                                "Upgrade" };
 
     const juce::String descriptions[numSteps] {
@@ -127,7 +89,7 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMo
     for (auto* label : { &noteCaption, &noteText })
         label->setJustificationType (juce::Justification::topLeft);
 
-    statusLabel.setText ("Upgrade Progress", juce::dontSendNotification);
+    statusLabel.setText (steps.getStatusText(), juce::dontSendNotification);
     statusLabel.setJustificationType (juce::Justification::centred);
 
     progressBar.setPercentageDisplay (true);
@@ -143,22 +105,19 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMo
         if (auto* label = dynamic_cast<juce::Label*> (child))
             label->setColour (juce::Label::textColourId, juce::Colours::black);
 
-    if (autoMode)
-        firmwares = juce::ValueTree ("firmwares");
-
     // The window passes its keyboard focus on to the wizard, for M, T and F1.
     setWantsKeyboardFocus (true);
 
-    updateButtonEnablement();
+    windowTitle = steps.getTitle();
+    steps.setObserver (this);
+    stepsEnabledChanged();
     setSize (514, 491);
 }
 
 FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
 {
-    // A device left in its bootloader would sit there until it is switched off
-    // and on again; the reset packet sends it back to its normal firmware.
-    resetDevicesInUpgradeMode (midi, waits);
-    midiHandler.reset();
+    // The steps go after this body, resetting the devices on their way out.
+    steps.setObserver (nullptr);
 
     for (auto& button : stepButtons)
         button.removeListener (this);
@@ -214,13 +173,11 @@ bool FirmwareUpgradeComponent::keyPressed (const juce::KeyPress& key)
 {
     if (isLetterKey (key, 'M'))
     {
-        autoMode = ! autoMode;
-        setWindowTitle (juce::String (wizardTitle) + (bTest ? "." : "") + (autoMode ? "" : " [M]"));
+        steps.switchServerMode();
     }
     else if (isLetterKey (key, 'T'))
     {
-        bTest = ! bTest;
-        setWindowTitle (juce::String (wizardTitle) + (bTest ? "." : ""));
+        steps.switchTestMode();
     }
     else if (key.isKeyCode (juce::KeyPress::F1Key) && ! isBusy())
     {
@@ -267,59 +224,43 @@ void FirmwareUpgradeComponent::buttonClicked (juce::Button* button)
 //==============================================================================
 void FirmwareUpgradeComponent::updateButtonEnablement()
 {
-    const auto numEnabled = currentStep < 0          ? 1
-                            : currentStep < numSteps ? currentStep + 2
-                                                     : 0;
-
-    for (size_t i = 0; i < (size_t) numSteps; ++i)
-        stepButtons[i].setEnabled ((int) i < numEnabled);
+    steps.updateButtonEnablement();
 }
 
 void FirmwareUpgradeComponent::updateProgress (int step)
 {
-    const juce::ScopedLock sl (progressLock);
-
-    if (step < 0)
-    {
-        currentStep = -1;
-        progress = 0.0;
-    }
-    else
-    {
-        currentStep = step;
-        progress = (step + 1) / (double) numSteps;
-    }
-
-    updateButtonEnablement();
+    steps.updateProgress (step);
 }
 
 void FirmwareUpgradeComponent::protectUI (bool shouldProtect)
 {
-    for (auto& button : stepButtons)
-        button.setEnabled (! shouldProtect);
+    steps.protectUI (shouldProtect);
 }
 
 void FirmwareUpgradeComponent::SetTitle (const juce::String& text)
 {
-    setWindowTitle (text.isEmpty() ? juce::String (wizardTitle) : juce::String (wizardTitle) + ": " + text);
+    steps.SetTitle (text);
 }
 
-double FirmwareUpgradeComponent::getProgress() const
+void FirmwareUpgradeComponent::stepsEnabledChanged()
 {
-    const juce::ScopedLock sl (progressLock);
-    return progress;
+    for (int i = 0; i < numSteps; ++i)
+        stepButtons[(size_t) i].setEnabled (steps.isStepEnabled (i));
 }
 
-void FirmwareUpgradeComponent::setProgress (double newProgress)
+void FirmwareUpgradeComponent::progressChanged()
 {
-    // The bar ends at 1.0, whatever the transfer counts.
-    const juce::ScopedLock sl (progressLock);
-    progress = juce::jlimit (0.0, 1.0, newProgress);
+    progress = steps.getProgress();
 }
 
-void FirmwareUpgradeComponent::setStatusText (const juce::String& newText)
+void FirmwareUpgradeComponent::statusTextChanged()
 {
-    statusLabel.setText (newText, juce::dontSendNotification);
+    statusLabel.setText (steps.getStatusText(), juce::dontSendNotification);
+}
+
+void FirmwareUpgradeComponent::titleChanged()
+{
+    setWindowTitle (steps.getTitle());
 }
 
 //==============================================================================
@@ -370,248 +311,30 @@ void FirmwareUpgradeComponent::showDeviceNameHelp()
 //==============================================================================
 void FirmwareUpgradeComponent::doStep1()
 {
-    autoMode = initialAutoMode;
-    selectedDeviceName.clear();
-    updateProgress (-1);
-
-    // A device that has just been plugged in may take a moment to show up.
-    for (int attempt = 1; attempt <= maxInputAttempts; ++attempt)
-    {
-        if (! DeviceHelpers::getDeviceNames (false, midi).isEmpty())
-            break;
-
-        waits.sleep (1000);
-        SetTitle ("(" + juce::String (attempt) + ")");
-    }
-
-    const auto choice = dialogs.choosePort (*this, midi, waits);
-
-    if (! choice.has_value())
-    {
-        SetTitle ({});
-        return;
-    }
-
-    selectedDeviceName = *choice;
-    const auto recognised = Product::fromDeviceName (selectedDeviceName).getPID();
-    pid = currentPid = recognised;
-
-    if (recognised != Product::unknown)
-    {
-        SetTitle (productName (recognised));
-        updateProgress (0);
-    }
-    else if (bTest)
-    {
-        pid = currentPid = initialPid;
-        SetTitle (Product::validPID (initialPid) ? productName (initialPid) : juce::String ("Unknown"));
-        updateProgress (0);
-    }
-    else if (namesBootloader (selectedDeviceName))
-    {
-        dialogs.showAlert (AlertKind::info, wizardTitle,
-                           "It looks like your device is already in firmware upgrade mode. \n"
-                           "Please turn off and turn on the device and try again.");
-    }
-    else
-    {
-        dialogs.showAlert (AlertKind::info, wizardTitle, "This device is not able to be upgraded by this software.");
-    }
+    steps.doStep1();
 }
 
 void FirmwareUpgradeComponent::doStep2()
 {
-    updateProgress (0);
-
-    auto output = MidiPorts::openOutputNamed (midi, selectedDeviceName);
-
-    if (output == nullptr)
-        return;
-
-    sendUpgradeModeEntry (*output, pid);
-    updateProgress (1);
-
-    // The device restarts into its bootloader and shows up under its new name.
-    waits.sleep (1300);
-    output.reset();
+    steps.doStep2();
 }
 
 void FirmwareUpgradeComponent::doStep3()
 {
-    updateProgress (1);
-    waits.sleep (500);
-
-    auto& handler = getOrCreateMidiHandler();
-    setConnectAndEraseEnabled (false);
-
-    const auto choice = dialogs.choosePort (*this, midi, waits);
-
-    if (choice.has_value())
-    {
-        bootDeviceName = *choice;
-
-        if (bTest || namesBootloader (bootDeviceName))
-        {
-            handler.start (bootDeviceName);
-
-            if (handler.hasInput() && handler.hasOutput())
-            {
-                updateProgress (2);
-                stepButtons[0].setEnabled (false);
-                return;
-            }
-
-            dialogs.showAlert (AlertKind::info, "Midi Device",
-                               "Could not open the selected MIDI input device: " + bootDeviceName);
-        }
-        else
-        {
-            dialogs.showAlert (AlertKind::warning, "Step 3", "Please select the unit \"Zorvane firmware upgrade\"");
-        }
-    }
-
-    updateProgress (1);
-    stepButtons[0].setEnabled (true);
+    steps.doStep3();
 }
 
 void FirmwareUpgradeComponent::doStep4()
 {
-    if (recursionCheck)
-        return;
-
-    const juce::ScopedValueSetter<bool> guard (recursionCheck, true);
-
-    updateProgress (2);
-    setConnectAndEraseEnabled (false);
-    getOrCreateMidiHandler();
-
-    if (autoMode)
-    {
-        firmwares = juce::ValueTree ("firmwares");
-
-        // Whatever went wrong, an empty list means the user picks a file instead.
-        Product::fetchAvailableFirmwares (currentPid, firmwares, network);
-
-        if (firmwares.getNumChildren() > 0)
-        {
-            loadFromServer();
-            return;
-        }
-    }
-
-    loadFromFile();
-}
-
-void FirmwareUpgradeComponent::loadFromServer()
-{
-    const auto url = dialogs.chooseFirmwareVersion (firmwares, network.serverBase, *this);
-
-    if (! url.has_value())
-        return;
-
-    // The image only passes through this file on its way into memory.
-    const juce::TemporaryFile download;
-    firmwareFile = download.getFile();
-
-    // An error page or a cut-off image must never reach the bootloader: only an
-    // image that arrived whole and has a size the bootloader takes is loaded. An
-    // entry that names no file has an empty address and downloads nothing.
-    const auto downloaded = ! url->isEmpty()
-                            && FirmwareImage::download (*url, firmwareFile, network).wasOk();
-
-    if (downloaded)
-    {
-        midiHandler->openProgram (firmwareFile);
-
-        if (FirmwareImage::hasPossibleSize ((juce::int64) midiHandler->getProgramSize()))
-        {
-            imageLoaded();
-            return;
-        }
-    }
-
-    dialogs.showAlert (AlertKind::warning, "Firmware Donwload", "Could not download firmware file");
-}
-
-void FirmwareUpgradeComponent::loadFromFile()
-{
-    const auto chosen = dialogs.chooseFirmwareFile (firmwareFile);
-
-    if (! chosen.has_value())
-        return;
-
-    firmwareFile = *chosen;
-
-    // The same decision as the command line's: a file named for another product,
-    // or one the bootloader can't take (a FIFO, a folder, the wrong size), is
-    // refused here rather than at the upgrade.
-    const auto verdict = FirmwareImage::checkFileFor (firmwareFile, midiHandler->getPid());
-
-    if (verdict.failed())
-    {
-        dialogs.showAlert (AlertKind::warning, "Load File", verdict.getErrorMessage());
-        return;
-    }
-
-    midiHandler->openProgram (firmwareFile);
-    imageLoaded();
-}
-
-void FirmwareUpgradeComponent::imageLoaded()
-{
-    updateProgress (3);
-    setConnectAndEraseEnabled (false);
+    steps.doStep4();
 }
 
 void FirmwareUpgradeComponent::doStep5()
 {
-    updateProgress (3);
-    setConnectAndEraseEnabled (false);
-    auto& handler = getOrCreateMidiHandler();
-
-    protectUI (true);
-
-    const auto result = handler.sendProgram();
-    handler.stop();
-    waits.sleep (800);
-    statusLabel.setText (wizardTitle, juce::dontSendNotification);
-
-    if (result.wasOk())
-    {
-        dialogs.showAlert (AlertKind::info, "Firmware Upgrade Success", "Your firmware has been upgraded!");
-        waits.sleep (600);
-        updateProgress (4);
-    }
-    else
-    {
-        dialogs.showAlert (AlertKind::warning, "Firmware Upgrade Error", result.getErrorMessage());
-    }
-
-    waits.sleep (300);
-    protectUI (false);
-    updateProgress (-1);
-    waits.sleep (600);
-
-    selectedDeviceName.clear();
-    bootDeviceName.clear();
-    statusLabel.setText (wizardTitle, juce::dontSendNotification);
+    steps.doStep5();
 }
 
 //==============================================================================
-void FirmwareUpgradeComponent::setConnectAndEraseEnabled (bool shouldBeEnabled)
-{
-    stepButtons[0].setEnabled (shouldBeEnabled);
-    stepButtons[1].setEnabled (shouldBeEnabled);
-}
-
-FirmwareUpgradeComponent::MidiInputHandler& FirmwareUpgradeComponent::getOrCreateMidiHandler()
-{
-    if (midiHandler == nullptr)
-        midiHandler = std::make_unique<MidiInputHandler> (*this, pid, midi, waits);
-
-    return *midiHandler;
-}
-
 void FirmwareUpgradeComponent::setWindowTitle (const juce::String& title)
 {
     windowTitle = title;

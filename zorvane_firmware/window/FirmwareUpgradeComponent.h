@@ -1,8 +1,9 @@
 #pragma once
 
 #include "zorvane_core/Services.h"
-#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/window/FirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
+#include "zorvane_firmware/steps/UpgradeSteps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,12 +13,6 @@
 namespace zorvane
 {
 
-/** Test mode: the wizard takes a port it doesn't recognise for the product it was
-    opened for, and opens any port as the bootloader. Switched with the T key,
-    cleared whenever the wizard opens.
-*/
-extern bool bTest;
-
 //==============================================================================
 /** The firmware upgrade wizard, the content of the "Firmware Upgrade" dialog.
 
@@ -26,23 +21,18 @@ extern bool bTest;
     port), Select Version or Load File (get the image) and Upgrade (write it). The
     progress bar, the status line and the window title say where the user stands.
 
-    Everything modal is asked of a FirmwareUpgradeDialogs; the MIDI ports, the
-    pauses and the firmware server are handed in as well, so the whole wizard runs
-    without a window in the tests.
+    What the steps do lives in UpgradeSteps, which this draws and whose steps its
+    buttons start. Everything modal is asked of a FirmwareUpgradeDialogs; the MIDI
+    ports, the pauses and the firmware server are handed in as well.
 */
 class FirmwareUpgradeComponent final : public juce::Component,
                                        public juce::Button::Listener,
-                                       public TransferObserver
+                                       private UpgradeSteps::Observer
 {
 public:
     using MidiInputHandler = zorvane::MidiInputHandler;
 
-    static constexpr int numSteps = 5;
-
-    /** The wizard as the program runs it: JUCE's dialogs and the application's
-        services (Services::ofApplication).
-    */
-    FirmwareUpgradeComponent (int productId, bool serverMode);
+    static constexpr int numSteps = UpgradeSteps::numSteps;
 
     /** The wizard on these dialogs and services, which the caller keeps alive for
         as long as the wizard lives.
@@ -55,7 +45,9 @@ public:
     FirmwareUpgradeComponent (int productId, bool serverMode, FirmwareUpgradeDialogs& dialogs,
                               MidiBackend& midi, Waits& waits, Network::Settings network);
 
-    /** Resets any device still waiting in its upgrade mode, then closes the ports. */
+    /** Resets any device still waiting in its upgrade mode (but none that a failed
+        transfer left half-written), then closes the ports.
+    */
     ~FirmwareUpgradeComponent() override;
 
     //==============================================================================
@@ -95,21 +87,23 @@ public:
     static juce::String getDeviceNameHelpText();
 
     //==============================================================================
-    int getCurrentStep() const noexcept { return currentStep; }
-    double getProgress() const;
+    int getCurrentStep() const noexcept { return steps.getCurrentStep(); }
+    double getProgress() const { return steps.getProgress(); }
     juce::String getStatusText() const { return statusLabel.getText(); }
-    int getPid() const noexcept { return pid; }
-    int getCurrentPid() const noexcept { return currentPid; }
-    bool isServerMode() const noexcept { return autoMode; }
-    const juce::String& getSelectedDeviceName() const noexcept { return selectedDeviceName; }
-    const juce::String& getBootDeviceName() const noexcept { return bootDeviceName; }
-    const juce::File& getFirmwareFile() const noexcept { return firmwareFile; }
+    int getPid() const noexcept { return steps.getPid(); }
+    int getCurrentPid() const noexcept { return steps.getCurrentPid(); }
+    bool isServerMode() const noexcept { return steps.isServerMode(); }
+    const juce::String& getSelectedDeviceName() const noexcept { return steps.getSelectedDeviceName(); }
+    const juce::String& getBootDeviceName() const noexcept { return steps.getBootDeviceName(); }
+    const juce::File& getFirmwareFile() const noexcept { return steps.getFirmwareFile(); }
 
     /** The title the wizard last gave its window (it keeps it when it has none). */
     const juce::String& getWindowTitle() const noexcept { return windowTitle; }
 
     /** Null until a step first needs it. */
-    const MidiInputHandler* getMidiHandler() const noexcept { return midiHandler.get(); }
+    const MidiInputHandler* getMidiHandler() const noexcept { return steps.getMidiHandler(); }
+
+    UpgradeSteps& getSteps() noexcept { return steps; }
 
     juce::TextButton& getStepButton (int index) { return stepButtons[(size_t) index]; }
     juce::TextButton& getUpdateNameButton() noexcept { return updateNameButton; }
@@ -120,8 +114,8 @@ public:
     bool isBusy() const noexcept { return numRunning > 0; }
 
     //==============================================================================
-    void setProgress (double newProgress) override;
-    void setStatusText (const juce::String& newText) override;
+    void setProgress (double newProgress) { steps.setProgress (newProgress); }
+    void setStatusText (const juce::String& newText) { steps.setStatusText (newText); }
 
 private:
     //==============================================================================
@@ -131,24 +125,18 @@ private:
     void doStep4();
     void doStep5();
 
-    void loadFromServer();
-    void loadFromFile();
-    void imageLoaded();
-    void setConnectAndEraseEnabled (bool shouldBeEnabled);
-    MidiInputHandler& getOrCreateMidiHandler();
+    void stepsEnabledChanged() override;
+    void progressChanged() override;
+    void statusTextChanged() override;
+    void titleChanged() override;
+
     void setWindowTitle (const juce::String& title);
     void showDeviceNameHelp();
 
     //==============================================================================
     FirmwareUpgradeDialogs& dialogs;
-    MidiBackend& midi;
-    Waits& waits;
-    Network::Settings network;
 
-    bool autoMode;
-    const bool initialAutoMode;
     juce::TooltipWindow tooltipWindow { nullptr, 0 };
-    int pid;
 
     std::array<juce::Label, numSteps> stepCaptions, stepLabels, stepDescriptions;
     std::array<juce::TextButton, numSteps> stepButtons;
@@ -156,24 +144,16 @@ private:
     juce::Label noteCaption, noteText;
     juce::Label statusLabel;
 
-    juce::CriticalSection progressLock;
-    int currentStep = -1;
+    // What the bar shows: the steps' progress, copied whenever it changes.
     double progress = 0.0;
     juce::ProgressBar progressBar { progress };
-
-    juce::String selectedDeviceName, bootDeviceName;
-    juce::File firmwareFile;
-    const int initialPid;
-    juce::ValueTree firmwares;
-    std::unique_ptr<MidiInputHandler> midiHandler;
-    int currentPid;
 
     juce::String windowTitle;
     int numRunning = 0;
 
-    // Step 4 runs the message loop while it downloads, so its own button could
-    // start it again from inside.
-    bool recursionCheck = false;
+    // Last, so it goes first: its destructor resets the devices with the
+    // component still whole.
+    UpgradeSteps steps;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgradeComponent)
 };
