@@ -4,18 +4,23 @@
 #include "app/model/Arrays.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/FirstPaintProbe.h"
+#include "app/shell/LostDisplay.h"
 #include "app/shell/QuitRequests.h"
 #include "app/shell/RunOptions.h"
 #include "app/ui/ContentComponent.h"
 #include "app/ui/EmbeddedImages.h"
 #include "app/ui/TravikLookAndFeel.h"
 #include "zorvane_core/MidiPorts.h"
+#include "zorvane_core/SignalWatcher.h"
+#include "zorvane_core/UncutWork.h"
 #include "zorvane_firmware/MidiInputHandler.h"
 
 #include "BinaryData.h"
 #include "TravikVersion.h"
 
+#include <csignal>
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -30,7 +35,8 @@ MainApp::MainApp() = default;
 
 MainApp::~MainApp()
 {
-    keyboardBreak = nullptr;
+    lostDisplay = nullptr;
+    quitSignals = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
     mainWindow = nullptr;
@@ -51,11 +57,9 @@ void MainApp::initialise (const juce::String&)
         return;
     }
 
-    // 2. Quit requests, Ctrl+C among them, wait for a firmware transfer to end:
-    //    a device cut off half-way holds half an image.
-    quitRequests = std::make_unique<QuitRequests> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
-                                                   [] { quit(); });
-    keyboardBreak = std::make_unique<KeyboardBreak> ([this] { systemRequestedQuit(); });
+    // 2. Quit requests, Ctrl+C and the other signals among them, wait for a
+    //    firmware transfer to end: a device cut off half-way holds half an image.
+    watchQuitSignals();
 
     // 3. The pitch-bend names the value lists show.
     Defa::fillPitchNames();
@@ -85,6 +89,8 @@ void MainApp::initialise (const juce::String&)
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(),
                                                services->getEditorDialogs(), midi);
 
+    watchDisplay();
+
     if (FirstPaintProbe::isRequested())
         firstPaintProbe = std::make_unique<FirstPaintProbe> (*mainWindow);
 
@@ -98,7 +104,9 @@ void MainApp::initialise (const juce::String&)
 
 void MainApp::shutdown()
 {
-    keyboardBreak = nullptr;
+    // The signals stay caught until the very end: one that came now would
+    // otherwise end the program half-way through writing the settings.
+    lostDisplay = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
 
@@ -136,6 +144,80 @@ void MainApp::systemRequestedQuit()
         quitRequests->request();
     else
         quit();
+}
+
+void MainApp::quitBySignal()
+{
+    systemRequestedQuit();
+}
+
+//==============================================================================
+void MainApp::watchQuitSignals()
+{
+    quitRequests = std::make_unique<QuitRequests> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
+                                                   [this] { quitNow(); });
+
+    // Ctrl+C always, as JUCE itself does; SIGTERM and SIGHUP unless the program
+    // was started with them ignored (nohup), which they then stay.
+    std::vector<int> signals { SIGINT };
+
+    for (auto signal : { SIGTERM, SIGHUP })
+        if (! zorvane::SignalWatcher::isIgnored (signal))
+            signals.push_back (signal);
+
+    quitSignals = std::make_unique<QuitSignals> (std::move (signals), [this] (int signal) { quitSignalReceived (signal); });
+}
+
+void MainApp::watchDisplay()
+{
+    // A display that goes away during an upload is a request to quit once it has
+    // ended, as a signal is.
+    lostDisplay = std::make_unique<LostDisplay> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
+                                                 [this] {
+                                                     std::cerr << applicationName << ": the display has gone\n";
+                                                     announceQuitAfterUpload();
+                                                     quitBySignal();
+                                                 });
+}
+
+void MainApp::quitSignalReceived (int signal)
+{
+    if (zorvane::MidiInputHandler::isAnyTransferRunning())
+        announceQuitAfterUpload();
+
+    if (signal == SIGINT)
+        systemRequestedQuit();
+    else
+        quitBySignal();
+}
+
+void MainApp::announceQuitAfterUpload()
+{
+    if (std::exchange (quitAfterUploadAnnounced, true))
+        return;
+
+    const auto seconds = zorvane::UncutWork::estimateSecondsLeft().value_or (1);
+    const auto text = "finishing the firmware upload first, about " + juce::String (seconds)
+                      + " s more; the program ends when it is done";
+
+    std::cerr << applicationName << ": " << text << std::endl;
+
+    // The wizard shows the upload, so its title bar says it as well; no alert,
+    // which would stand in front of the progress.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        if (auto* window = modal->getTopLevelComponent())
+            window->setName (window->getName() + " (" + text + ")");
+}
+
+void MainApp::quitNow()
+{
+    // A quit that waited for an upload ends the program with the upload's own
+    // status, so that a script that asked it to stop learns how the upload went.
+    if (quitRequests != nullptr && quitRequests->hasWaited())
+        if (const auto succeeded = zorvane::UncutWork::lastUploadSucceeded())
+            setApplicationReturnValue (*succeeded ? 0 : 1);
+
+    quit();
 }
 
 //==============================================================================
