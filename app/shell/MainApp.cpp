@@ -19,6 +19,7 @@
 #include "TravikVersion.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
@@ -177,7 +178,30 @@ void MainApp::watchDisplay()
                                                      std::cerr << applicationName << ": the display has gone\n";
                                                      announceQuitAfterUpload();
                                                      quitBySignal();
+                                                     endWhenTheUploadEnds();
                                                  });
+}
+
+void MainApp::endWhenTheUploadEnds()
+{
+    // Without a display nothing of the windows can be shown or taken down any
+    // more (the wizard would show its result next), so the program ends the
+    // moment the upload does, before control goes back to the wizard: the
+    // settings are written, and the status is the upload's.
+    zorvane::UncutWork::setEndListener ([] (zorvane::UncutWork::Kind kind) {
+        if (kind != zorvane::UncutWork::Kind::upload)
+            return;
+
+        const auto succeeded = zorvane::UncutWork::lastUploadSucceeded().value_or (false);
+
+        if (DalviPlus::singletonHolder.instance != nullptr)
+            DalviPlus::singletonHolder.deleteInstance();
+
+        std::cerr << std::flush;
+        std::_Exit (succeeded ? 0 : 1);
+    });
+
+    zorvane::UncutWork::holdSignal (SIGHUP);
 }
 
 void MainApp::quitSignalReceived (int signal)

@@ -109,6 +109,7 @@ private:
 
     void watchQuitSignals();
     void watchDisplay();
+    void endWhenTheUploadEnds();
     void quitSignalReceived (int signal);
     void announceQuitAfterUpload();
     void quitNow();
