@@ -14,6 +14,15 @@ using namespace Arrays;
 namespace
 {
 constexpr int dalviPlusProductId = 170;
+
+// The start message, two for each of the 50 controls, the end message.
+constexpr int messagesPerTransfer = 102;
+
+// How often a transfer looks whether its port is still there, in controls.
+constexpr int controlsBetweenLooks = 5;
+
+constexpr auto ambiguousPortText = "more than one MIDI output port has this name, so it is not clear which "
+                                   "device is meant; nothing was sent (unplug the other device)";
 const juce::Identifier currentProperty ("current");
 
 // The user's settings key of the folder the file choosers open in.
@@ -249,12 +258,43 @@ public:
         if (index < 0)
             return juce::Result::fail (outputDeviceName + ": device does not exist");
 
+        // Two ports of one name (two devices alike, or one listed twice while it
+        // re-enumerates): the name does not say which one the user chose.
+        if (zorvane::MidiPorts::countOutputsNamed (midi, outputDeviceName) > 1)
+            return juce::Result::fail (outputDeviceName + ": " + ambiguousPortText);
+
         auto port = midi.openOutput (index);
 
         if (port == nullptr)
             return juce::Result::fail (outputDeviceName + ": could not open device");
 
+        // Nothing acknowledges a transfer, and the system takes messages for a
+        // port that has gone without complaint; a device that went away shows
+        // only as a port that is no longer present, and one that came straight
+        // back as a port of the same name that is not the one opened. So the
+        // port is looked at before, every few controls and after, and what was
+        // sent up to the last look that still found it is what the user is told.
+        int numSent = 0;
+        int numConfirmed = 0;
+
+        const auto stillPresent = [&] {
+            if (! port->isStillPresent())
+                return false;
+
+            numConfirmed = numSent;
+            return true;
+        };
+
+        const auto lost = [&] {
+            port.reset();
+            return juce::Result::fail (describeLostPort (numConfirmed));
+        };
+
+        if (! stillPresent())
+            return lost();
+
         port->sendMessageNow (Messages::makeStart (dalviPlusProductId, mode));
+        ++numSent;
 
         juce::MidiBuffer buffer;
 
@@ -262,20 +302,36 @@ public:
         {
             Messages::mapButton (buffer, mode, map.getControlById (cids[aid]));
             port->sendBlockOfMessagesNow (buffer);
+            numSent += buffer.getNumEvents();
             buffer.clear();
             waits.sleep (2);
+
+            if ((aid + 1) % controlsBetweenLooks == 0 && ! stillPresent())
+                return lost();
         }
 
         port->sendMessageNow (Messages::makeEnd());
+        ++numSent;
+
+        if (! stillPresent())
+            return lost();
+
         port.reset();
 
-        // Nothing acknowledges a transfer, and the system takes messages for a
-        // port that has gone without complaint: a device that was unplugged on
-        // the way shows only as a port that is no longer listed.
-        if (! midi.getOutputNames().contains (outputDeviceName))
-            return juce::Result::fail (outputDeviceName + ": device disconnected during transfer");
-
         return juce::Result::ok();
+    }
+
+    /** The failure of a transfer whose port went away on the way. */
+    juce::String describeLostPort (int numSent) const
+    {
+        const auto count = juce::String (numSent) + " of " + juce::String (messagesPerTransfer) + " messages sent";
+
+        // Listed again under its name: it came back as a new port, which the one
+        // opened does not reach.
+        if (midi.getOutputNames().contains (outputDeviceName))
+            return outputDeviceName + ": device disconnected and came back during transfer (send again); " + count;
+
+        return outputDeviceName + ": device disconnected during transfer; " + count;
     }
 
     //==============================================================================

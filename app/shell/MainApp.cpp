@@ -7,18 +7,24 @@
 #include "app/shell/FirstPaintProbe.h"
 #include "app/shell/FixedSizeHints.h"
 #include "app/shell/InstanceHandover.h"
+#include "app/shell/LostDisplay.h"
 #include "app/shell/QuitRequests.h"
 #include "app/shell/RunOptions.h"
 #include "app/ui/ContentComponent.h"
 #include "app/ui/EmbeddedImages.h"
 #include "app/ui/TravikLookAndFeel.h"
 #include "zorvane_core/MidiPorts.h"
+#include "zorvane_core/SignalWatcher.h"
+#include "zorvane_core/UncutWork.h"
 #include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include "BinaryData.h"
 #include "TravikVersion.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -34,7 +40,8 @@ MainApp::MainApp() = default;
 MainApp::~MainApp()
 {
     instanceHandover = nullptr;
-    keyboardBreak = nullptr;
+    lostDisplay = nullptr;
+    quitSignals = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
     mainWindow = nullptr;
@@ -55,11 +62,9 @@ void MainApp::initialise (const juce::String&)
         return;
     }
 
-    // 2. Quit requests, Ctrl+C among them, wait for a firmware transfer to end:
-    //    a device cut off half-way holds half an image.
-    quitRequests = std::make_unique<QuitRequests> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
-                                                   [] { quit(); });
-    keyboardBreak = std::make_unique<KeyboardBreak> ([this] { systemRequestedQuit(); });
+    // 2. Quit requests, Ctrl+C and the other signals among them, wait for a
+    //    firmware transfer to end: a device cut off half-way holds half an image.
+    watchQuitSignals();
 
     // 3. The pitch-bend names the value lists show.
     Defa::fillPitchNames();
@@ -88,6 +93,8 @@ void MainApp::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(),
                                                services->getEditorDialogs(), midi);
+
+    watchDisplay();
 
     if (FirstPaintProbe::isRequested())
         firstPaintProbe = std::make_unique<FirstPaintProbe> (*mainWindow);
@@ -133,7 +140,10 @@ void MainApp::offerRecovery()
 void MainApp::shutdown()
 {
     instanceHandover = nullptr;
-    keyboardBreak = nullptr;
+
+    // The signals stay caught until the very end: one that came now would
+    // otherwise end the program half-way through writing the settings.
+    lostDisplay = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
 
@@ -217,7 +227,105 @@ void MainApp::keepUnsavedMapsForRecovery()
 
 void MainApp::quitBySignal()
 {
+    // A signal cannot wait for an answer: the unsaved maps are kept for the next
+    // start instead of asked about, and only an upload is waited for.
     keepUnsavedMapsForRecovery();
+
+    if (quitRequests != nullptr)
+        quitRequests->request();
+    else
+        quit();
+}
+
+//==============================================================================
+void MainApp::watchQuitSignals()
+{
+    quitRequests = std::make_unique<QuitRequests> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
+                                                   [this] { quitNow(); });
+
+    // Ctrl+C always, as JUCE itself does; SIGTERM and SIGHUP unless the program
+    // was started with them ignored (nohup), which they then stay.
+    std::vector<int> signals { SIGINT };
+
+    for (auto signal : { SIGTERM, SIGHUP })
+        if (! zorvane::SignalWatcher::isIgnored (signal))
+            signals.push_back (signal);
+
+    quitSignals = std::make_unique<QuitSignals> (std::move (signals), [this] (int signal) { quitSignalReceived (signal); });
+}
+
+void MainApp::watchDisplay()
+{
+    // A display that goes away during an upload is a request to quit once it has
+    // ended, as a signal is.
+    lostDisplay = std::make_unique<LostDisplay> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
+                                                 [this] {
+                                                     std::cerr << applicationName << ": the display has gone\n";
+                                                     announceQuitAfterUpload();
+                                                     quitBySignal();
+                                                     endWhenTheUploadEnds();
+                                                 });
+}
+
+void MainApp::endWhenTheUploadEnds()
+{
+    // Without a display nothing of the windows can be shown or taken down any
+    // more (the wizard would show its result next), so the program ends the
+    // moment the upload does, before control goes back to the wizard: the
+    // settings are written, and the status is the upload's.
+    zorvane::UncutWork::setEndListener ([] (zorvane::UncutWork::Kind kind) {
+        if (kind != zorvane::UncutWork::Kind::upload)
+            return;
+
+        const auto succeeded = zorvane::UncutWork::lastUploadSucceeded().value_or (false);
+
+        if (DalviPlus::singletonHolder.instance != nullptr)
+            DalviPlus::singletonHolder.deleteInstance();
+
+        std::cerr << std::flush;
+        std::_Exit (succeeded ? 0 : 1);
+    });
+
+    zorvane::UncutWork::holdSignal (SIGHUP);
+}
+
+void MainApp::quitSignalReceived (int signal)
+{
+    if (zorvane::MidiInputHandler::isAnyTransferRunning())
+        announceQuitAfterUpload();
+
+    if (signal == SIGINT)
+        systemRequestedQuit();
+    else
+        quitBySignal();
+}
+
+void MainApp::announceQuitAfterUpload()
+{
+    if (std::exchange (quitAfterUploadAnnounced, true))
+        return;
+
+    const auto seconds = zorvane::UncutWork::estimateSecondsLeft().value_or (1);
+    const auto text = "finishing the firmware upload first, about " + juce::String (seconds)
+                      + " s more; the program ends when it is done";
+
+    std::cerr << applicationName << ": " << text << std::endl;
+
+    // The wizard shows the upload, so its title bar says it as well; no alert,
+    // which would stand in front of the progress.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        if (auto* window = modal->getTopLevelComponent())
+            window->setName (window->getName() + " (" + text + ")");
+}
+
+void MainApp::quitNow()
+{
+    // A quit that waited for an upload ends the program with the upload's own
+    // status, so that a script that asked it to stop learns how the upload went.
+    if (quitRequests != nullptr && quitRequests->hasWaited())
+        if (const auto succeeded = zorvane::UncutWork::lastUploadSucceeded())
+            setApplicationReturnValue (*succeeded ? 0 : 1);
+
     quit();
 }
 

@@ -10,8 +10,9 @@ class AppServices;
 class EditorDialogs;
 class FirstPaintProbe;
 class InstanceHandover;
-class KeyboardBreak;
+class LostDisplay;
 class QuitRequests;
+class QuitSignals;
 class TravikLookAndFeel;
 
 //==============================================================================
@@ -35,6 +36,12 @@ public:
     void shutdown() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
+
+    /** Quits because the system asked the process to end (SIGTERM, SIGHUP): the
+        one place that then has to look after what the user has not saved. Quits
+        as a quit request does, so an upload still running goes on to its end.
+    */
+    void quitBySignal();
 
     /** The services of this run, once initialise() has built them. */
     zorvane::Services* getServices() override;
@@ -134,9 +141,18 @@ private:
     std::unique_ptr<FirstPaintProbe> firstPaintProbe;
 
     // A quit that comes while a firmware transfer writes to the device waits for
-    // its end; Ctrl+C comes the same way.
+    // its end; Ctrl+C, SIGTERM and SIGHUP come the same way.
     std::unique_ptr<QuitRequests> quitRequests;
-    std::unique_ptr<KeyboardBreak> keyboardBreak;
+    std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<LostDisplay> lostDisplay;
+    bool quitAfterUploadAnnounced = false;
+
+    void watchQuitSignals();
+    void watchDisplay();
+    void endWhenTheUploadEnds();
+    void quitSignalReceived (int signal);
+    void announceQuitAfterUpload();
+    void quitNow();
 
     // Takes the files of a second start (InstanceHandover).
     std::unique_ptr<InstanceHandover> instanceHandover;

@@ -319,47 +319,92 @@ wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
 settle "$main"
 
 # ------------------------------------------------------------------------------
-# Ctrl+C while an upload runs: the upload goes on to its end with the window
-# showing its progress, and only then does the editor quit.
-step "a second upgrade, up to Upgrade"
-open_wizard
-run_steps_up_to_upgrade 2
+# A request to end the editor while an upload runs (Ctrl+C, SIGTERM, SIGHUP, the
+# X server going away): the upload goes on to its end, with the window showing
+# its progress while there is one, the editor says once on its terminal that it
+# finishes the upload first, and then ends with the upload's status, 0.
 
-step "Ctrl+C during the upload: the window paints on, the upload ends, the editor quits"
-progress_bar_shot "$work/bar-before.png"
-click_step 4
-deadline=$((SECONDS + $(scaled 10)))
-until progress_bar_shot "$work/bar-0.png" && different_images "$work/bar-before.png" "$work/bar-0.png"; do
-    [ $SECONDS -lt $deadline ] || fail "the upload did not start"
-    sleep 0.05
-done
-kill -INT $editor_pid
-# The bar has to move on twice: a frame already on its way when the signal came
-# could show once even from a window that no longer paints.
-changes=0
-deadline=$((SECONDS + $(scaled 20)))
-while [ $changes -lt 2 ] && [ $SECONDS -lt $deadline ] && kill -0 $editor_pid 2>/dev/null; do
-    sleep 0.1
-    progress_bar_shot "$work/bar-$((changes + 1)).png" 2>/dev/null || break
-    if different_images "$work/bar-$changes.png" "$work/bar-$((changes + 1)).png"; then
-        changes=$((changes + 1))
+# Starts the editor anew (the one before has ended).
+start_editor()
+{
+    wait_for_single_instance_lock
+    "$editor" >"$work/editor.log" 2>&1 &
+    editor_pid=$!
+    main=$(first_window "$main_pattern" 20)
+    [ -n "$main" ] || fail "no main window"
+}
+
+# $1: what ends it (INT, TERM, HUP: a signal; display: the X server is killed);
+# $2: how many images the server has sent so far.
+end_during_upload()
+{
+    local what=$1 uploads
+    uploads=$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")
+
+    step "another upgrade, up to Upgrade"
+    open_wizard
+    run_steps_up_to_upgrade "$2"
+
+    step "$what during the upload: the upload ends, then the editor, with status 0"
+    progress_bar_shot "$work/bar-before.png"
+    click_step 4
+    deadline=$((SECONDS + $(scaled 10)))
+    until progress_bar_shot "$work/bar-0.png" && different_images "$work/bar-before.png" "$work/bar-0.png"; do
+        [ $SECONDS -lt $deadline ] || fail "the upload did not start"
+        sleep 0.05
+    done
+
+    if [ "$what" = display ]; then
+        stop_processes $xvfb_pid
+        xvfb_pid=""
+    else
+        kill -"$what" $editor_pid
+        # The bar has to move on twice: a frame already on its way when the signal
+        # came could show once even from a window that no longer paints.
+        changes=0
+        deadline=$((SECONDS + $(scaled 20)))
+        while [ $changes -lt 2 ] && [ $SECONDS -lt $deadline ] && kill -0 $editor_pid 2>/dev/null; do
+            sleep 0.1
+            progress_bar_shot "$work/bar-$((changes + 1)).png" 2>/dev/null || break
+            if different_images "$work/bar-$changes.png" "$work/bar-$((changes + 1)).png"; then
+                changes=$((changes + 1))
+            fi
+        done
+        [ $changes -ge 2 ] || fail "the wizard stopped painting its progress after SIG$what"
+        # A second one is held as well, and said nothing more.
+        kill -"$what" $editor_pid 2>/dev/null || true
     fi
-done
-[ $changes -ge 2 ] || fail "the wizard stopped painting its progress after Ctrl+C"
 
-deadline=$((SECONDS + $(scaled 30)))
-while kill -0 $editor_pid 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the editor still runs 30 s after Ctrl+C"
-    sleep 0.1
-done
-status=0
-wait $editor_pid || status=$?
-editor_pid=""
-[ $status -eq 0 ] || fail "the editor ended with status $status"
+    deadline=$((SECONDS + $(scaled 30)))
+    while kill -0 $editor_pid 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || fail "the editor still runs 30 s after $what"
+        sleep 0.1
+    done
+    status=0
+    wait $editor_pid || status=$?
+    editor_pid=""
+    [ $status -eq 0 ] || fail "the editor ended with status $status after $what"
 
-[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 3 ] \
-    || fail "the last upload did not end in a reset: $(grep '^firmware' "$TRAVIK_SIM_LOG")"
-[ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
-    || fail "the bootloader holds something else after the last upload: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
+    [ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq $((uploads + 1)) ] \
+        || fail "the upload cut by $what did not end in a reset: $(grep '^firmware' "$TRAVIK_SIM_LOG")"
+    [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
+        || fail "the bootloader holds something else after $what: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
+    [ "$(grep -c 'finishing the firmware upload first, about [0-9]* s more' "$work/editor.log")" -eq 1 ] \
+        || fail "the editor did not say exactly once that it finishes the upload first after $what"
+}
+
+end_during_upload INT 2
+
+step "the editor again"
+start_editor
+end_during_upload TERM 3
+
+step "the editor again"
+start_editor
+end_during_upload HUP 4
+
+step "the editor again"
+start_editor
+end_during_upload display 5
 
 echo "PASS (${SECONDS} s)"

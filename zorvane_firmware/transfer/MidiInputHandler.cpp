@@ -2,6 +2,8 @@
 
 #include "zorvane_firmware/transfer/FirmwareMessages.h"
 
+#include "zorvane_core/UncutWork.h"
+
 namespace zorvane
 {
 
@@ -101,7 +103,13 @@ juce::Result MidiInputHandler::sendProgram()
 
     const RunningTransfer running;
 
-    const auto result = [this] {
+    // A signal that asks the program to end waits for the end of the upload,
+    // which it is told how long that takes.
+    UncutWork uncut (UncutWork::Kind::upload);
+    const auto numBlocks = (int) ((programSize + FirmwareLimits::blockSize - 1) / FirmwareLimits::blockSize);
+    uncut.setBlocksLeft (numBlocks);
+
+    const auto result = [this, &uncut, numBlocks] {
         const auto total = programSize + 3;
 
         setProgressForStep (0, total);
@@ -138,6 +146,7 @@ juce::Result MidiInputHandler::sendProgram()
                 return juce::Result::fail ("Could not write new firmware");
 
             setProgressForStep ((juce::uint64) (block + 1) * FirmwareLimits::blockSize, total);
+            uncut.setBlocksLeft (numBlocks - (block + 1));
         }
 
         owner.setStatusText ("Resetting...");
@@ -154,6 +163,7 @@ juce::Result MidiInputHandler::sendProgram()
     }();
 
     clearFlags();
+    uncut.setSucceeded (result.wasOk());
     return result;
 }
 
