@@ -37,9 +37,10 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
 
-    /** Quits because the system asked the process to end (SIGTERM, SIGHUP): the
-        one place that then has to look after what the user has not saved. Quits
-        as a quit request does, so an upload still running goes on to its end.
+    /** Quits because the system asked the process to end (SIGTERM, SIGHUP, a lost
+        display): there is no time to ask, so unsaved maps go to the recovery file;
+        then it quits as a quit request does, so an upload still running goes on
+        to its end.
     */
     void quitBySignal();
 
@@ -53,10 +54,6 @@ public:
     */
     void keepUnsavedMapsForRecovery();
 
-    /** The end a signal asks for (SIGTERM, SIGHUP): there is no time to ask, so
-        unsaved maps go to the recovery file, and the program quits.
-    */
-    void quitBySignal();
 
     //==============================================================================
     /** The one window of the program; its content is the main editor view. */
