@@ -63,7 +63,9 @@ TEST (SimulatedFaults, ReadsTheListStrictly)
         EXPECT_EQ (faults, c.expected) << c.text;
 
         if (! c.expected.has_value())
+        {
             EXPECT_TRUE (SimulatedFaults::describeRefusal (c.text).contains (juce::String ("\"") + c.text + "\"")) << c.text;
+        }
     }
 }
 
