@@ -285,8 +285,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         FUZZ_CHECK (record.statusTexts == phases);
     }
 
-    // Half written from the first erase byte until a success.
-    FUZZ_CHECK (handler.leftDeviceHalfWritten() == (! result.wasOk() && device.numReceived > 17));
+    // Half written from the first erase byte until a success (the device may
+    // have left before the erase reached it).
+    FUZZ_CHECK (! handler.leftDeviceHalfWritten() || (! result.wasOk() && record.statusTexts.size() >= 2));
+    FUZZ_CHECK (result.wasOk() || device.numReceived <= 17 || handler.leftDeviceHalfWritten());
 
     handler.stop();
     bus.unplug (portName);
