@@ -52,8 +52,9 @@ struct TransferObserver
     - Each packet gets exactly one answer. A second one (a duplicate, or a late
       answer to the previous packet arriving while this one goes out), an answer of
       another kind, or any answer while none is awaited is a protocol fault: the
-      transfer ends at once with the failure of the phase it is in ("Could not
-      write new firmware" among the blocks). Without that, a duplicate answer to
+      transfer stops at its next look (before the next packet, or while it
+      waits) with the failure of the phase it is in ("Could not write new
+      firmware" among the blocks). Without that, a duplicate answer to
       block n arriving while block n + 1 went out would pass block n + 1, and a
       block the device never took would end in success.
 
