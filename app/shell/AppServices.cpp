@@ -10,7 +10,8 @@ std::unique_ptr<SimulationMode> simulationFor (const RunOptions& options)
     if (! options.simulatedMidi)
         return {};
 
-    return std::make_unique<SimulationMode> (options.simulationLog, options.simulationDelivery);
+    return std::make_unique<SimulationMode> (options.simulationLog, options.simulationDelivery,
+                                             options.simulationFaults);
 }
 
 zorvane::MidiBackend& midiFor (SimulationMode* simulation, zorvane::MidiBackend& system)

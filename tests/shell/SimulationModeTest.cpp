@@ -239,3 +239,50 @@ TEST (SimulationMode, LogsNothingOfWhatCameBeforeTheTransfer)
     ASSERT_EQ (lines.size(), 102);
     EXPECT_EQ (lines[0], "F0 1D 03 01 2A 00 01 7F F7");
 }
+
+//==============================================================================
+TEST (RunOptions, TheSimulatedDeviceTakesTheFaultsOfTheVariable)
+{
+    struct Case
+    {
+        std::map<std::string, juce::String> variables;
+        size_t numFaults;
+        bool problem;
+    };
+
+    const Case cases[] = {
+        { { { "TRAVIK_MIDI", "simulated" } }, 0, false },
+        { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_FAULTS", "twice@block:2, never@reset" } }, 2, false },
+        { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_FAULTS", "twice@block:200" } }, 0, true },
+        { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_FAULTS", "often" }, { "TRAVIK_SIM_LATENCY", "soon" } }, 0, true },
+        // Without the simulated device there is nothing to break.
+        { { { "TRAVIK_SIM_FAULTS", "often" } }, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto options = optionsFrom (c.variables);
+        EXPECT_EQ (options.simulationFaults.size(), c.numFaults) << options.problem;
+        EXPECT_EQ (options.problem.contains ("TRAVIK_SIM_FAULTS"), c.problem) << options.problem;
+    }
+
+    // Both refusals are reported.
+    const auto both = optionsFrom ({ { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_FAULTS", "often" }, { "TRAVIK_SIM_LATENCY", "soon" } });
+    EXPECT_TRUE (both.problem.contains ("TRAVIK_SIM_LATENCY")) << both.problem;
+}
+
+TEST (SimulationMode, TheEditorsSimulatedDeviceHasTheFaultsItIsGiven)
+{
+    AppServices program (optionsFrom ({ { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_FAULTS", "never@request" } }));
+    ASSERT_NE (program.getSimulation(), nullptr);
+
+    auto& midi = program.getServices().midi;
+    auto output = zorvane::MidiPorts::openOutputNamed (midi, "Dalvi V+");
+    ASSERT_NE (output, nullptr);
+
+    const juce::uint8 request[] { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x7F, 0x7F, 0xF7 };
+    output->sendMessageNow (juce::MidiMessage (request, (int) sizeof (request)));
+
+    EXPECT_FALSE (program.getSimulation()->getDevice().isInUpgradeMode());
+    EXPECT_TRUE (midi.getOutputNames().contains ("Dalvi V+"));
+}

@@ -92,7 +92,21 @@ check "the name must fit --pid: status" "1" "$(status "$travik" firmware upgrade
 check "the name is checked before the port" "travik: dalvi_k_v1.bin: Not the matching firmware!" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 156 --port "No Such Port")"
 check "a fitting name goes on to the port" "travik: Could not open the selected MIDI input device: No Such Port" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 117 --port "No Such Port")"
 check "the size is checked before the port" "travik: small.bin: Wrong file or cannot find this file!" "$(failure "$travik" firmware upgrade small.bin --port "No Such Port")"
-check "170 takes any name" "$expected" "$("$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 170 --simulate 2>/dev/null | tail -1)"
+cp fw.bin dalvi_v_plus_1_07.bin
+check "170 takes a name of its own" "$expected" "$("$travik" firmware upgrade dalvi_v_plus_1_07.bin --pid 170 --simulate 2>/dev/null | tail -1)"
+check "170 refuses another product's name" "travik: ostra_pro_rs_v2.bin: Not the matching firmware!" "$(failure "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 170 --simulate)"
+check "170 refuses the Dalvi K's name" "travik: dalvi_k_v1.bin: Not the matching firmware!" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --simulate)"
+
+# Rehearsing a failed upgrade with the simulated device's faults: block 1 is
+# answered twice, which no transfer may take for a success.
+rehearsal="$(TRAVIK_SIM_FAULTS='twice@block:1' "$travik" firmware upgrade fw.bin --simulate 2>&1)"
+rehearsal_status="$(TRAVIK_SIM_FAULTS='twice@block:1' status "$travik" firmware upgrade fw.bin --simulate)"
+check "a rehearsed failure: status" "1" "$rehearsal_status"
+check "a rehearsed failure: the reason" "travik: Zorvane firmware upgrade: Could not write new firmware" "$(printf '%s\n' "$rehearsal" | tail -1)"
+check "a rehearsed failure: no success" "" "$(printf '%s\n' "$rehearsal" | grep -e upgraded -e sha256)"
+check "faults that are not understood" "2" "$(TRAVIK_SIM_FAULTS='often' status "$travik" firmware upgrade fw.bin --simulate)"
+check "faults that are not understood, the reason" "travik: TRAVIK_SIM_FAULTS is \"often\"" "$(TRAVIK_SIM_FAULTS=often "$travik" send 0 --simulate 2>&1 | cut -d: -f1-2)"
+check "a device that vanishes mid-map" "1" "$(TRAVIK_SIM_FAULTS='vanish@message:20' status "$travik" send 0 --simulate)"
 
 # Anything but a regular file is a wrong file, and opening it never blocks (a
 # FIFO without a writer would hold an open for good: `timeout` ends with 124).
@@ -357,6 +371,9 @@ statuses=(
     "2|firmware frobnicate|travik: unknown firmware command: frobnicate"
     "2|firmware list --pid x|travik: --pid needs a product id"
     "2|firmware upgrade fw.bin --simulate --port X|travik: firmware upgrade takes --port NAME or --simulate, not both"
+    "2|firmware upgrade fw.bin --simulate --pid 999999|travik: --pid 999999 is not a Zorvane product"
+    "2|firmware upgrade fw.bin --simulate --pid 182|travik: --pid 182 is not a Zorvane product"
+    "2|firmware upgrade fw.bin --port X --pid 2000|travik: --pid 2000 is not a Zorvane product"
     "2|help frobnicate|travik: no such command: frobnicate"
 )
 for row in "${statuses[@]}"; do

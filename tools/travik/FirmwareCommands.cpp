@@ -171,6 +171,11 @@ int runFirmwareList (const Arguments& args)
 int runFirmwareUpgrade (const Arguments& args)
 {
     const auto pid = pidArgument (args, "firmware upgrade");
+
+    // Its erase parameter and its file names are known only for our products.
+    if (! zorvane::Product::isKnown (pid))
+        throw UsageError { "--pid " + juce::String (pid) + " is not a Zorvane product", "firmware upgrade" };
+
     const auto simulate = args.has ("--simulate");
 
     if (simulate && args.has ("--port"))
@@ -220,6 +225,7 @@ int runFirmwareUpgrade (const Arguments& args)
         // second step sends it; the device comes back as its bootloader.
         bus.setDelivery (simulatedDelivery());
         device = std::make_unique<SimulatedDalvi> (bus);
+        giveSimulatedFaults (*device);
         midi = &bus;
         bootPort = zorvane::bootloaderPortName;
 

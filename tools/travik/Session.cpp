@@ -2,6 +2,7 @@
 
 #include "app/files/MapFile.h"
 #include "app/model/Arrays.h"
+#include "sim/SimulatedFaults.h"
 #include "sim/SimulatedLatency.h"
 #include "tools/travik/CommandLine.h"
 
@@ -20,6 +21,17 @@ zorvane::VirtualMidiBackend::Delivery simulatedDelivery()
 
     throw UsageError { SimulatedLatency::describeRefusal (
         juce::SystemStats::getEnvironmentVariable (SimulatedLatency::variableName, {})) };
+}
+
+void giveSimulatedFaults (SimulatedDalvi& device)
+{
+    const auto faults = SimulatedFaults::fromEnvironment();
+
+    if (! faults.has_value())
+        throw UsageError { SimulatedFaults::describeRefusal (
+            juce::SystemStats::getEnvironmentVariable (SimulatedFaults::variableName, {})) };
+
+    SimulatedFaults::apply (*faults, device);
 }
 
 std::optional<CtMode> parseMode (const juce::String& text)

@@ -17,6 +17,11 @@ namespace Travik
 /** How the simulated device of --simulate answers: as TRAVIK_SIM_LATENCY says. */
 zorvane::VirtualMidiBackend::Delivery simulatedDelivery();
 
+/** Gives the simulated device of --simulate the faults TRAVIK_SIM_FAULTS names
+    (a usage error when it can't be read).
+*/
+void giveSimulatedFaults (SimulatedDalvi& device);
+
 std::optional<CtMode> parseMode (const juce::String& text);
 
 juce::File fileNamed (const juce::String& path);

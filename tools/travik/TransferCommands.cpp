@@ -69,6 +69,7 @@ int runSend (const Arguments& args)
     {
         Session session;
         session.bus.setDelivery (simulatedDelivery());
+        giveSimulatedFaults (session.simulator);
         session.select (args.operands[0]);
         session.sendToSimulator();
 

@@ -4,6 +4,7 @@
 #include "zorvane_firmware/transfer/TextDetector.h"
 
 #include <cstring>
+#include <optional>
 
 namespace zorvane
 {
@@ -24,68 +25,91 @@ bool FirmwareImage::hasPossibleSize (juce::int64 numBytes) noexcept
     return numBytes >= FirmwareLimits::minImageSize && numBytes <= FirmwareLimits::maxImageSize;
 }
 
+namespace
+{
+    /** A product's own file-name rule, on the lower-cased, trimmed name; nothing
+        for the products whose rule takes every name.
+    */
+    std::optional<bool> ownRuleAccepts (const juce::String& name, int productId)
+    {
+        const auto isVst = [&name] { return matches (name, "*merrow??t?vst?*"); };
+        const auto isTessel = [&name] { return matches (name, "*merrow??t?tessel?iii?*"); };
+
+        switch (productId)
+        {
+            case 79:
+            case 89:
+                return matches (name, "*ostra_pro_ex_*");
+
+            case 94:
+                return matches (name, "*ostra_pro_r_*");
+
+            case 110:
+            case 111:
+            case 112:
+            case 113:
+            case 114:
+            case 126:
+                return ! isVst() && ! isTessel() && matches (name, "*merrow??t?*");
+
+            case 117:
+                return matches (name, "*dalvi_k_*");
+            case 118:
+                return matches (name, "*dalvi_r_*");
+            case 130:
+                return matches (name, "*ostra_pro_rs_*");
+
+            case 133:
+            case 134:
+            case 135:
+            case 136:
+            case 137:
+                return isVst() || isTessel();
+
+            case 147:
+            case 148:
+            case 149:
+            case 150:
+            case 151:
+                return matches (name, "*merrow_*r_*");
+
+            case 156:
+                return matches (name, "*dalvi_k+_*");
+            case 161:
+                return matches (name, "*dalvi_r+_*");
+
+            case 176:
+            case 177:
+                return matches (name, "*ostraprog2_ostraexg2_*");
+
+            case 179:
+                return matches (name, "*dalvi_lite_*");
+            case 186:
+                return matches (name, "*dalvi_go_*");
+
+            default:
+                return {};
+        }
+    }
+
+    // One product of each group of products that share a rule of their own.
+    constexpr int productsWithRules[] = { 79, 94, 110, 117, 118, 130, 133, 147, 156, 161, 176, 179, 186 };
+} // namespace
+
 bool FirmwareImage::isValidFileName (const juce::String& fileName, int productId)
 {
     const auto name = fileName.toLowerCase().trim();
 
-    const auto isVst = [&name] { return matches (name, "*merrow??t?vst?*"); };
-    const auto isTessel = [&name] { return matches (name, "*merrow??t?tessel?iii?*"); };
+    if (const auto accepted = ownRuleAccepts (name, productId))
+        return *accepted;
 
-    switch (productId)
-    {
-        case 79:
-        case 89:
-            return matches (name, "*ostra_pro_ex_*");
+    // A product without a rule of its own takes any name but one that names
+    // another product's firmware: that file was made for another bootloader.
+    for (auto other : productsWithRules)
+        if (ownRuleAccepts (name, other).value_or (false))
+            return false;
 
-        case 94:
-            return matches (name, "*ostra_pro_r_*");
-
-        case 110:
-        case 111:
-        case 112:
-        case 113:
-        case 114:
-        case 126:
-            return ! isVst() && ! isTessel() && matches (name, "*merrow??t?*");
-
-        case 117:
-            return matches (name, "*dalvi_k_*");
-        case 118:
-            return matches (name, "*dalvi_r_*");
-        case 130:
-            return matches (name, "*ostra_pro_rs_*");
-
-        case 133:
-        case 134:
-        case 135:
-        case 136:
-        case 137:
-            return isVst() || isTessel();
-
-        case 147:
-        case 148:
-        case 149:
-        case 150:
-        case 151:
-            return matches (name, "*merrow_*r_*");
-
-        case 156:
-            return matches (name, "*dalvi_k+_*");
-        case 161:
-            return matches (name, "*dalvi_r+_*");
-
-        case 176:
-        case 177:
-            return matches (name, "*ostraprog2_ostraexg2_*");
-
-        case 179:
-            return matches (name, "*dalvi_lite_*");
-        case 186:
-            return matches (name, "*dalvi_go_*");
-
-        default:
-            return true;
-    }
+    return true;
 }
 
 bool FirmwareImage::looksLikeDocument (const juce::String& contentType, const void* data, size_t numBytes)

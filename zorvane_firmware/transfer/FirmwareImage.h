@@ -33,8 +33,9 @@ public:
     static bool hasPossibleSize (juce::int64 numBytes) noexcept;
 
     /** Whether a firmware file's name (without its extension; case and blanks
-        around it don't count) fits the product. Most products take any name; those
-        that share a bootloader with a sibling only take their own files.
+        around it don't count) fits the product. Products that share a bootloader
+        with a sibling only take their own files; the others take any name except
+        one that another product's rule takes ("dalvi_k_1" is the Dalvi K's).
     */
     static bool isValidFileName (const juce::String& fileName, int productId);
 

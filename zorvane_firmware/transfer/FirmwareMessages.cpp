@@ -183,12 +183,16 @@ juce::MidiMessage makeCarrierMessage (juce::uint8 byte)
 }
 
 void sendPacket (MidiOutputPort& output, const juce::uint8* data, size_t numBytes,
-                 Waits& waits, int pauseBeforeEachMs, int pauseAfterEachMs)
+                 Waits& waits, int pauseBeforeEachMs, int pauseAfterEachMs,
+                 const std::function<void()>& beforeLastByte)
 {
     for (size_t i = 0; i < numBytes; ++i)
     {
         if (pauseBeforeEachMs > 0)
             waits.sleep (pauseBeforeEachMs);
+
+        if (i + 1 == numBytes && beforeLastByte != nullptr)
+            beforeLastByte();
 
         output.sendMessageNow (makeCarrierMessage (data[i]));
 

@@ -5,6 +5,7 @@
 #include "zorvane_firmware/transfer/FirmwareImage.h"
 
 #include <array>
+#include <functional>
 
 namespace zorvane
 {
@@ -68,9 +69,13 @@ juce::uint8 packetChecksum (const juce::uint8* data, size_t numBytes) noexcept;
 /** Every packet byte travels as a Note On on channel 16: high nibble, low nibble. */
 juce::MidiMessage makeCarrierMessage (juce::uint8 byte);
 
-/** Sends a packet byte by byte with the pauses the bootloader needs around each byte. */
+/** Sends a packet byte by byte with the pauses the bootloader needs around each
+    byte. beforeLastByte, when given, runs right before the last byte is handed to
+    the port (after its pause): from then on the device may answer the packet.
+*/
 void sendPacket (MidiOutputPort& output, const juce::uint8* data, size_t numBytes,
-                 Waits& waits, int pauseBeforeEachMs, int pauseAfterEachMs);
+                 Waits& waits, int pauseBeforeEachMs, int pauseAfterEachMs,
+                 const std::function<void()>& beforeLastByte = {});
 
 /** Sends the reset packet to every output whose name holds the bootloader's, so a
     device isn't left waiting in its upgrade mode when the upgrader goes away.

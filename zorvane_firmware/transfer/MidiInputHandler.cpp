@@ -2,6 +2,7 @@
 
 #include "zorvane_firmware/transfer/FirmwareMessages.h"
 
+#include "zorvane_core/Product.h"
 #include "zorvane_core/UncutWork.h"
 
 namespace zorvane
@@ -33,6 +34,22 @@ namespace
         RunningTransfer() { ++numTransfersRunning; }
         ~RunningTransfer() { --numTransfersRunning; }
     };
+
+    //==============================================================================
+    // The answer state in one word, so that both threads change all of it at once:
+    // bits 0-1 the answers since the wait opened (0, 1, 2 for more), bit 2 a fault
+    // seen, bit 3 a transfer running, bits 4-6 the answer awaited, bits 8-31 the
+    // number of the wait.
+    constexpr juce::uint32 countMask = 0x3;
+    constexpr juce::uint32 faultBit = 0x4;
+    constexpr juce::uint32 runningBit = 0x8;
+    constexpr int awaitedShift = 4;
+    constexpr juce::uint32 awaitedMask = 0x7u << awaitedShift;
+    constexpr int numberShift = 8;
+
+    constexpr juce::uint32 answerCount (juce::uint32 word) noexcept { return word & countMask; }
+    constexpr juce::uint32 awaitedOf (juce::uint32 word) noexcept { return (word & awaitedMask) >> awaitedShift; }
+    constexpr juce::uint32 numberOf (juce::uint32 word) noexcept { return word >> numberShift; }
 } // namespace
 
 //==============================================================================
@@ -87,6 +104,26 @@ void MidiInputHandler::openProgram (const juce::File& file)
         programSize = (juce::uint64) programData.getSize();
 }
 
+void MidiInputHandler::setPid (int newPid) noexcept
+{
+    pid = newPid;
+}
+
+bool MidiInputHandler::leftDeviceHalfWritten() const noexcept
+{
+    return halfWritten;
+}
+
+juce::Result MidiInputHandler::checkProductId (int productId)
+{
+    // The erase parameter and the file names are known only for our products; a
+    // guessed parameter could erase the wrong part of another device's flash.
+    if (! Product::isKnown (productId))
+        return juce::Result::fail ("Unknown product id " + juce::String (productId));
+
+    return juce::Result::ok();
+}
+
 //==============================================================================
 juce::Result MidiInputHandler::sendProgram()
 {
@@ -96,75 +133,96 @@ juce::Result MidiInputHandler::sendProgram()
     if (midiOutput == nullptr)
         return juce::Result::fail ("No MIDI output device is open");
 
-    clearFlags();
-
     if (! FirmwareImage::hasPossibleSize ((juce::int64) programSize))
         return juce::Result::fail ("Wrong file or cannot find this file!");
+
+    if (const auto known = checkProductId (pid); known.failed())
+        return known;
 
     const RunningTransfer running;
 
     // A signal that asks the program to end waits for the end of the upload,
     // which it is told how long that takes.
     UncutWork uncut (UncutWork::Kind::upload);
-    const auto numBlocks = (int) ((programSize + FirmwareLimits::blockSize - 1) / FirmwareLimits::blockSize);
-    uncut.setBlocksLeft (numBlocks);
+    uncut.setBlocksLeft (numBlocks());
 
-    const auto result = [this, &uncut, numBlocks] {
-        const auto total = programSize + 3;
-
-        setProgressForStep (0, total);
-        owner.setStatusText ("Connecting...");
-
-        const auto connect = makeConnectPacket();
-        sendPacket (connect.data(), connect.size(), 1, 0);
-
-        if (! waitFor (connectAck))
-            return juce::Result::fail ("Could not connect to hardware");
-
-        setProgressForStep (1, total);
-        owner.setStatusText ("Erasing...");
-
-        const auto erase = makeErasePacket (pid);
-        halfWritten = true;
-        sendPacket (erase.data(), erase.size(), 0, 1);
-        waits.sleep (100);
-
-        if (! waitFor (eraseAck))
-            return juce::Result::fail ("Could not erase existing firmware");
-
-        setProgressForStep (2, total);
-        owner.setStatusText ("Installing...");
-
-        int messagesSent = 0;
-
-        for (int block = 0; (juce::uint64) block * FirmwareLimits::blockSize < programSize; ++block)
-        {
-            writeAck = false;
-            sendBlock (block, messagesSent);
-
-            if (! waitForBlock())
-                return juce::Result::fail ("Could not write new firmware");
-
-            setProgressForStep ((juce::uint64) (block + 1) * FirmwareLimits::blockSize, total);
-            uncut.setBlocksLeft (numBlocks - (block + 1));
-        }
-
-        owner.setStatusText ("Resetting...");
-
-        resetAck = false;
-        const auto reset = makeResetPacket();
-        sendPacket (reset.data(), reset.size(), 2, 0);
-
-        if (! waitFor (resetAck))
-            return juce::Result::fail ("Could not reset the device");
-
-        halfWritten = false;
-        return juce::Result::ok();
-    }();
-
-    clearFlags();
+    beginAnswers();
+    const auto result = runTransfer (uncut);
+    endAnswers();
     uncut.setSucceeded (result.wasOk());
+
+    if (result.wasOk())
+        halfWritten = false;
+
     return result;
+}
+
+int MidiInputHandler::numBlocks() const noexcept
+{
+    return (int) ((programSize + FirmwareLimits::blockSize - 1) / FirmwareLimits::blockSize);
+}
+
+juce::Result MidiInputHandler::runTransfer (UncutWork& uncut)
+{
+    const auto total = programSize + 3;
+
+    setProgressForStep (0, total);
+    owner.setStatusText ("Connecting...");
+
+    const auto connectWait = sendCommand (makeConnectPacket(), Answer::connect, 1, 0);
+
+    if (waitFor (connectWait) != Outcome::answered)
+        return juce::Result::fail ("Could not connect to hardware");
+
+    setProgressForStep (1, total);
+    owner.setStatusText ("Erasing...");
+
+    const auto eraseFailed = juce::Result::fail ("Could not erase existing firmware");
+
+    if (faultSeen())
+        return eraseFailed;
+
+    // From the first erase byte on, the device may no longer hold a whole firmware.
+    halfWritten = true;
+    const auto eraseWait = sendCommand (makeErasePacket (pid), Answer::erase, 0, 1);
+    waits.sleep (100);
+
+    if (waitFor (eraseWait) != Outcome::answered)
+        return eraseFailed;
+
+    setProgressForStep (2, total);
+    owner.setStatusText ("Installing...");
+
+    const auto writeFailed = juce::Result::fail ("Could not write new firmware");
+    int messagesSent = 0;
+
+    for (int block = 0; (juce::uint64) block * FirmwareLimits::blockSize < programSize; ++block)
+    {
+        if (faultSeen())
+            return writeFailed;
+
+        const auto blockWait = sendBlock (block, messagesSent);
+
+        if (waitForBlock (blockWait) != Outcome::answered)
+            return writeFailed;
+
+        setProgressForStep ((juce::uint64) (block + 1) * FirmwareLimits::blockSize, total);
+        uncut.setBlocksLeft (numBlocks() - (block + 1));
+    }
+
+    owner.setStatusText ("Resetting...");
+
+    const auto resetFailed = juce::Result::fail ("Could not reset the device");
+
+    if (faultSeen())
+        return resetFailed;
+
+    const auto resetWait = sendCommand (makeResetPacket(), Answer::reset, 2, 0);
+
+    if (waitFor (resetWait) != Outcome::answered)
+        return resetFailed;
+
+    return juce::Result::ok();
 }
 
 //==============================================================================
@@ -173,22 +231,44 @@ void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::
     if (message.getRawDataSize() < 2)
         return;
 
+    Answer answer;
+
     switch (message.getRawData()[1])
     {
         case 0x7F:
-            connectAck = true;
+            answer = Answer::connect;
             break;
         case 0x00:
-            eraseAck = true;
+            answer = Answer::erase;
             break;
         case 0x01:
-            writeAck = true;
+            answer = Answer::block;
             break;
         case 0x02:
-            resetAck = true;
+            answer = Answer::reset;
             break;
         default:
-            break;
+            return;
+    }
+
+    auto word = answers.load();
+
+    for (;;)
+    {
+        if ((word & runningBit) == 0 || (word & faultBit) != 0)
+            return;
+
+        auto next = word;
+
+        // One answer, of the awaited kind, after the wait opened; anything else
+        // means the device and the host no longer agree on where they are.
+        if (awaitedOf (word) != (juce::uint32) answer || answerCount (word) != 0)
+            next |= faultBit;
+
+        next = (next & ~countMask) | juce::jmin (answerCount (word) + 1, countMask - 1);
+
+        if (answers.compare_exchange_weak (word, next))
+            return;
     }
 }
 
@@ -212,40 +292,82 @@ bool MidiInputHandler::isAnyTransferRunning() noexcept
 }
 
 //==============================================================================
-bool MidiInputHandler::waitFor (const std::atomic<bool>& flag)
+void MidiInputHandler::beginAnswers() noexcept
+{
+    // Whatever came before the transfer (a late answer to an earlier one) is not
+    // held against it; from here on every answer is.
+    answers = runningBit;
+}
+
+void MidiInputHandler::endAnswers() noexcept
+{
+    answers = 0;
+}
+
+juce::uint32 MidiInputHandler::openWaitFor (Answer expected) noexcept
+{
+    auto word = answers.load();
+
+    for (;;)
+    {
+        const auto number = (numberOf (word) + 1) & (0xFFFFFFFFu >> numberShift);
+        const auto next = (number << numberShift) | ((juce::uint32) expected << awaitedShift) | runningBit | (word & faultBit);
+
+        if (answers.compare_exchange_weak (word, next))
+            return number;
+    }
+}
+
+MidiInputHandler::Outcome MidiInputHandler::look (juce::uint32 waitNumber) const noexcept
+{
+    const auto word = answers.load();
+
+    // The wait's number changes only here, on this thread: another number means a
+    // run re-entered from the message loop, whose answers can't count for ours.
+    if ((word & faultBit) != 0 || numberOf (word) != waitNumber)
+        return Outcome::protocolFault;
+
+    return answerCount (word) > 0 ? Outcome::answered : Outcome::noAnswer;
+}
+
+bool MidiInputHandler::faultSeen() const noexcept
+{
+    return (answers.load() & faultBit) != 0;
+}
+
+MidiInputHandler::Outcome MidiInputHandler::waitFor (juce::uint32 waitNumber)
 {
     for (int slice = 0; slice < slicesPerWait; ++slice)
     {
-        if (flag)
-            return true;
+        const auto outcome = look (waitNumber);
+
+        if (outcome != Outcome::noAnswer)
+            return outcome;
 
         waits.runMessageLoop (sliceMs);
     }
 
-    return flag;
+    return look (waitNumber);
 }
 
-bool MidiInputHandler::waitForBlock()
+MidiInputHandler::Outcome MidiInputHandler::waitForBlock (juce::uint32 waitNumber)
 {
     // Writing a block to flash takes the device a while, so the first look
-    // comes after one slice.
+    // comes after one slice; a fault already seen ends the wait at once.
+    if (faultSeen())
+        return Outcome::protocolFault;
+
     for (int slice = 0; slice < slicesPerBlock; ++slice)
     {
         waits.runMessageLoop (sliceMs);
 
-        if (writeAck)
-            return true;
+        const auto outcome = look (waitNumber);
+
+        if (outcome != Outcome::noAnswer)
+            return outcome;
     }
 
-    return false;
-}
-
-void MidiInputHandler::clearFlags() noexcept
-{
-    connectAck = false;
-    eraseAck = false;
-    writeAck = false;
-    resetAck = false;
+    return Outcome::noAnswer;
 }
 
 void MidiInputHandler::setProgressForStep (juce::uint64 step, juce::uint64 total)
@@ -255,37 +377,53 @@ void MidiInputHandler::setProgressForStep (juce::uint64 step, juce::uint64 total
     owner.setProgress (juce::jmin (1.0, progressBase + progressSpan * (double) step / (double) total));
 }
 
-void MidiInputHandler::sendPacket (const juce::uint8* data, size_t size, int pauseBeforeEachMs, int pauseAfterEachMs)
+juce::uint32 MidiInputHandler::sendCommand (const CommandPacket& packet, Answer expected,
+                                            int pauseBeforeEachMs, int pauseAfterEachMs)
 {
-    zorvane::sendPacket (*midiOutput, data, size, waits, pauseBeforeEachMs, pauseAfterEachMs);
+    juce::uint32 waitNumber = 0;
+
+    zorvane::sendPacket (*midiOutput, packet.data(), packet.size(), waits, pauseBeforeEachMs, pauseAfterEachMs,
+                         [&] { waitNumber = openWaitFor (expected); });
+
+    return waitNumber;
 }
 
-void MidiInputHandler::sendBlock (int blockNumber, int& messagesSent)
+juce::uint32 MidiInputHandler::sendBlock (int blockNumber, int& messagesSent)
 {
     const auto packet = makeDataPacket (blockNumber, programData.getData(), (size_t) programSize);
     const auto paced = _mac_major >= 15;
+    juce::uint32 waitNumber = 0;
 
     // Each message goes out alone, as the one event of its buffer. The pacing
     // counts over the whole write phase, so it carries on across blocks.
     juce::MidiBuffer buffer;
 
-    for (auto byte : packet)
+    for (size_t i = 0; i < packet.size(); ++i)
     {
         ++messagesSent;
 
         if (paced && messagesSent % 2 == 0)
             waits.sleep (1);
 
-        buffer.addEvent (makeCarrierMessage (byte), 0);
+        // Opened before the last byte is handed over: see the class comment.
+        if (i + 1 == packet.size())
+            waitNumber = openWaitFor (Answer::block);
+
+        buffer.addEvent (makeCarrierMessage (packet[i]), 0);
         midiOutput->sendBlockOfMessagesNow (buffer);
         buffer.clear();
     }
+
+    return waitNumber;
 }
 
 //==============================================================================
 juce::Result uploadFirmwareImage (const juce::File& image, const juce::String& bootPortName, int pid,
                                   TransferObserver& observer, MidiBackend& midi, Waits& waits)
 {
+    if (const auto known = MidiInputHandler::checkProductId (pid); known.failed())
+        return known;
+
     setMacMajorForThisSystem();
 
     MidiInputHandler handler (observer, pid, midi, waits);

@@ -258,6 +258,55 @@ TEST (FirmwareImage, ReadsOnlyRegularFilesAndNeverBlocks)
     }
 }
 
+TEST (FirmwareImage, AFileNamedForAnotherProductIsNotTakenByOneWithoutARule)
+{
+    struct Case
+    {
+        int pid;
+        const char* name;
+        bool accepted;
+    };
+
+    // The Dalvi V+, the Merrow 3 and the others without a rule of their own take
+    // any name, except one that another product's rule takes: that file was made
+    // for another bootloader.
+    const Case cases[] {
+        { 170, "dalvi_v_plus_1_07", true },
+        { 170, "anything at all", true },
+        { 170, "", true },
+        { 170, "dalvi_k_1", false },
+        { 170, "  DALVI_K_1 ", false },
+        { 170, "dalvi_k+_2", false },
+        { 170, "dalvi_r_1", false },
+        { 170, "dalvi_r+_1", false },
+        { 170, "dalvi_lite_3", false },
+        { 170, "dalvi_go_3", false },
+        { 170, "ostra_pro_ex_5", false },
+        { 170, "ostra_pro_r_2", false },
+        { 170, "ostra_pro_rs_2", false },
+        { 170, "ostraprog2_ostraexg2_1", false },
+        { 170, "merrow_3t_1", false },
+        { 170, "merrow_3t_vst_1", false },
+        { 170, "merrow_8t_tessel_iii_1", false },
+        { 170, "merrow_3r_1", false },
+        { 170, "dalvi_k", true }, // no rule takes it without the separator after
+        { 101, "dalvi_k_1", false },
+        { 101, "merrow_3_1", true },
+        { 145, "merrow_8_lite_1", true },
+        { 2000, "ostra_pro_r_2", false },
+        // Products with a rule of their own keep it.
+        { 117, "dalvi_k_1", true },
+        { 156, "dalvi_k+_1", true },
+        { 94, "ostra_pro_r_2", true },
+        { 130, "ostra_pro_rs_2", true },
+        { 111, "merrow_3t_1", true },
+        { 133, "merrow_3t_vst_1", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (FirmwareImage::isValidFileName (c.name, c.pid), c.accepted) << c.pid << " " << c.name;
+}
+
 TEST (FirmwareImage, MayThisFileGoToThisProduct)
 {
     testsupport::TempFolder temp;
@@ -277,7 +326,7 @@ TEST (FirmwareImage, MayThisFileGoToThisProduct)
 
     const Case cases[] {
         { 170, writeFile (temp / "anything.bin", 1025), nullptr },
-        { 170, writeFile (temp / "ostra_pro_rs_v2.bin", 512), nullptr },
+        { 170, writeFile (temp / "ostra_pro_rs_v2.bin", 512), notMatching }, // the OstraPro RS's
         { 170, writeFile (temp / "largest.bin", 63487), nullptr },
         { 94, writeFile (temp / "OSTRA_PRO_R_v2.BIN", 1025), nullptr },
         { 94, writeFile (temp / "ostra_pro_rs_v2.bin", 1025), notMatching },

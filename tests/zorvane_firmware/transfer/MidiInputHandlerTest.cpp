@@ -41,12 +41,20 @@ public:
     {
         messages.emplace_back (message.getRawData(), message.getRawData() + message.getRawDataSize());
 
+        if (onMessage != nullptr)
+            onMessage (messages.size() - 1);
+
         if (behind != nullptr)
             behind->receive (port, message);
     }
 
     zorvane::VirtualMidiDevice* behind = nullptr;
     std::vector<Bytes> messages;
+
+    /** Runs as each message arrives, before the device behind sees it, with the
+        message's place (from 0) among all received.
+    */
+    std::function<void (size_t)> onMessage;
 };
 
 /** Answers every complete command packet (17 carrier messages) with one fixed message. */
@@ -256,7 +264,7 @@ TEST (MidiInputHandler, EraseParameterFollowsTheProduct)
         int eraseParameter;
     };
 
-    for (const auto& c : { Case { 170, 0x70 }, Case { 94, 0x71 }, Case { 130, 0x71 }, Case { 2000, 0x70 } })
+    for (const auto& c : { Case { 170, 0x70 }, Case { 94, 0x71 }, Case { 130, 0x71 }, Case { 110, 0x70 } })
     {
         UploadRig rig (c.pid);
         rig.loadImage (makeImage (700));
@@ -834,4 +842,281 @@ TEST (MidiInputHandlerOnTheDeliveryThread, AnAnswerArrivingAfterTheHostGaveUpAnd
     EXPECT_EQ (rig.bootloader.getNumConnects(), 1);
     EXPECT_EQ (rig.midi.getNumOpenInputs(), 1);
     otherInput.reset();
+}
+
+//==============================================================================
+// The device's answers carry no block number: only when an answer came ties it
+// to a packet. An answer counts only after its packet's last byte went out, once.
+
+namespace
+{
+using Misbehaviour = SimulatedBootloader::Misbehaviour;
+
+const juce::uint8 blockAnswer[] { 0x9F, 0x01, 0x00 };
+
+/** Where the connect, erase and block packets of a transfer start among the
+    messages the device receives: 0, 17, then 34 + 530 n.
+*/
+constexpr size_t startOfBlock (int n) { return 34 + 530 * (size_t) n; }
+} // namespace
+
+TEST (MidiInputHandler, EachAnswerCountsOnlyOnceAndOnlyAfterItsPacket)
+{
+    struct Case
+    {
+        const char* name;
+        Phase phase;
+        Misbehaviour what;
+        int block;
+        const char* message;
+        int blocksWritten;
+    };
+
+    // Three blocks; every case went through as a success before, except where the
+    // device stayed silent.
+    const Case cases[] {
+        { "connect answered twice", Phase::connect, Misbehaviour::twice, -1, "Could not connect to hardware", 0 },
+        { "connect answered early", Phase::connect, Misbehaviour::early, -1, "Could not connect to hardware", 0 },
+        { "erase answered twice", Phase::erase, Misbehaviour::twice, -1, "Could not erase existing firmware", 0 },
+        { "erase answered early", Phase::erase, Misbehaviour::early, -1, "Could not erase existing firmware", 0 },
+        { "block 1 answered twice", Phase::block, Misbehaviour::twice, 1, "Could not write new firmware", 2 },
+        { "block 1 answered early", Phase::block, Misbehaviour::early, 1, "Could not write new firmware", 2 },
+        { "block 0 answered early", Phase::block, Misbehaviour::early, 0, "Could not write new firmware", 1 },
+        { "last block answered twice", Phase::block, Misbehaviour::twice, 2, "Could not write new firmware", 3 },
+        { "reset answered twice", Phase::reset, Misbehaviour::twice, -1, "Could not reset the device", 3 },
+        { "reset answered early", Phase::reset, Misbehaviour::early, -1, "Could not reset the device", 3 },
+        { "block 1 answered late", Phase::block, Misbehaviour::late, 1, "Could not write new firmware", 2 },
+        { "block 1 refused", Phase::block, Misbehaviour::refuse, 1, "Could not write new firmware", 2 },
+        { "block 1 vanishes", Phase::block, Misbehaviour::vanish, 1, "Could not write new firmware", 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        UploadRig rig;
+        rig.bootloader.misbehaveOnceAt (c.phase, c.what, c.block);
+        rig.loadImage (makeImage (1200));
+
+        const auto result = rig.handler->sendProgram();
+
+        EXPECT_EQ (result.getErrorMessage(), c.message) << c.name;
+        EXPECT_EQ (rig.bootloader.getNumBlocks(), c.blocksWritten) << c.name;
+        EXPECT_EQ (rig.bootloader.getFirstError(), "") << c.name;
+        EXPECT_TRUE (rig.progressStayedInRange()) << c.name;
+    }
+}
+
+TEST (MidiInputHandler, ADuplicateAnswerNeverStandsInForALostOne)
+{
+    // Block 1's answer comes a second time while block 2 goes out, and block 2's
+    // own answer is lost: block 2 must not pass on the duplicate. Before, the
+    // duplicate raised the flag the next block waited for, and the transfer
+    // ended in success with a block the device never took.
+    struct Case
+    {
+        int block;        // the block whose answer is lost
+        size_t byteIndex; // where in that block the duplicate of the one before arrives
+    };
+
+    const Case cases[] { { 1, 0 }, { 1, 1 }, { 1, 264 }, { 1, 528 }, { 2, 0 }, { 2, 528 }, { 3, 100 } };
+
+    for (const auto& c : cases)
+    {
+        UploadRig rig;
+        rig.bootloader.misbehaveOnceAt (Phase::block, Misbehaviour::never, c.block);
+        rig.tap.onMessage = [&rig, at = startOfBlock (c.block) + c.byteIndex] (size_t index) {
+            if (index == at)
+                rig.midi.sendToHost (bootPort, juce::MidiMessage (blockAnswer, 3));
+        };
+
+        rig.loadImage (makeImage (2000));
+
+        EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), "Could not write new firmware")
+            << c.block << " " << c.byteIndex;
+        EXPECT_EQ (rig.bootloader.getNumResets(), 0) << c.block << " " << c.byteIndex;
+        EXPECT_EQ (rig.bootloader.getNumBlocks(), c.block + 1) << c.block << " " << c.byteIndex;
+    }
+}
+
+TEST (MidiInputHandler, AStrayAnswerWhileNoneIsAwaitedEndsTheTransfer)
+{
+    struct Case
+    {
+        const char* name;
+        size_t at;        // the message during which the stray answer comes
+        juce::uint8 code; // its second byte
+        const char* message;
+    };
+
+    const Case cases[] {
+        { "a block answer during the connect", 3, 0x01, "Could not connect to hardware" },
+        { "a reset answer during the erase", 20, 0x02, "Could not erase existing firmware" },
+        { "a connect answer during block 0", startOfBlock (0) + 10, 0x7F, "Could not write new firmware" },
+        { "an erase answer during block 1", startOfBlock (1) + 200, 0x00, "Could not write new firmware" },
+        { "a block answer during the reset", startOfBlock (2) + 5, 0x01, "Could not reset the device" },
+    };
+
+    for (const auto& c : cases)
+    {
+        UploadRig rig;
+        rig.tap.onMessage = [&rig, &c] (size_t index) {
+            if (index == c.at)
+                rig.midi.sendToHost (bootPort, juce::MidiMessage (0x9F, c.code, 0));
+        };
+
+        rig.loadImage (makeImage (1024));
+
+        EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), c.message) << c.name;
+        EXPECT_EQ (rig.bootloader.getFirstError(), "") << c.name;
+    }
+}
+
+TEST (MidiInputHandler, AnAnswerTooLateForOneRunIsNotTakenByTheNext)
+{
+    // Block 1's answer is held back until the host sends again: the run gives up,
+    // and the stale answer arrives as the next run's connect goes out. That run
+    // stops; the one after it, with nothing stale about, goes through.
+    UploadRig rig;
+    rig.bootloader.misbehaveOnceAt (Phase::block, Misbehaviour::late, 1);
+    const auto image = makeImage (1600);
+    rig.loadImage (image);
+
+    EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), "Could not write new firmware");
+    EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), "Could not connect to hardware");
+
+    ASSERT_TRUE (rig.handler->sendProgram().wasOk());
+    EXPECT_EQ (bytesOf (rig.bootloader.getImage()), paddedToBlocks (image));
+}
+
+TEST (MidiInputHandler, AnswersOutsideATransferAreIgnored)
+{
+    UploadRig rig;
+    rig.loadImage (makeImage (600));
+
+    // Before any run, and between runs: nothing is awaited, and nothing is held
+    // against the next run either.
+    rig.midi.sendToHost (bootPort, juce::MidiMessage (0x9F, 0x01, 0));
+    ASSERT_TRUE (rig.handler->sendProgram().wasOk());
+
+    rig.midi.sendToHost (bootPort, juce::MidiMessage (0x9F, 0x02, 0));
+    rig.midi.sendToHost (bootPort, juce::MidiMessage (0x9F, 0x7F, 0));
+    EXPECT_TRUE (rig.handler->sendProgram().wasOk());
+}
+
+TEST (MidiInputHandlerOnTheDeliveryThread, AnswersLateOnAnotherThreadStillCount)
+{
+    // Answers that arrive well after the packet, from the bus's own thread, are
+    // the device's genuine answers and must never be refused.
+    for (const auto latencyMs : { 0, 1, 15 })
+    {
+        UploadRig rig;
+        rig.answerLikeHardware (latencyMs, latencyMs / 2, 5);
+        const auto image = makeImage (1700);
+        rig.loadImage (image);
+
+        const auto result = rig.handler->sendProgram();
+        ASSERT_TRUE (result.wasOk()) << latencyMs << ": " << result.getErrorMessage();
+        EXPECT_EQ (bytesOf (rig.bootloader.getImage()), paddedToBlocks (image)) << latencyMs;
+    }
+}
+
+//==============================================================================
+TEST (MidiInputHandler, KnowsWhenItLeftTheDeviceHalfWritten)
+{
+    UploadRig rig;
+    rig.loadImage (makeImage (1200));
+    EXPECT_FALSE (rig.handler->leftDeviceHalfWritten());
+
+    struct Step
+    {
+        const char* name;
+        std::function<void (SimulatedBootloader&)> fault; // nullptr: a good run
+        bool halfWritten;
+    };
+
+    // In order, on one handler: what each run leaves behind.
+    const Step steps[] {
+        { "connect unanswered: nothing was erased", [] (auto& b) { b.setSilentAt (Phase::connect); }, false },
+        { "erase unanswered: it went out", [] (auto& b) { b.setSilentAt (Phase::erase); }, true },
+        { "a good run", nullptr, false },
+        { "block 0 unanswered", [] (auto& b) { b.setSilentAt (Phase::block); }, true },
+        { "then connect unanswered: still half written", [] (auto& b) { b.setSilentAt (Phase::connect); }, true },
+        { "reset unanswered", [] (auto& b) { b.setSilentAt (Phase::reset); }, true },
+        { "a good run at last", nullptr, false },
+        { "a duplicate answer to block 1", [] (auto& b) { b.misbehaveOnceAt (Phase::block, Misbehaviour::twice, 1); }, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        rig.bootloader.clearFaults();
+
+        if (step.fault != nullptr)
+            step.fault (rig.bootloader);
+
+        const auto result = rig.handler->sendProgram();
+        EXPECT_EQ (result.wasOk(), step.fault == nullptr) << step.name;
+        EXPECT_EQ (rig.handler->leftDeviceHalfWritten(), step.halfWritten) << step.name;
+    }
+}
+
+TEST (MidiInputHandler, TheEraseFollowsTheProductSetLast)
+{
+    struct Case
+    {
+        int createdFor, setTo, eraseParameter;
+    };
+
+    const Case cases[] { { 170, 94, 0x71 }, { 170, 130, 0x71 }, { 94, 170, 0x70 }, { 130, 117, 0x70 }, { 170, 170, 0x70 } };
+
+    for (const auto& c : cases)
+    {
+        UploadRig rig (c.createdFor);
+        rig.handler->setPid (c.setTo);
+        EXPECT_EQ (rig.handler->getPid(), c.setTo);
+        rig.loadImage (makeImage (700));
+
+        EXPECT_TRUE (rig.handler->sendProgram().wasOk()) << c.createdFor << " " << c.setTo;
+        EXPECT_EQ (rig.bootloader.getEraseParameter(), c.eraseParameter) << c.createdFor << " " << c.setTo;
+    }
+}
+
+TEST (MidiInputHandler, RefusesIdsThatAreNoProductBeforeSendingAnything)
+{
+    struct Case
+    {
+        int pid;
+        bool known;
+    };
+
+    // 182 and 183 have an erase byte of their own but are no product of ours;
+    // 999999 is past the erase table; 110 has no port name but is a product.
+    const Case cases[] { { 999999, false }, { 182, false }, { 183, false }, { 171, false }, { 0, false }, { -1, false }, { 2000, false }, { 110, true }, { 186, true }, { 79, true } };
+
+    for (const auto& c : cases)
+    {
+        UploadRig rig;
+        rig.handler->setPid (c.pid);
+        rig.loadImage (makeImage (600));
+
+        const auto result = rig.handler->sendProgram();
+
+        if (c.known)
+        {
+            EXPECT_TRUE (result.wasOk()) << c.pid;
+            continue;
+        }
+
+        EXPECT_EQ (result.getErrorMessage(), "Unknown product id " + juce::String (c.pid));
+        EXPECT_TRUE (rig.tap.messages.empty()) << c.pid;
+        EXPECT_TRUE (rig.observer.progress.empty()) << c.pid;
+        EXPECT_FALSE (rig.handler->leftDeviceHalfWritten()) << c.pid;
+
+        // The command line's upload refuses it before it opens a port.
+        zorvane::VirtualMidiBackend midi;
+        SimulatedBootloader bootloader (midi);
+        bootloader.plugIn();
+        const auto upload = zorvane::uploadFirmwareImage (rig.temp / "firmware.bin", bootPort, c.pid, rig.observer, midi, rig.waits);
+        EXPECT_EQ (upload.getErrorMessage(), "Unknown product id " + juce::String (c.pid));
+        EXPECT_EQ (bootloader.getNumConnects(), 0);
+        EXPECT_EQ (midi.getNumOpenInputs() + midi.getNumOpenOutputs(), 0);
+    }
 }

@@ -946,8 +946,8 @@ TEST (FirmwareUpgradeWizard, FirmwareFileNames)
     const Case cases[] {
         { 170, "anything at all", true },
         { 170, "", true },
-        { 2000, "ostra_pro_r_v2", true },
-        { 101, "dalvi_k_v1", true },
+        { 2000, "ostra_pro_r_v2", false },
+        { 101, "dalvi_k_v1", false },
         { 145, "x", true },
         { 94, "ostra_pro_rs_v2", false },
         { 94, "ostra_pro_r_v2", true },
