@@ -276,16 +276,6 @@ void MidiInputHandler::handlePartialSysexMessage (juce::MidiInput*, const juce::
 {
 }
 
-void MidiInputHandler::setPid (int newPid) noexcept
-{
-    pid = newPid;
-}
-
-bool MidiInputHandler::leftDeviceHalfWritten() const noexcept
-{
-    return halfWritten;
-}
-
 bool MidiInputHandler::isAnyTransferRunning() noexcept
 {
     return numTransfersRunning > 0;

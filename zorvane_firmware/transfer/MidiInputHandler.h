@@ -3,7 +3,7 @@
 #include "zorvane_core/MidiPorts.h"
 #include "zorvane_core/Waits.h"
 
-#include "zorvane_firmware/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
 
 #include <atomic>
 #include <memory>
