@@ -2,8 +2,8 @@
 
 #include "app/files/MapFile.h"
 #include "zorvane_core/XmlGuard.h"
-#include "zorvane_firmware/FirmwareImage.h"
-#include "zorvane_firmware/TextDetector.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
+#include "zorvane_firmware/transfer/TextDetector.h"
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
