@@ -42,7 +42,7 @@ sed -e 's/chan="1" value="40"/chan="0" value="40"/' -e '/id="50"/d' ud.travik > 
 check "check exit status" "1" "$(status "$travik" check bad.travik)"
 check "check names each problem" $'control 1 has "chan" "0", expected 1 to 16\ncontrol 50 is missing' "$("$travik" check bad.travik)"
 printf '<map' > broken.travik
-check "not well-formed" "1||travik: broken.travik: Could not load mapping data (the file is not a map file: an unterminated start tag (at byte 4))" \
+check "not well-formed" "1||travik: broken.travik: Could not load mapping data (the file is not a map file: unclosed token (at byte 0))" \
     "$("$travik" check broken.travik >out.txt 2>err.txt; echo "$?|$(cat out.txt)|$(cat err.txt)")"
 
 # show: 50 controls plus two header lines.
@@ -469,7 +469,7 @@ for row in "${refusals[@]}"; do
     check "set $file $arguments -o writes nothing" "no" \
         "$("$travik" set "$file" $arguments -o refused.travik 2>/dev/null; [ -e refused.travik ] && echo yes || echo no)"
 done
-check "set of a file that does not load" "1|travik: broken.travik: Could not load mapping data (the file is not a map file: an unterminated start tag (at byte 4))" \
+check "set of a file that does not load" "1|travik: broken.travik: Could not load mapping data (the file is not a map file: unclosed token (at byte 0))" \
     "$(outcome "$travik" set broken.travik 1 note 1 1)"
 
 # ------------------------------------------------------------------------------

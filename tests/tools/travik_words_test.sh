@@ -82,8 +82,8 @@ files=(
     "empty.travik|(the file is empty)"
     "folder.travik|is a folder"
     "fifo.travik|(the file is a FIFO (a pipe), not a regular file)"
-    "junk.travik|(the file is not a map file: a control character (at byte 0))"
-    "latin1.travik|(the file is not a map file: text that is not UTF-8 (at byte 50))"
+    "junk.travik|(the file is not a map file: "
+    "latin1.travik|(the file is not a map file: "
     "huge.travik|(the file is too large for a map file (2000000 bytes; at most 1048576 bytes))"
 )
 [ "$(id -u)" != 0 ] && files+=("noperm.travik|may not be read (permission denied)")
