@@ -215,7 +215,7 @@ screenshot "$alert" "$out_dir/editor-e2e-done.png"
 press_in "$alert" Return
 wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
 
-"$travik" bytes 0 >"$work/expected.log"
+"$travik" bytes 1 >"$work/expected.log"
 [ -s "$TRAVIK_SIM_LOG" ] || fail "the simulated device received no complete transfer"
 diff -u "$work/expected.log" "$TRAVIK_SIM_LOG" >&2 || fail "the device received something else than the Mackie factory map"
 # X shows no text: the failure's message ("No device selected") and "Done!"

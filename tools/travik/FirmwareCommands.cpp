@@ -4,7 +4,9 @@
 
 #include "sim/SimulatedDalvi.h"
 #include "tools/travik/Session.h"
+#include "tools/travik/LoadFailure.h"
 #include "tools/travik/TerminalText.h"
+#include "tools/travik/UploadProgress.h"
 #include "zorvane_core/Product.h"
 #include "zorvane_core/Services.h"
 #include "zorvane_core/VirtualMidiBackend.h"
@@ -28,7 +30,7 @@ struct ProgressReport final : zorvane::TransferObserver
 {
     void setProgress (double p) override
     {
-        progress = p;
+        progress = UploadProgress::shareOfUpload (p);
 
         if (onTerminal)
             draw();
@@ -211,7 +213,13 @@ int runFirmwareUpgrade (const Arguments& args)
         const auto verdict = zorvane::FirmwareImage::checkFileFor (image, pid);
 
         if (verdict.failed())
-            throw failureAbout (args.operands[0], verdict.getErrorMessage());
+        {
+            const auto reason = zorvane::FirmwareImage::isValidFileName (image.getFileNameWithoutExtension(), pid)
+                                    ? LoadFailure::imageReason (image)
+                                    : "name is not that of a firmware file for product " + juce::String (pid) + " ("
+                                          + zorvane::Product::getName ((zorvane::Product::PID) pid) + ")";
+            throw failureAbout (args.operands[0], LoadFailure::explained (verdict.getErrorMessage(), reason));
+        }
     }
 
     zorvane::VirtualMidiBackend bus;
