@@ -29,7 +29,8 @@ scaled() { echo $(($1 * ${TRAVIK_E2E_TIME_SCALE:-1})) ; }
 # and sets the clean-up at exit: the processes whose pids the variables named
 # with stop_at_exit hold are stopped (the last named first, so the X server
 # goes last), the files named with show_at_failure (in $work) are printed when
-# the script fails, and $work is removed. A script whose process has ended
+# the script fails, as is the screen, into the file failure_screenshot names
+# when set, and $work is removed. A script whose process has ended
 # empties its variable, so nothing else is stopped in its place.
 session_pid_variables=()
 session_failure_logs=()
@@ -47,6 +48,10 @@ show_at_failure() { session_failure_logs+=("$@"); }
 end_session()
 {
     local status=$? name log
+    # What the screen showed when the script failed, while the programs still run.
+    if [ $status -ne 0 ] && [ -n "${failure_screenshot:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        import -window root "$failure_screenshot" 2>/dev/null && echo "screen at the failure: $failure_screenshot" >&2
+    fi
     for name in "${session_pid_variables[@]}"; do
         stop_processes ${!name:-}
     done
@@ -165,14 +170,21 @@ wait_for_single_instance_lock()
 # Window ids whose name matches the pattern $1, after waiting up to $2 seconds
 # for the first one to be mapped, and then for it to paint. A window that goes
 # again before it has painted doesn't count: JUCE makes some windows anew while
-# it sets them up, and a slow program shows the first one for a moment.
+# it sets them up, and a slow program shows the first one for a moment. A
+# search that ends empty before the time is up has not found nothing: xdotool
+# gives up when a window it looks at goes away under it (JUCE's windows, the
+# window manager's frames), and then it is asked again.
 wait_for_window()
 {
     local deadline=$((SECONDS + $(scaled "$2"))) ids status
     while :; do
         ids=$(timeout $((deadline > SECONDS ? deadline - SECONDS : 1)) \
                   xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) || true
-        [ -n "$ids" ] || return 0
+        if [ -z "$ids" ]; then
+            [ $SECONDS -lt $deadline ] || return 0
+            sleep 0.1
+            continue
+        fi
         status=0
         wait_painted "$(head -n1 <<<"$ids")" || status=$?
         if [ $status -ne 2 ] || [ $SECONDS -ge $deadline ]; then

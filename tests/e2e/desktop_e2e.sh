@@ -36,6 +36,7 @@ begin_session travik-desktop-e2e
 editor_pid=""
 stop_at_exit editor_pid
 show_at_failure editor.log
+failure_screenshot="$out_dir/desktop-e2e-failure.png"
 
 # Starts the editor from folder $1 with the arguments after it, settings in
 # $work/settings-$1; sets editor_pid and main.

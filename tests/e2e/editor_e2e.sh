@@ -39,6 +39,7 @@ editor_pid=""
 second_pid=""
 stop_at_exit editor_pid second_pid
 show_at_failure editor.log
+failure_screenshot="$out_dir/editor-e2e-failure.png"
 
 # Presses F1 in the main window and closes the About box it opens with Escape.
 about_from_f1()

@@ -38,6 +38,7 @@ editor_pid=""
 server_pid=""
 stop_at_exit editor_pid server_pid
 show_at_failure editor.log server.log device.log
+failure_screenshot="$out_dir/firmware-e2e-failure.png"
 
 first_window() { wait_for_window "$1" "$2" | head -n1; }
 
