@@ -46,8 +46,8 @@ public:
         : settings (! env.keepsSettings                  ? nullptr
                     : env.settingsFolder == juce::File() ? std::make_unique<Settings>()
                                                          : std::make_unique<Settings> (env.settingsFolder)),
-          midi (env.midi != nullptr ? *env.midi : zorvane::Services::ofApplication().midi),
-          waits (env.waits != nullptr ? *env.waits : zorvane::Services::ofApplication().waits)
+          midi (env.midi),
+          waits (env.waits)
     {
         createDefaultMaps();
 
@@ -353,10 +353,24 @@ public:
 };
 
 //==============================================================================
+DalviPlus::Environment::Environment (zorvane::Services& services)
+    : settingsFolder (services.settingsFolder),
+      midi (services.midi),
+      waits (services.waits)
+{
+}
+
+DalviPlus::Environment::Environment (zorvane::MidiBackend& midiPorts, zorvane::Waits& transferWaits)
+    : midi (midiPorts),
+      waits (transferWaits)
+{
+}
+
+//==============================================================================
 juce::SingletonHolder<DalviPlus, juce::CriticalSection, true> DalviPlus::singletonHolder;
 
 DalviPlus::DalviPlus()
-    : DalviPlus (environmentForHolder != nullptr ? *environmentForHolder : Environment {})
+    : DalviPlus (environmentForHolder != nullptr ? *environmentForHolder : Environment (zorvane::Services::system()))
 {
     holderHasMadeOne = true;
 }

@@ -25,6 +25,12 @@ public:
     */
     struct Environment
     {
+        /** The ports and waits of `services`, and its settings folder. */
+        explicit Environment (zorvane::Services& services);
+
+        /** These ports and waits, the system's settings folders. */
+        Environment (zorvane::MidiBackend& midiPorts, zorvane::Waits& transferWaits);
+
         /** Empty: the system's application-support folders. Otherwise the folder
             that holds the settings file (both the common and the user's).
         */
@@ -35,11 +41,15 @@ public:
         */
         bool keepsSettings = true;
 
-        // nullptr: those of zorvane::Services::ofApplication()
-        zorvane::MidiBackend* midi = nullptr;
-        zorvane::Waits* waits = nullptr;
+        /** What the transfer lists and opens ports with, and pauses with. */
+        zorvane::MidiBackend& midi;
+        zorvane::Waits& waits;
     };
 
+    /** The one singletonHolder.get() makes when createInstance has handed it no
+        environment (nothing in the programs does: they create the instance
+        first): the operating system's ports, real waits and settings folders.
+    */
     DalviPlus();
     explicit DalviPlus (const Environment& environment);
     virtual ~DalviPlus();

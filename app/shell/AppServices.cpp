@@ -37,11 +37,7 @@ AppServices::~AppServices() = default;
 
 DalviPlus::Environment AppServices::getDeviceEnvironment()
 {
-    DalviPlus::Environment environment;
-    environment.settingsFolder = services.settingsFolder;
-    environment.midi = &services.midi;
-    environment.waits = &services.waits;
-    return environment;
+    return DalviPlus::Environment (services);
 }
 
 juce::File AppServices::getRecoveryFile() const

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # The firmware upgrade from start to end, as a user runs it: the editor under its
-# own Xvfb with the simulated Dalvi V+ (TRAVIK_MIDI=simulated), the firmware
-# server on 127.0.0.1 (ZORVANE_FIRMWARE_SERVER), keys and clicks from xdotool.
-# The simulated device logs what its bootloader holds after the reset
-# ("firmware sha256 <hex> <size>" in TRAVIK_SIM_LOG); it must be the served
-# image, filled up with 0xFF to whole 512-byte blocks.
+# own Xvfb and window manager with the simulated Dalvi V+
+# (TRAVIK_MIDI=simulated), the firmware server on 127.0.0.1
+# (ZORVANE_FIRMWARE_SERVER), keys and clicks from xdotool. The simulated device
+# logs what its bootloader holds after the reset ("firmware sha256 <hex> <size>"
+# in TRAVIK_SIM_LOG); it must be the served image, filled up with 0xFF to whole
+# 512-byte blocks. The wizard's layout and what its pickers list are checked in
+# process (tests/zorvane_firmware); this checks the keys that must reach the
+# wizard, the upload through the real process and Ctrl+C during it.
 #
 # usage: firmware_e2e.sh EDITOR FIRMWARE_SERVER OUTPUT_DIR
-#   with TRAVIK_X11_PAINTED naming the window probe travik_x11_painted (ctest
-#   sets it; see scripts/lib/x11.sh)
+#   with TRAVIK_X11_PAINTED naming the window probe travik_x11_painted and
+#   TRAVIK_BUILD_INFO the build's TravikVersion.sh (ctest sets both; see
+#   scripts/lib/x11.sh)
 #
-# Screenshots go to OUTPUT_DIR (firmware-e2e*.png). There is no window manager
-# under Xvfb: a window gets the focus with `xdotool windowfocus --sync`, and
-# keys and clicks are sent without --window (JUCE ignores events sent to a
-# window directly), clicks at screen positions worked out from the window's.
+# Screenshots go to OUTPUT_DIR (firmware-e2e*.png).
 set -euo pipefail
 
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
@@ -30,33 +31,14 @@ out_dir=$3
 mkdir -p "$out_dir"
 out_dir=$(realpath "$out_dir")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/travik-firmware-e2e.XXXXXX")
-xvfb_pid=""
+load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
+
+begin_session travik-firmware-e2e
 editor_pid=""
 server_pid=""
-
-cleanup()
-{
-    local status=$?
-    stop_processes $editor_pid $server_pid $xvfb_pid
-    if [ $status -ne 0 ]; then
-        for log in editor server; do
-            if [ -s "$work/$log.log" ]; then
-                echo "--- $log output:" >&2
-                cat "$work/$log.log" >&2
-            fi
-        done
-        if [ -s "$work/device.log" ]; then
-            echo "--- device log:" >&2
-            cat "$work/device.log" >&2
-        fi
-    fi
-    rm -rf "$work"
-    exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
+stop_at_exit editor_pid server_pid
+show_at_failure editor.log server.log device.log
+failure_screenshot="$out_dir/firmware-e2e-failure.png"
 
 first_window() { wait_for_window "$1" "$2" | head -n1; }
 
@@ -75,12 +57,10 @@ check_t_key_reaches_wizard()
         || fail "the second T did not reach the wizard: it is titled \"$(xdotool getwindowname "$wizard")\""
 }
 
-main_pattern='^Dalvi V\+ Travik V1\.07$'
-
 # The wizard's step buttons: 90 x 20 at x 17 + 96 i, y 92 in the wizard (514 x
-# 491). It asks for a native title bar, which without a window manager isn't
-# drawn: the window comes a little larger than its content, which sits in its
-# top left corner inside an even border.
+# 491). It asks for a native title bar, which the window manager draws around
+# it; a window that comes a little larger than its content (as without a window
+# manager) has the content in its top left corner inside an even border.
 click_step()
 {
     geometry "$wizard"
@@ -143,8 +123,8 @@ export ZORVANE_FIRMWARE_SERVER=$(cat "$work/base_url")
 echo "server $ZORVANE_FIRMWARE_SERVER"
 
 # ------------------------------------------------------------------------------
-step "Xvfb"
-start_xvfb "$work"
+step "Xvfb and the window manager"
+start_desktop "$work"
 echo "display $DISPLAY"
 
 mkdir -p "$work/home" "$work/settings"
@@ -165,7 +145,8 @@ main=$(first_window "$main_pattern" 20)
 
 # ------------------------------------------------------------------------------
 # The editor's "Firmware Upgrade" button, the hub warning, then the wizard: sets
-# wizard (and WIDTH and HEIGHT to its size).
+# wizard (and WIDTH and HEIGHT to its size, which FirmwareUpgradeComponentTest
+# checks).
 open_wizard()
 {
     click_in "$main" $((65 + 47)) $((543 + 11))
@@ -178,7 +159,6 @@ open_wizard()
     wizard=$(first_window '^Firmware Upgrade$' 10)
     [ -n "$wizard" ] || fail "no \"Firmware Upgrade\" wizard"
     geometry "$wizard"
-    [ "$WIDTH" -ge 514 ] && [ "$HEIGHT" -ge 491 ] || fail "the wizard is ${WIDTH}x${HEIGHT}, smaller than 514x491"
 }
 
 # Connect, Erase, Activate and Select Version, up to the point where Upgrade

@@ -6,10 +6,16 @@
 # share zorvane_firmware/) and the JUCE UI modules, whose headers every JUCE user
 # sees. In the firmware, the transfer is below the steps and both below the window.
 #
-# usage: check_layering.sh PROJECT_ROOT
+# The same layering holds at link time: given the static libraries as
+# NAME=PATH, every symbol a library needs from the project must be defined in a
+# library it may use. A function declared in a lower layer and defined in a
+# higher one passes the include check but links the lower layer to the higher.
+#
+# usage: check_layering.sh PROJECT_ROOT [LIBRARY=PATH ...]
 set -uo pipefail
 
-root=${1:?usage: check_layering.sh PROJECT_ROOT}
+root=${1:?usage: check_layering.sh PROJECT_ROOT [LIBRARY=PATH ...]}
+shift
 cd "$root" || exit 2
 
 gui='juce_gui_[a-z_]*/|juce_graphics/'
@@ -46,5 +52,53 @@ done
 
 if [ $status -eq 0 ]; then
     echo "layering: every folder includes only what it may"
+fi
+
+# library | the project's libraries whose symbols it may not need (as the
+# include rules above)
+link_rules=(
+    "travik_model|travik_files travik_device travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
+    "travik_files|travik_device travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
+    "travik_device|travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
+    "zorvane_core|travik_model travik_files travik_device travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
+    "zorvane_firmware_core|travik_model travik_files travik_device travik_ui travik_shell travik_sim zorvane_firmware"
+    "travik_sim|travik_model travik_files travik_device travik_ui travik_shell zorvane_firmware_core zorvane_firmware"
+)
+
+declare -A library=()
+for argument in "$@"; do
+    library[${argument%%=*}]=${argument#*=}
+done
+
+if [ ${#library[@]} -gt 0 ]; then
+    symbols=$(mktemp -d)
+    trap 'rm -rf "$symbols"' EXIT
+
+    # For each library, the symbols it defines for good (not the weak copies of
+    # inline functions and templates every user of a header gets), and those it
+    # needs from elsewhere.
+    for name in "${!library[@]}"; do
+        [ -f "${library[$name]}" ] || { echo "no library $name at ${library[$name]}" >&2; exit 2; }
+        nm -g --defined-only --format=posix "${library[$name]}" 2>/dev/null \
+            | awk '$2 ~ /^[TDBRC]$/ { print $1 }' | sort -u >"$symbols/$name.defined"
+        nm -g --undefined-only --format=posix "${library[$name]}" 2>/dev/null \
+            | awk '{ print $1 }' | sort -u >"$symbols/$name.needed"
+    done
+
+    link_status=0
+    for rule in "${link_rules[@]}"; do
+        name=${rule%%|*}
+        [ -n "${library[$name]:-}" ] || continue
+        for other in ${rule#*|}; do
+            [ -n "${library[$other]:-}" ] || continue
+            while IFS= read -r symbol; do
+                [ -n "$symbol" ] || continue
+                echo "$name needs $(c++filt "$symbol"), which $other defines (forbidden in: $name)" >&2
+                link_status=1
+            done < <(comm -12 "$symbols/$name.needed" "$symbols/$other.defined")
+        done
+    done
+    [ $link_status -eq 0 ] && echo "layering: every library needs only what it may link to"
+    [ $link_status -eq 0 ] || status=1
 fi
 exit $status

@@ -26,10 +26,8 @@ struct ModelOnInstalledMidi
 {
     explicit ModelOnInstalledMidi (zorvane::MidiBackend& midi)
     {
-        DalviPlus::Environment env;
+        DalviPlus::Environment env (midi, waits);
         env.settingsFolder = settings.get();
-        env.midi = &midi;
-        env.waits = &waits;
         model = std::make_unique<DalviPlus> (env);
     }
 
@@ -129,13 +127,13 @@ TEST (SimulationMode, IsTheProgramsMidiWhenTheOptionsAskForIt)
         EXPECT_EQ (&midi, simulatedBus);
         EXPECT_TRUE (midi.getOutputNames().contains ("Dalvi V+"));
         EXPECT_TRUE (midi.getInputNames().contains ("Dalvi V+"));
-        EXPECT_EQ (program.getDeviceEnvironment().midi, simulatedBus);
+        EXPECT_EQ (&program.getDeviceEnvironment().midi, simulatedBus);
     }
 
     AppServices program (optionsFrom ({}));
     EXPECT_EQ (program.getSimulation(), nullptr);
     EXPECT_NE (&program.getServices().midi, simulatedBus);
-    EXPECT_EQ (program.getDeviceEnvironment().midi, &program.getServices().midi);
+    EXPECT_EQ (&program.getDeviceEnvironment().midi, &program.getServices().midi);
 }
 
 namespace
@@ -172,7 +170,7 @@ TEST (SimulationMode, ThePickersDefaultsListTheApplicationsPorts)
         SimulatedApplication application;
 
         EXPECT_EQ (&zorvane::Services::ofApplication(), &application.services.getServices());
-        EXPECT_EQ (DeviceSelectComponent().selectedName, "Dalvi V+");
+        EXPECT_EQ (DeviceSelectComponent (application.services.getServices().midi).selectedName, "Dalvi V+");
         auto& services = zorvane::Services::ofApplication();
         EXPECT_EQ (zorvane::DeviceSelectComponent (services.midi, services.waits).selectedName, "Dalvi V+");
     }

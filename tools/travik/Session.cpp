@@ -172,12 +172,10 @@ Session::Session (zorvane::MidiBackend* realMidi, bool realWaits)
 {
     Defa::fillPitchNames();
 
-    DalviPlus::Environment env;
+    midi = realMidi != nullptr ? realMidi : &bus;
+    DalviPlus::Environment env (*midi, realWaits ? zorvane::Waits::real() : noWaits);
     env.keepsSettings = false;
-    env.midi = realMidi != nullptr ? realMidi : &bus;
-    env.waits = realWaits ? &zorvane::Waits::real() : &noWaits;
     DalviPlus::createInstance (env);
-    midi = env.midi;
 }
 
 Session::~Session()
