@@ -138,10 +138,9 @@ TEST (UnsavedMaps, TheFolderOfTheLastMapFileIsReadBackAtTheNextStart)
 {
     TempFolder settings, maps;
 
-    DalviPlus::Environment env;
-    env.settingsFolder = settings.get();
     zorvane::VirtualMidiBackend midi;
-    env.midi = &midi;
+    DalviPlus::Environment env (midi, zorvane::Waits::real());
+    env.settingsFolder = settings.get();
 
     {
         DalviPlus model (env);
