@@ -54,7 +54,6 @@ public:
     */
     void keepUnsavedMapsForRecovery();
 
-
     //==============================================================================
     /** The one window of the program; its content is the main editor view. */
     class MainWindow : public juce::DocumentWindow
