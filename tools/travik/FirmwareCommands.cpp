@@ -144,13 +144,8 @@ zorvane::Network::Settings firmwareServerSettings (const Arguments& args)
     return settings;
 }
 
-int runFirmwareList (const Arguments& args)
+juce::ValueTree fetchFirmwareList (int pid, const zorvane::Network::Settings& settings)
 {
-    const auto pid = pidArgument (args, "firmware list");
-    const auto settings = firmwareServerSettings (args);
-
-    // Everything below comes from the server: printed escaped, it can't forge
-    // lines or reach the terminal as escape sequences.
     const auto safe = TerminalText::escapeControlCharacters;
 
     juce::ValueTree firmwares ("firmwares");
@@ -161,6 +156,19 @@ int runFirmwareList (const Arguments& args)
     if (result.failed())
         throw failureAbout (pid == zorvane::Product::unknown ? "product " + juce::String (pid) : safe (settings.serverBase),
                             safe (result.getErrorMessage() + (reason.isNotEmpty() ? ": " + reason : juce::String())));
+
+    return firmwares;
+}
+
+int runFirmwareList (const Arguments& args)
+{
+    const auto pid = pidArgument (args, "firmware list");
+    const auto settings = firmwareServerSettings (args);
+    const auto firmwares = fetchFirmwareList (pid, settings);
+
+    // Everything below comes from the server: printed escaped, it can't forge
+    // lines or reach the terminal as escape sequences.
+    const auto safe = TerminalText::escapeControlCharacters;
 
     // An entry that names no file has no image: its address stays empty.
     for (const auto& entry : firmwares)
