@@ -195,7 +195,7 @@ public:
         if (entries.isEmpty())
             return juce::Result::ok();
 
-        return RecoveryFile::write (entries, recoveryFile);
+        return RecoveryFile::keep (entries, recoveryFile);
     }
 
     juce::Result restoreUnsavedMaps (const juce::File& recoveryFile)

@@ -111,7 +111,8 @@ public:
     juce::Result saveMapping (CtMode mode, const juce::File& file);
 
     /** Writes the maps with unsaved changes, and their files' names, to a
-        recovery file (RecoveryFile); nothing when there are none.
+        recovery file, beside what an earlier run left there
+        (RecoveryFile::keep); nothing when there are none.
     */
     juce::Result keepUnsavedMaps (const juce::File& recoveryFile) const;
 

@@ -2,14 +2,16 @@
 
 #include "app/files/MapFile.h"
 
+#include <algorithm>
+
 namespace
 {
 const juce::Identifier recoveryTag ("recovery");
 const juce::Identifier unsavedTag ("unsaved");
 const juce::Identifier sourceAttribute ("source");
 
-// Four maps and their file names.
-constexpr juce::int64 maxFileSize = 4 * MapFile::maxFileSize + 64 * 1024;
+// A file of maps as large as map files can be, and their file names.
+constexpr juce::int64 maxFileSize = RecoveryFile::maxEntries * MapFile::maxFileSize + 64 * 1024;
 
 juce::Result unreadable (const juce::String& why)
 {
@@ -42,6 +44,34 @@ juce::Result RecoveryFile::write (const juce::Array<Entry>& entries, const juce:
         return juce::Result::fail ("Could not write " + file.getFullPathName());
 
     return juce::Result::ok();
+}
+
+juce::Result RecoveryFile::keep (const juce::Array<Entry>& entries, const juce::File& file)
+{
+    if (! file.exists())
+        return write (entries, file);
+
+    juce::Array<Entry> kept;
+
+    if (read (file, kept).failed())
+    {
+        const auto aside = file.getNonexistentSibling (false);
+
+        if (! file.moveFileTo (aside))
+            return juce::Result::fail ("Could not move " + file.getFullPathName() + " aside");
+
+        return write (entries, file);
+    }
+
+    kept.removeIf ([&entries] (const Entry& old) {
+        return std::any_of (entries.begin(), entries.end(), [&old] (const Entry& entry) {
+            return entry.source == old.source && entry.map.isEquivalentTo (old.map);
+        });
+    });
+
+    kept.addArray (entries);
+    kept.removeRange (0, kept.size() - maxEntries);
+    return write (kept, file);
 }
 
 juce::Result RecoveryFile::read (const juce::File& file, juce::Array<Entry>& entries)

@@ -22,11 +22,23 @@ struct Entry
 /** Writes the entries, replacing the file atomically and making its folder. */
 juce::Result write (const juce::Array<Entry>& entries, const juce::File& file);
 
+/** Writes the entries to the file while keeping what it held already: a file
+    that is there was left by an earlier run and not yet restored, so its maps
+    go first (restored in order, they become undo steps before the new ones),
+    less those the same as a new entry, and at most `maxEntries` in all, the
+    oldest dropped first. A file that cannot be read is moved aside to a name
+    beside it rather than written over.
+*/
+juce::Result keep (const juce::Array<Entry>& entries, const juce::File& file);
+
 /** Reads the entries back; every map is checked as a map file's is. Fails, and
     leaves `entries` untouched, when the file cannot be read or any map in it is
     not a proper map.
 */
 juce::Result read (const juce::File& file, juce::Array<Entry>& entries);
+
+/** The most maps a recovery file holds. */
+constexpr int maxEntries = 16;
 
 /** The file's name in the user's data folder. */
 constexpr auto fileName = "recovery.travik-set";

@@ -187,6 +187,16 @@ zorvane::Services* MainApp::getServices()
 
 void MainApp::systemRequestedQuit()
 {
+    // During an upload nothing may be put in front of the wizard and wait for
+    // an answer: the quit waits for the upload's end, and the unsaved maps are
+    // kept for the next start, as for a signal.
+    if (zorvane::MidiInputHandler::isAnyTransferRunning())
+    {
+        announceQuitAfterUpload();
+        quitBySignal();
+        return;
+    }
+
     if (! mayQuitWithUnsavedMaps())
         return;
 

@@ -125,6 +125,79 @@ TEST (UnsavedMaps, TheRecoveryFileBringsBackTheChangedMapsAsUnsavedChanges)
     EXPECT_TRUE (model->getModifiedModes().isEmpty());
 }
 
+TEST (UnsavedMaps, AFileLeftForLaterIsKeptBesideTheNextRunsMaps)
+{
+    TempFolder folder;
+    const auto recovery = folder / RecoveryFile::fileName;
+
+    // Two runs each ended by a signal, the second after its start was answered
+    // with Later: the first run's maps must not be written over.
+    const auto endRunWith = [&recovery] (int value) {
+        ScopedDeviceModel model;
+        model->setCtMode (CtMode::UserDefined);
+        model->assignControl (3, valueOf (value));
+        ASSERT_TRUE (model->keepUnsavedMaps (recovery).wasOk());
+    };
+
+    endRunWith (17);
+    endRunWith (18);
+    // The same map again adds nothing: a second signal during the same wait.
+    endRunWith (18);
+
+    juce::Array<RecoveryFile::Entry> entries;
+    ASSERT_TRUE (RecoveryFile::read (recovery, entries).wasOk());
+    ASSERT_EQ (entries.size(), 2);
+
+    ScopedDeviceModel model;
+    ASSERT_TRUE (model->restoreUnsavedMaps (recovery).wasOk());
+    EXPECT_EQ ((int) model->getCurrentMap().getControlById (3)[Tags::value], 18);
+
+    // The older run's map is one undo step back.
+    model->undo();
+    EXPECT_EQ ((int) model->getCurrentMap().getControlById (3)[Tags::value], 17);
+}
+
+TEST (UnsavedMaps, ARecoveryFileThatCannotBeReadIsMovedAsideNotWrittenOver)
+{
+    TempFolder folder;
+    const auto recovery = folder / RecoveryFile::fileName;
+    ASSERT_TRUE (recovery.replaceWithText ("<recovery><unsaved>damaged"));
+
+    ScopedDeviceModel model;
+    model->setCtMode (CtMode::UserDefined);
+    model->assignControl (3, valueOf (17));
+    ASSERT_TRUE (model->keepUnsavedMaps (recovery).wasOk());
+
+    juce::Array<RecoveryFile::Entry> entries;
+    ASSERT_TRUE (RecoveryFile::read (recovery, entries).wasOk());
+    EXPECT_EQ (entries.size(), 1);
+
+    const auto files = folder.get().findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (files.size(), 2);
+    const auto aside = files[0] == recovery ? files[1] : files[0];
+    EXPECT_EQ (aside.loadFileAsString(), "<recovery><unsaved>damaged");
+}
+
+TEST (UnsavedMaps, ARecoveryFileHoldsAtMostItsLimitOfMapsTheNewestKept)
+{
+    TempFolder folder;
+    const auto recovery = folder / RecoveryFile::fileName;
+
+    for (int value = 1; value <= RecoveryFile::maxEntries + 2; ++value)
+    {
+        ScopedDeviceModel model;
+        model->setCtMode (CtMode::UserDefined);
+        model->assignControl (3, valueOf (value));
+        ASSERT_TRUE (model->keepUnsavedMaps (recovery).wasOk());
+    }
+
+    juce::Array<RecoveryFile::Entry> entries;
+    ASSERT_TRUE (RecoveryFile::read (recovery, entries).wasOk());
+    ASSERT_EQ (entries.size(), RecoveryFile::maxEntries);
+    EXPECT_EQ ((int) CtMap (entries.getLast().map).getControlById (3)[Tags::value], RecoveryFile::maxEntries + 2);
+    EXPECT_EQ ((int) CtMap (entries.getFirst().map).getControlById (3)[Tags::value], 3);
+}
+
 TEST (UnsavedMaps, NothingUnsavedWritesNoRecoveryFile)
 {
     ScopedDeviceModel model;

@@ -9,7 +9,7 @@
 # process (tests/zorvane_firmware); this checks the keys that must reach the
 # wizard, the upload through the real process and Ctrl+C during it.
 #
-# usage: firmware_e2e.sh EDITOR FIRMWARE_SERVER OUTPUT_DIR
+# usage: firmware_e2e.sh EDITOR TRAVIK FIRMWARE_SERVER OUTPUT_DIR
 #   with TRAVIK_X11_PAINTED naming the window probe travik_x11_painted and
 #   TRAVIK_BUILD_INFO the build's TravikVersion.sh (ctest sets both; see
 #   scripts/lib/x11.sh)
@@ -20,14 +20,15 @@ set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
 run_with_private_var_tmp "$0" "$@"
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 EDITOR FIRMWARE_SERVER OUTPUT_DIR" >&2
+if [ $# -ne 4 ]; then
+    echo "usage: $0 EDITOR TRAVIK FIRMWARE_SERVER OUTPUT_DIR" >&2
     exit 2
 fi
 
 editor=$(realpath "$1")
-firmware_server=$(realpath "$2")
-out_dir=$3
+travik=$(realpath "$2")
+firmware_server=$(realpath "$3")
+out_dir=$4
 mkdir -p "$out_dir"
 out_dir=$(realpath "$out_dir")
 
@@ -136,8 +137,12 @@ export TRAVIK_SETTINGS_DIR="$work/settings"
 wait_for_single_instance_lock
 
 # ------------------------------------------------------------------------------
-step "start the editor"
-"$editor" >"$work/editor.log" 2>&1 &
+step "start the editor, with a User Defined map that differs from the factory one"
+"$travik" factory "User Defined" -o "$work/factory.travik"
+sed 's/<control id="1" \(.*\) chan="1" value="40"\/>/<control id="1" \1 chan="3" value="77"\/>/' \
+    "$work/factory.travik" >"$work/changed.travik"
+! cmp -s "$work/factory.travik" "$work/changed.travik" || fail "the test map equals the factory map"
+"$editor" "$work/changed.travik" >"$work/editor.log" 2>&1 &
 editor_pid=$!
 
 main=$(first_window "$main_pattern" 20)
@@ -373,7 +378,20 @@ end_during_upload()
         || fail "the editor did not say exactly once that it finishes the upload first after $what"
 }
 
+step "an unsaved change: R puts the file's map back to the factory values"
+file_status=(770 543 210 22)
+before=$(region_digest "$main" "${file_status[@]}") || fail "the window does not paint"
+press_in "$main" r
+wait_region_changes "$main" "${file_status[@]}" "$before" 10 || fail "R did not change the map"
+
+# Ctrl+C asks nothing while an upload runs, not even about the unsaved map: a
+# question in front of the wizard would hold the quit after the upload. The map
+# is kept for the next start, as for SIGTERM.
 end_during_upload INT 2
+[ -z "$(windows_named '^Unsaved Changes$')" ] || fail "Ctrl+C during the upload asked about the unsaved map"
+grep -qF "source=\"$work/changed.travik\"" "$work/settings/recovery.travik-set" 2>/dev/null \
+    || fail "the unsaved map was not kept in the recovery file after Ctrl+C during the upload"
+rm "$work/settings/recovery.travik-set"
 
 step "the editor again"
 start_editor

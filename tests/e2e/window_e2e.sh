@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The editor's window under a window manager (openbox), as users have it: the
 # size hints fix its size, a second start hands its map file to the running
-# editor and ends, and Escape and the close button ask before a map's unsaved
-# changes are dropped.
+# editor and ends, Escape and the close button ask before a map's unsaved
+# changes are dropped, and SIGTERM and SIGHUP keep them for the next start.
 #
 # usage: window_e2e.sh EDITOR TRAVIK READ_SETTINGS OUTPUT_DIR
 #
@@ -24,29 +24,12 @@ out_dir=$4
 mkdir -p "$out_dir"
 out_dir=$(realpath "$out_dir")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/travik-window-e2e.XXXXXX")
-xvfb_pid=""
-wm_pid=""
+begin_session travik-window-e2e
 editor_pid=""
+stop_at_exit editor_pid
+show_at_failure editor.log second.log openbox.log
 
-cleanup()
-{
-    local status=$?
-    stop_processes $editor_pid $wm_pid $xvfb_pid
-    if [ $status -ne 0 ]; then
-        for log in "$work"/*.log; do
-            [ -s "$log" ] || continue
-            echo "--- $(basename "$log"):" >&2
-            cat "$log" >&2
-        done
-    fi
-    rm -rf "$work"
-    exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-main_pattern='^Dalvi V\+ Travik V[0-9.]+$'
+load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
 unsaved_pattern='^Unsaved Changes$'
 
 # Starts the editor from folder $1 with the arguments after it; sets editor_pid
@@ -88,16 +71,8 @@ ask_to_quit()
 
 # ------------------------------------------------------------------------------
 step "Xvfb and openbox"
-start_xvfb "$work"
+start_desktop "$work"
 echo "display $DISPLAY"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-deadline=$((SECONDS + 15))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    kill -0 $wm_pid 2>/dev/null || fail "openbox did not start"
-    [ $SECONDS -lt $deadline ] || fail "openbox did not take over the screen"
-    sleep 0.1
-done
 
 mkdir -p "$work/home" "$work/first" "$work/second/maps" "$work/settings"
 export HOME="$work/home"
@@ -109,8 +84,9 @@ wait_for_single_instance_lock
 # A User Defined map that differs from the factory one in control 1.
 "$travik" factory "User Defined" -o "$work/factory.travik"
 sed 's/<control id="1" \(.*\) chan="1" value="40"\/>/<control id="1" \1 chan="3" value="77"\/>/' \
-    "$work/factory.travik" >"$work/second/maps/my map.travik"
-! cmp -s "$work/factory.travik" "$work/second/maps/my map.travik" || fail "the test map equals the factory map"
+    "$work/factory.travik" >"$work/changed.travik"
+! cmp -s "$work/factory.travik" "$work/changed.travik" || fail "the test map equals the factory map"
+cp "$work/changed.travik" "$work/second/maps/my map.travik"
 
 # ------------------------------------------------------------------------------
 step "the window's size hints fix its size at 1000 x 576"
@@ -165,5 +141,55 @@ start_editor first
 press_in "$main" Escape
 wait_editor_ended "Escape"
 [ -z "$(windows_named "$unsaved_pattern")" ] || fail "Escape asked with nothing unsaved"
+
+# ------------------------------------------------------------------------------
+# SIGTERM and SIGHUP cannot wait for an answer: the unsaved maps go to the
+# recovery file in the data folder (here the settings folder) and the editor
+# ends with status 0; the next start offers them, and Later keeps them.
+recovery="$work/settings/recovery.travik-set"
+cp "$work/changed.travik" "$work/second/maps/a.travik"
+cp "$work/changed.travik" "$work/second/maps/b.travik"
+
+# The area right of the command row that names the map's file and whether it
+# has changed since.
+file_status=(770 543 210 22)
+
+# Starts the editor with map file $1, puts the map back to the factory values
+# (R) and waits until the window shows the change.
+start_with_unsaved_change()
+{
+    start_editor second "$1"
+    local before
+    before=$(region_digest "$main" "${file_status[@]}") || fail "the window does not paint"
+    press_in "$main" r
+    wait_region_changes "$main" "${file_status[@]}" "$before" 10 || fail "R did not change the map from $1"
+}
+
+step "SIGTERM with an unsaved change keeps the map in the recovery file; status 0"
+start_with_unsaved_change maps/a.travik
+kill -TERM $editor_pid
+wait_editor_ended SIGTERM
+grep -qF "source=\"$work/second/maps/a.travik\"" "$recovery" 2>/dev/null \
+    || fail "no recovery file with the map from a.travik after SIGTERM"
+
+step "the next start offers them; after Later, SIGHUP keeps the new run's map beside them"
+wait_for_single_instance_lock
+(cd "$work/second" && exec "$editor" maps/b.travik) >"$work/editor.log" 2>&1 &
+editor_pid=$!
+offer=$(wait_for_window '^Restore Unsaved Maps$' 40)
+[ -n "$offer" ] || fail "the start after SIGTERM did not offer the unsaved maps"
+screenshot "$offer" "$out_dir/window-e2e-restore.png"
+press_in "$offer" Escape
+wait_window_gone "$offer" 10 || fail "Escape (Later) did not close the offer"
+main=$(wait_for_window "$main_pattern" 10)
+before=$(region_digest "$main" "${file_status[@]}") || fail "the window does not paint"
+press_in "$main" r
+wait_region_changes "$main" "${file_status[@]}" "$before" 10 || fail "R did not change the map from b.travik"
+kill -HUP $editor_pid
+wait_editor_ended SIGHUP
+for map in a b; do
+    grep -qF "source=\"$work/second/maps/$map.travik\"" "$recovery" \
+        || fail "the recovery file lost the map from $map.travik after SIGHUP: $(grep -o 'source="[^"]*"' "$recovery")"
+done
 
 echo "PASS (${SECONDS} s)"
