@@ -346,6 +346,7 @@ MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialo
     setUsingNativeTitleBar (true);
     setContentOwned (new ContentComponent (dialogs, midi), true);
     centreWithSize (getWidth(), getHeight());
+    fixedSize = { getWidth(), getHeight() };
     setVisible (true);
     setResizable (false, false);
 
@@ -396,6 +397,16 @@ bool MainApp::MainWindow::keyPressed (const juce::KeyPress& key)
 void MainApp::MainWindow::resized()
 {
     DocumentWindow::resized();
+
+    // Now and then, as the window first shows, the native window reports a
+    // size it never had (the 128 x 128 of its icon was seen); left so, the view
+    // would be laid out in it and the hints would fix it there.
+    if (! fixedSize.isOrigin() && getBounds().getBottomRight() - getPosition() != fixedSize)
+    {
+        setSize (fixedSize.x, fixedSize.y);
+        return;
+    }
+
     FixedSizeHints::apply (*this);
 }
 

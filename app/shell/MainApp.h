@@ -66,8 +66,8 @@ public:
         bool keyPressed (const juce::KeyPress& key) override;
         void closeButtonPressed() override;
 
-        /** Keep the window manager's size hints at the window's one size, which
-            JUCE replaces each time it places the window.
+        /** Keep the window at its one size, and the window manager's size hints
+            at it, which JUCE replaces each time it places the window.
         */
         void resized() override;
         void moved() override;
@@ -103,6 +103,9 @@ public:
         MenuBar menuBar;
 
         bool hasPainted = false;
+
+        // The view's size: the window has no other.
+        juce::Point<int> fixedSize;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

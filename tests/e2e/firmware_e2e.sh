@@ -393,16 +393,89 @@ grep -qF "source=\"$work/changed.travik\"" "$work/settings/recovery.travik-set" 
     || fail "the unsaved map was not kept in the recovery file after Ctrl+C during the upload"
 rm "$work/settings/recovery.travik-set"
 
-step "the editor again"
+# ------------------------------------------------------------------------------
+# A write that fails half-way: the device holds part of an image, so closing the
+# wizard must not reset it (it would boot the half image); it stays in its
+# upgrade mode, and Connect offers to finish the upgrade there.
+step "the editor again, with a device whose bootloader refuses block 3"
+export TRAVIK_SIM_FAULTS=refuse@block:3
 start_editor
-end_during_upload TERM 3
+unset TRAVIK_SIM_FAULTS
+resets=$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")
+open_wizard
+run_steps_up_to_upgrade 3
+
+step "Upgrade fails with \"Firmware Upgrade Error\", then says the device stays in its upgrade mode"
+click_step 4
+error=$(first_window '^Firmware Upgrade (Success|Error)$' 30)
+[ -n "$error" ] || fail "no alert after the refused block"
+[ "$(xdotool getwindowname "$error")" = "Firmware Upgrade Error" ] || fail "the refused block ended in success"
+press_in "$error" Return
+wait_window_gone "$error" 10 || fail "the error alert did not close on Return"
+note=$(first_window '^Firmware Upgrade$' 10)
+[ -n "$note" ] || fail "no note that the device stays in its upgrade mode"
+screenshot "$note" "$out_dir/firmware-e2e-half-written.png"
+press_in "$note" Return
+wait_window_gone "$note" 10 || fail "the note did not close on Return"
+
+step "closing the wizard leaves the half-written device alone"
+press_in "$wizard" Escape
+wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard after the failed write"
+settle "$main"
+[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq "$resets" ] \
+    || fail "closing the wizard reset the half-written device: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
+
+step "Connect finds it in its upgrade mode and the upgrade is finished there"
+open_wizard
+click_step 0
+pick_in '^Choose Your Zorvane Device$'
+# The wizard itself is titled "Firmware Upgrade" until a Connect succeeds.
+deadline=$((SECONDS + $(scaled 10)))
+question=""
+while [ -z "$question" ] && [ $SECONDS -lt $deadline ]; do
+    question=$(windows_named '^Firmware Upgrade$' | grep -vx "$wizard" | head -n1 || true)
+    sleep 0.1
+done
+[ -n "$question" ] || fail "no offer to continue with the half-written device"
+activate_off=$(step_look 2)
+press_in "$question" Return
+wait_window_gone "$question" 10 || fail "the question did not close on Return"
+wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after continuing"
+select_off=$(step_look 3)
+click_step 2
+pick_in '^Choose Your Zorvane Device$'
+wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
+upgrade_off=$(step_look 4)
+click_step 3
+pick_in '^Firmware Version$'
+wait_step_enabled 4 "$upgrade_off" || fail "Upgrade did not come on after the download"
+click_step 4
+success=$(first_window '^Firmware Upgrade (Success|Error)$' 30)
+[ "$(xdotool getwindowname "$success")" = "Firmware Upgrade Success" ] || fail "the finished upgrade did not succeed"
+press_in "$success" Return
+wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
+[ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
+    || fail "the bootloader holds something else after the finished upgrade"
+press_in "$wizard" Escape
+wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
+press_in "$main" Escape
+deadline=$((SECONDS + $(scaled 20)))
+while kill -0 $editor_pid 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Escape"
+    sleep 0.1
+done
+editor_pid=""
 
 step "the editor again"
 start_editor
-end_during_upload HUP 4
+end_during_upload TERM 5
 
 step "the editor again"
 start_editor
-end_during_upload display 5
+end_during_upload HUP 6
+
+step "the editor again"
+start_editor
+end_during_upload display 7
 
 echo "PASS (${SECONDS} s)"

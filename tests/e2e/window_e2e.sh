@@ -89,7 +89,21 @@ sed 's/<control id="1" \(.*\) chan="1" value="40"\/>/<control id="1" \1 chan="3"
 cp "$work/changed.travik" "$work/second/maps/my map.travik"
 
 # ------------------------------------------------------------------------------
+step "every start shows the window at 1000 x 576"
+# One start in fifteen or so got a configure of 128 x 128 as the window first
+# showed, and kept that size.
+for run in 1 2 3 4 5 6 7 8 9 10; do
+    wait_for_single_instance_lock
+    start_editor first
+    settle "$main"
+    geometry "$main"
+    [ "${WIDTH}x${HEIGHT}" = 1000x576 ] || fail "start $run showed the window at ${WIDTH}x${HEIGHT}"
+    kill -TERM $editor_pid
+    wait_editor_ended SIGTERM
+done
+
 step "the window's size hints fix its size at 1000 x 576"
+wait_for_single_instance_lock
 start_editor first
 xprop -id "$main" WM_NORMAL_HINTS >"$work/hints.txt"
 grep -q 'minimum size: 1000 by 576' "$work/hints.txt" || fail "no minimum size of 1000 x 576: $(cat "$work/hints.txt")"
