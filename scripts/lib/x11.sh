@@ -67,6 +67,24 @@ end_session()
     exit $status
 }
 
+# Waits up to 20 s for the editor, whose pid editor_pid holds, to end after
+# what $1 names, and checks that it ended with status 0; empties editor_pid.
+wait_editor_ended()
+{
+    local deadline=$((SECONDS + $(scaled 20)))
+    while kill -0 "$editor_pid" 2>/dev/null; do
+        if [ $SECONDS -ge $deadline ]; then
+            [ -z "${failure_screenshot:-}" ] || import -window root "$failure_screenshot" 2>/dev/null || true
+            fail "the editor still runs 20 s after $1"
+        fi
+        sleep 0.1
+    done
+    local status=0
+    wait "$editor_pid" || status=$?
+    editor_pid=""
+    [ $status -eq 0 ] || fail "the editor ended with status $status after $1"
+}
+
 # ------------------------------------------------------------------------------
 # load_build_info FILE: the program's name and version from the file the build
 # generates (build/generated/TravikVersion.sh, from cmake/Version.cmake), so no

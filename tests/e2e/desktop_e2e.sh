@@ -55,15 +55,7 @@ start_editor()
 quit_editor()
 {
     press_in "$main" Escape
-    local deadline=$((SECONDS + $(scaled 20)))
-    while kill -0 $editor_pid 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Escape"
-        sleep 0.1
-    done
-    local status=0
-    wait $editor_pid || status=$?
-    editor_pid=""
-    [ $status -eq 0 ] || fail "the editor ended with status $status"
+    wait_editor_ended Escape
 }
 
 # ------------------------------------------------------------------------------

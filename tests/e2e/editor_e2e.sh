@@ -286,15 +286,7 @@ press_in "$main" Escape
 question=$(wait_for_window '^Unsaved Changes$' 10)
 [ -n "$question" ] || fail "Escape with an edited map did not ask before ending"
 press_in "$question" d
-deadline=$((SECONDS + $(scaled 20)))
-while kill -0 $editor_pid 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Discard"
-    sleep 0.1
-done
-status=0
-wait $editor_pid || status=$?
-editor_pid=""
-[ $status -eq 0 ] || fail "the editor ended with status $status"
+wait_editor_ended Discard
 
 # ------------------------------------------------------------------------------
 step "the settings file holds the four maps"

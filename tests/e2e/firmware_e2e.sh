@@ -210,6 +210,32 @@ run_steps_up_to_upgrade()
     fi
 }
 
+# The question $1 about a device in its upgrade mode answered with Return
+# (continue), then Activate, Select Version and Upgrade, up to "Firmware Upgrade
+# Success".
+continue_upgrade()
+{
+    activate_off=$(step_look 2)
+    press_in "$1" Return
+    wait_window_gone "$1" 10 || fail "the question did not close on Return"
+    wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after continuing"
+
+    step "continued: Activate, Select Version and Upgrade finish it"
+    select_off=$(step_look 3)
+    click_step 2
+    pick_in '^Choose Your Zorvane Device$'
+    wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
+    upgrade_off=$(step_look 4)
+    click_step 3
+    pick_in '^Firmware Version$'
+    wait_step_enabled 4 "$upgrade_off" || fail "Upgrade did not come on after the download"
+    click_step 4
+    success=$(first_window '^Firmware Upgrade (Success|Error)$' 30)
+    [ "$(xdotool getwindowname "$success")" = "Firmware Upgrade Success" ] || fail "the continued upgrade did not succeed"
+    press_in "$success" Return
+    wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
+}
+
 # The wizard's progress bar (40, 36, W - 80, 24), as an image in file $1.
 progress_bar_shot()
 {
@@ -277,25 +303,7 @@ pick_in '^Choose Your Zorvane Device$'
 question=$(first_window '^Firmware Upgrade$' 10)
 [ -n "$question" ] || fail "no question about the device in its upgrade mode"
 screenshot "$question" "$out_dir/firmware-e2e-continue.png"
-activate_off=$(step_look 2)
-press_in "$question" Return
-wait_window_gone "$question" 10 || fail "the question did not close on Return"
-wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after continuing"
-
-step "continued: Activate, Select Version and Upgrade finish it"
-select_off=$(step_look 3)
-click_step 2
-pick_in '^Choose Your Zorvane Device$'
-wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
-upgrade_off=$(step_look 4)
-click_step 3
-pick_in '^Firmware Version$'
-wait_step_enabled 4 "$upgrade_off" || fail "Upgrade did not come on after the download"
-click_step 4
-success=$(first_window '^Firmware Upgrade (Success|Error)$' 30)
-[ "$(xdotool getwindowname "$success")" = "Firmware Upgrade Success" ] || fail "the continued upgrade did not succeed"
-press_in "$success" Return
-wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
+continue_upgrade "$question"
 [ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 2 ] || fail "the continued upgrade did not end in a reset"
 [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
     || fail "the bootloader holds something else after the continued upgrade"
@@ -437,34 +445,13 @@ while [ -z "$question" ] && [ $SECONDS -lt $deadline ]; do
     sleep 0.1
 done
 [ -n "$question" ] || fail "no offer to continue with the half-written device"
-activate_off=$(step_look 2)
-press_in "$question" Return
-wait_window_gone "$question" 10 || fail "the question did not close on Return"
-wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after continuing"
-select_off=$(step_look 3)
-click_step 2
-pick_in '^Choose Your Zorvane Device$'
-wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
-upgrade_off=$(step_look 4)
-click_step 3
-pick_in '^Firmware Version$'
-wait_step_enabled 4 "$upgrade_off" || fail "Upgrade did not come on after the download"
-click_step 4
-success=$(first_window '^Firmware Upgrade (Success|Error)$' 30)
-[ "$(xdotool getwindowname "$success")" = "Firmware Upgrade Success" ] || fail "the finished upgrade did not succeed"
-press_in "$success" Return
-wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
+continue_upgrade "$question"
 [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
     || fail "the bootloader holds something else after the finished upgrade"
 press_in "$wizard" Escape
 wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
 press_in "$main" Escape
-deadline=$((SECONDS + $(scaled 20)))
-while kill -0 $editor_pid 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Escape"
-    sleep 0.1
-done
-editor_pid=""
+wait_editor_ended Escape
 
 step "the editor again"
 start_editor

@@ -28,6 +28,7 @@ begin_session travik-window-e2e
 editor_pid=""
 stop_at_exit editor_pid
 show_at_failure editor.log second.log openbox.log
+failure_screenshot="$out_dir/window-e2e-failure.png"
 
 load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
 unsaved_pattern='^Unsaved Changes$'
@@ -42,23 +43,6 @@ start_editor()
     editor_pid=$!
     main=$(wait_for_window "$main_pattern" 40)
     [ -n "$main" ] || fail "no main window"
-}
-
-# Waits up to 20 s for the editor to end and checks that it ended well.
-wait_editor_ended()
-{
-    local deadline=$((SECONDS + $(scaled 20)))
-    while kill -0 $editor_pid 2>/dev/null; do
-        if [ $SECONDS -ge $deadline ]; then
-            import -window root "$out_dir/window-e2e-still-running.png" || true
-            fail "the editor still runs 20 s after $1 (screen in window-e2e-still-running.png)"
-        fi
-        sleep 0.1
-    done
-    local status=0
-    wait $editor_pid || status=$?
-    editor_pid=""
-    [ $status -eq 0 ] || fail "the editor ended with status $status after $1"
 }
 
 # Asks for the end with key $1 in the main window and waits for the question.
