@@ -100,6 +100,14 @@ if wait_window_size "$main" 1200x700 3; then
 fi
 wait_window_size "$main" 1000x576 5 || fail "the window is ${WIDTH}x${HEIGHT}, not 1000x576"
 
+# A dialog centred over a window at the screen's edge lies partly off the
+# screen, where it gets no Expose: the window probe watches the part on it.
+geometry "$main"
+home_x=$X home_y=$Y
+xdotool windowmove --sync "$main" -300 -40 || true
+wait_painted "$main" 10 || fail "a window partly off the screen does not count as painted"
+xdotool windowmove --sync "$main" "$home_x" "$home_y" || true
+
 # ------------------------------------------------------------------------------
 step "a second start hands its map file (relative to its own folder) to the running editor"
 status=0

@@ -8,7 +8,8 @@
 // alone can't tell: over another window it looks painted already. So the probe
 // asks the X server to send the window an Expose of its top left pixel
 // (XClearArea, which changes nothing on the screen) and watches the window with
-// the DAMAGE extension. A program takes its events in order and repaints what is
+// the DAMAGE extension (of the first pixel on the screen, for a window partly
+// off it). A program takes its events in order and repaints what is
 // exposed: drawing over that pixel means it has handled everything sent before
 // our Expose (a click, a key) and painted since. A program whose message thread
 // is busy draws nothing until it is free again. Other drawing (a progress bar, an
@@ -19,6 +20,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -35,15 +37,40 @@ int noteError (Display*, XErrorEvent*)
     return 0;
 }
 
+/** The part of the window that lies on the screen, in the window's own
+    coordinates: a window partly off the screen (a dialog centred over a
+    window at the screen's edge) gets no Expose, and gives no image, of the
+    rest.
+*/
+XRectangle visibleArea (Display* display, Window window)
+{
+    XWindowAttributes attributes, rootAttributes;
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+
+    if (! XGetWindowAttributes (display, window, &attributes)
+        || ! XGetWindowAttributes (display, attributes.root, &rootAttributes)
+        || ! XTranslateCoordinates (display, window, attributes.root, 0, 0, &rootX, &rootY, &child))
+        return {};
+
+    const auto left = std::max (0, -rootX), top = std::max (0, -rootY);
+    const auto right = std::min (attributes.width, rootAttributes.width - rootX);
+    const auto bottom = std::min (attributes.height, rootAttributes.height - rootY);
+
+    if (right <= left || bottom <= top)
+        return {};
+
+    return { (short) left, (short) top, (unsigned short) (right - left), (unsigned short) (bottom - top) };
+}
+
 bool showsOtherThanBlack (Display* display, Window window)
 {
-    XWindowAttributes attributes;
+    const auto area = visibleArea (display, window);
 
-    if (! XGetWindowAttributes (display, window, &attributes))
+    if (area.width == 0 || area.height == 0)
         return false;
 
-    auto* image = XGetImage (display, window, 0, 0, (unsigned int) attributes.width,
-                             (unsigned int) attributes.height, AllPlanes, ZPixmap);
+    auto* image = XGetImage (display, window, area.x, area.y, area.width, area.height, AllPlanes, ZPixmap);
 
     if (image == nullptr)
         return false;
@@ -97,7 +124,11 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    const auto coversProbe = [] (const XRectangle& r) { return r.x <= 0 && r.y <= 0 && r.x + r.width >= 1 && r.y + r.height >= 1; };
+    // The probe is the top left pixel of the part on the screen.
+    const auto probe = visibleArea (display, window);
+    const auto coversProbe = [probe] (const XRectangle& r) {
+        return r.x <= probe.x && r.y <= probe.y && r.x + r.width > probe.x && r.y + r.height > probe.y;
+    };
 
     auto status = 1;
     auto roundsLeft = 2;
@@ -112,7 +143,7 @@ int main (int argc, char* argv[])
         // come past everything sent before it.
         if (roundsLeft > 0 && (! exposed || std::chrono::steady_clock::now() - lastExpose > std::chrono::milliseconds (100)))
         {
-            XClearArea (display, window, 0, 0, 1, 1, True);
+            XClearArea (display, window, probe.x, probe.y, 1, 1, True);
             XFlush (display);
             exposed = true;
             lastExpose = std::chrono::steady_clock::now();
