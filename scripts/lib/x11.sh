@@ -214,11 +214,15 @@ wait_for_window()
 
 windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
 
-# Waits up to $2 seconds for the window $1 to go away.
+# Waits up to $2 seconds for the window $1 to go away: it is destroyed, no
+# longer shown (a dialog may be kept hidden a while), or its id now names
+# another window (X hands a freed id out again, and JUCE makes windows often).
 wait_window_gone()
 {
-    local deadline=$((SECONDS + $(scaled "$2")))
-    while xdotool getwindowname "$1" >/dev/null 2>&1; do
+    local deadline=$((SECONDS + $(scaled "$2"))) name
+    name=$(xdotool getwindowname "$1" 2>/dev/null) || return 0
+    while [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$name" ] \
+        && xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; do
         [ $SECONDS -lt $deadline ] || return 1
         sleep 0.1
     done
