@@ -115,6 +115,36 @@ int ButtonCodes::findButton (const HeardMessage& message) const
     return 0;
 }
 
+int ButtonCodes::findButtonOfPressOrRelease (const HeardMessage& message) const
+{
+    if (message.isPress())
+        return findButton (message);
+
+    // The same message with the button down.
+    auto pressed = message;
+
+    switch (message.kind)
+    {
+        case HeardMessage::Kind::noteOff:
+            pressed.kind = HeardMessage::Kind::noteOn;
+            break;
+        case HeardMessage::Kind::controlChange:
+            pressed.value = 0x7F;
+            break;
+        case HeardMessage::Kind::pitchBend:
+            pressed.value = 0x3FFF;
+            break;
+        case HeardMessage::Kind::huiSwitch:
+            pressed.value |= 0x40;
+            break;
+        case HeardMessage::Kind::noteOn:
+        case HeardMessage::Kind::other:
+            return 0;
+    }
+
+    return findButton (pressed);
+}
+
 juce::String ButtonCodes::nameOf (int id) const
 {
     if (! isValidId (id))

@@ -48,6 +48,11 @@ public:
     */
     int findButton (const HeardMessage& message) const;
 
+    /** The control id whose release `message` is (or whose press), 0 for none:
+        what the button was that just came up.
+    */
+    int findButtonOfPressOrRelease (const HeardMessage& message) const;
+
     /** Whether `message` is a press of control `id`. */
     bool isPressOf (int id, const HeardMessage& message) const;
 
