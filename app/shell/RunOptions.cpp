@@ -29,6 +29,7 @@ RunOptions RunOptions::fromVariables (const std::function<juce::String (const ch
     if (options.simulatedMidi)
     {
         options.simulationLog = fileFrom (lookup ("TRAVIK_SIM_LOG"));
+        options.simulationPresses = fileFrom (lookup ("TRAVIK_SIM_PRESSES"));
 
         const auto latency = lookup (SimulatedLatency::variableName);
 

@@ -55,6 +55,11 @@ check "text format" "Note On    ch 1   96  127                 button 29  C(7)  
 check "the presses of a slow device all come back" "4" \
     "$(echo 1 2 | TRAVIK_SIM_LATENCY=300 "$travik" monitor --simulate | wc -l | tr -d ' ')"
 
+# Lines ended by CR LF, as an editor on Windows writes them.
+out=$(printf '1\r\n2\r\n' | "$travik" monitor --simulate 2>"$work/err")
+check "CR LF lines: status" "0" "$?"
+check "CR LF lines: both pressed" "4" "$(wc -l <<<"$out" | tr -d ' ')"
+
 # A word that names no button is said, the others are pressed, the status is 1.
 out=$(printf '1 x 51\n' | "$travik" monitor --simulate 2>"$work/err")
 check "a bad button: status" "1" "$?"

@@ -181,7 +181,7 @@ juce::String findDevicePort (zorvane::MidiBackend& midi)
 /** A line of standard input in --simulate: button numbers, or "mode MODE". */
 bool pressFromLine (const std::string& text, SimulatedDalvi& device)
 {
-    auto tokens = juce::StringArray::fromTokens (juce::String (text), " \t,", "");
+    auto tokens = juce::StringArray::fromTokens (juce::String (text), " \t\r,", "");
     tokens.removeEmptyStrings();
 
     if (tokens.isEmpty())
