@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -251,4 +253,86 @@ TEST (LiveDevice, WithoutAnInputThereIsNothingToListenTo)
     EXPECT_FALSE (view.isListening());
     EXPECT_EQ (view.getLiveStatus(), "Not listening: Dalvi V+: no MIDI input of this device");
     EXPECT_EQ (model.midi.getNumOpenInputs(), 0);
+}
+
+namespace
+{
+/** The process's resident memory in KiB (Linux), or 0 where it cannot be read. */
+long residentKiB()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+
+    for (const auto& line : juce::StringArray::fromLines (status))
+        if (line.startsWith ("VmRSS:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+    return 0;
+}
+} // namespace
+
+TEST (LiveDevice, AFloodOfPressesKeepsTheViewAnsweringAndTheQueueBounded)
+{
+    LiveEditor editor;
+    ASSERT_TRUE (editor.view.isListening());
+
+    // 1,000 messages a second for 10 s (a press and a release each), from a
+    // thread of the device's, as from the MIDI service's input thread.
+    constexpr int pressesPerSecond = 500, seconds = 10;
+    std::atomic<bool> flooding { true };
+    std::atomic<int> numPressed { 0 };
+    const auto memoryBefore = residentKiB();
+
+    std::thread device ([&] {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        for (int i = 0; i < pressesPerSecond * seconds; ++i)
+        {
+            const auto due = start + i * 1000.0 / pressesPerSecond;
+
+            while (juce::Time::getMillisecondCounterHiRes() < due)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+
+            editor.device.press (i % 50);
+            ++numPressed;
+        }
+
+        flooding = false;
+    });
+
+    // Meanwhile the message thread answers what is asked of it (a key, here)
+    // without waiting for the flood.
+    double worstAnswerMs = 0;
+    int numKeys = 0;
+
+    while (flooding)
+    {
+        const auto asked = juce::Time::getMillisecondCounterHiRes();
+        std::atomic<bool> answered { false };
+
+        juce::MessageManager::callAsync ([&editor, &answered] {
+            editor.view.keyPressed (juce::KeyPress ('a'));
+            answered = true;
+        });
+
+        pumpUntil ([&] { return answered.load(); });
+        worstAnswerMs = juce::jmax (worstAnswerMs, juce::Time::getMillisecondCounterHiRes() - asked);
+        ++numKeys;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_LT (editor.view.getNumMessagesHeard(), 2 * numPressed.load() + 1);
+    }
+
+    device.join();
+    const auto sent = editor.device.getNumPressMessagesSent();
+    ASSERT_TRUE (pumpUntil ([&] { return editor.view.getNumMessagesHeard() >= sent; }));
+
+    EXPECT_EQ (sent, 2 * pressesPerSecond * seconds);
+    EXPECT_EQ (editor.view.getNumMessagesHeard(), sent) << "the view kept up: nothing dropped";
+    EXPECT_GT (numKeys, 100);
+    EXPECT_LT (worstAnswerMs, 250.0) << "a key waited behind the flood";
+    EXPECT_EQ (editor.selectedId(), Arrays::cids[(pressesPerSecond * seconds - 1) % 50]) << "the last press selected";
+
+    if (memoryBefore > 0)
+    {
+        EXPECT_LT (residentKiB() - memoryBefore, 16 * 1024) << "memory grew with the flood";
+    }
 }
