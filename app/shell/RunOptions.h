@@ -31,6 +31,9 @@
     - TRAVIK_SIM_PRESSES=<file or FIFO>: with the simulated device, its buttons
       are pressed as the file says (SimulatedPresses): button numbers 1 to 50,
       and "mode MODE" lines.
+    - TRAVIK_CONNECT=<port>: the editor starts connected to this output port,
+      as if Connect had chosen it (and listens to its device), so that a script
+      or a measurement needs no click.
     - TRAVIK_SETTINGS_DIR=<folder>: the settings file goes into this folder
       instead of the system's application-support folders.
     - TRAVIK_QUIT_AFTER_FIRST_PAINT=1: the program prints the time of its first
@@ -48,6 +51,7 @@ struct RunOptions
     juce::File simulationPresses; // juce::File() when nothing presses the device
     juce::String problem;         // why a variable's value was not taken, or empty
     juce::File settingsFolder;    // juce::File() for the system's folders
+    juce::String connectTo;       // empty: not connected until the user connects
 
     /** Reads the process's environment. */
     static RunOptions fromEnvironment();

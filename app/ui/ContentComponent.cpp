@@ -484,13 +484,17 @@ CommandButton* ContentComponent::findCommandButton (const juce::String& text)
 void ContentComponent::connect()
 {
     if (auto name = dialogs.chooseOutputPort (*this))
-    {
-        if (auto* model = deviceModel())
-            model->setCurrentOutputDevice (*name);
+        connectTo (*name);
+    else
+        refreshLamps();
+}
 
-        listenTo (*name);
-    }
+void ContentComponent::connectTo (const juce::String& outputPort)
+{
+    if (auto* model = deviceModel())
+        model->setCurrentOutputDevice (outputPort);
 
+    listenTo (outputPort);
     refreshLamps();
 }
 

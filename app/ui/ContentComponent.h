@@ -138,6 +138,11 @@ public:
     const ConnectionLamps& getLamps() const noexcept { return lamps; }
 
     //==============================================================================
+    /** What Connect does once the user has chosen `outputPort`: the port maps
+        go to, and the device whose input is listened to.
+    */
+    void connectTo (const juce::String& outputPort);
+
     /** Listens to the input of the device behind `outputPort` (Connect does this);
         an empty name, or one without an input, listens to nothing.
     */

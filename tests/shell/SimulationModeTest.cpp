@@ -82,6 +82,10 @@ TEST (RunOptions, TakeTheirSwitchesFromTheEnvironmentVariables)
         EXPECT_EQ (options.simulationLog, c.log) << options.simulationLog.getFullPathName();
         EXPECT_EQ (options.settingsFolder, c.settings) << options.settingsFolder.getFullPathName();
     }
+
+    EXPECT_EQ (optionsFrom ({}).connectTo, "");
+    EXPECT_EQ (optionsFrom ({ { "TRAVIK_CONNECT", "Dalvi V+" } }).connectTo, "Dalvi V+");
+    EXPECT_EQ (optionsFrom ({ { "TRAVIK_SIM_PRESSES", "p" } }).simulationPresses, juce::File()) << "no device to press";
 }
 
 TEST (RunOptions, TheSimulatedDeviceAnswersAfterTheLatencyOfTheVariable)
