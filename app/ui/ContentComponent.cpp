@@ -1006,7 +1006,7 @@ void ContentComponent::handleDeviceMessages()
     if (deviceInput == nullptr)
         return;
 
-    numMessagesHeard += deviceInput->getQueue().readAll ([this] (const zorvane::ShortMidiMessage& m) { handlePress (decoder.decode (m)); });
+    numMessagesHeard += deviceInput->getQueue().readAll ([this] (const zorvane::ShortMidiMessage& m) { handlePress (decoder.decode (m), m.arrivedMs); });
 }
 
 const std::array<ButtonCodes, CtMode::numTypes>& ContentComponent::currentCodes()
@@ -1028,7 +1028,7 @@ const std::array<ButtonCodes, CtMode::numTypes>& ContentComponent::currentCodes(
     return codes;
 }
 
-void ContentComponent::handlePress (const HeardMessage& message)
+void ContentComponent::handlePress (const HeardMessage& message, double arrivedMs)
 {
     // Presses only: a button coming up says nothing new.
     if (! message.isPress())
@@ -1048,6 +1048,9 @@ void ContentComponent::handlePress (const HeardMessage& message)
         // As a click selects it: the same steps, the map untouched.
         selectControl (button);
         flash (button);
+
+        if (onPressSelected != nullptr)
+            onPressSelected (match->id, arrivedMs);
     }
     else if (match.has_value() && heard.outcome != SendConfirmation::Outcome::differs)
     {

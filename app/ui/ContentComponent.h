@@ -14,6 +14,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 //==============================================================================
@@ -164,6 +165,12 @@ public:
 
     const SendConfirmation& getConfirmation() const noexcept { return confirmation; }
 
+    /** Called when a press has selected its button, with the control id and when
+        the press arrived at the input (juce::Time::getMillisecondCounterHiRes);
+        for measurements.
+    */
+    std::function<void (int id, double arrivedMs)> onPressSelected;
+
     /** How many messages the device's input has brought so far. */
     int getNumMessagesHeard() const noexcept { return numMessagesHeard; }
 
@@ -207,7 +214,7 @@ private:
     void refreshLamps();
     void endMidiFlash (int flash);
 
-    void handlePress (const HeardMessage& message);
+    void handlePress (const HeardMessage& message, double arrivedMs);
     void flash (MappableButton& button);
     void endPressFlash();
     void stopListening();
