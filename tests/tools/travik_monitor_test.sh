@@ -67,6 +67,12 @@ check "a bad button: the good one is pressed" "2" "$(wc -l <<<"$out" | tr -d ' '
 check "a bad button: what is wrong" "travik: not a button: x (buttons are 1 to 50)
 travik: not a button: 51 (buttons are 1 to 50)" "$(cat "$work/err")"
 
+# A port that is not there: status 1 and why.
+check "no such port" "travik: Nope: no MIDI input of this device" \
+    "$(TRAVIK_MIDI=simulated "$travik" monitor --port Nope </dev/null 2>&1)"
+TRAVIK_MIDI=simulated "$travik" monitor --port Nope </dev/null >/dev/null 2>&1
+check "no such port: status" "1" "$?"
+
 # ------------------------------------------------------------------------------
 # Usage errors: status 2.
 "$travik" monitor --simulate --port "Dalvi V+" </dev/null >/dev/null 2>&1

@@ -258,6 +258,10 @@ int runMonitor (const Arguments& args)
     }
 
     auto& midi = session.getMidi();
+
+    if (const auto problem = midi.getServiceProblem(); problem.isNotEmpty())
+        throw Failure { "no MIDI service: " + problem };
+
     const auto portName = simulate ? session.simulator.getPortName()
                                    : (args.has ("--port") ? args.get ("--port") : findDevicePort (midi));
 
@@ -266,10 +270,7 @@ int runMonitor (const Arguments& args)
     const auto opened = input.openFor (portName);
 
     if (opened.failed())
-    {
-        const auto problem = midi.getServiceProblem();
-        throw Failure { problem.isNotEmpty() ? "no MIDI service: " + problem : opened.getErrorMessage() };
-    }
+        throw Failure { opened.getErrorMessage() };
 
     if (! simulate)
         std::cerr << "Listening to " << input.getPortName() << " (Ctrl+C ends)\n";
