@@ -34,10 +34,15 @@
 # round), and the instructions each executes, side by side under callgrind, with
 # the timers whose callbacks ran.
 #
+# With TRAVIK_IDLE_LISTENING=1 the editor runs connected to the simulated
+# Dalvi V+ (TRAVIK_MIDI=simulated, TRAVIK_CONNECT), its input open, hearing
+# nothing: listening must cost nothing while no button is pressed.
+#
 # usage: scripts/idle-bench.sh [S [EDITOR [MINIMAL]]]
 #   EDITOR, MINIMAL          the programs (default: those in the build folder)
 #   TRAVIK_IDLE_ROUNDS       R, the number of rounds (default 10)
 #   TRAVIK_IDLE_CALLGRIND    seconds counted under callgrind (default 30, 0: none)
+#   TRAVIK_IDLE_LISTENING=1  the editor connected to the simulated device, listening
 #   TRAVIK_BUILD_DIR         build folder (default build)
 #   TRAVIK_BENCH_NO_BUILD=1  use the programs as they are built
 set -euo pipefail
@@ -107,12 +112,17 @@ sample()
 # sets started_pid. Whatever the array launcher holds comes before the program.
 launcher=()
 window_timeout=30
+editor_env=()
+if [ "${TRAVIK_IDLE_LISTENING:-0}" = 1 ]; then
+    editor_env=(env TRAVIK_MIDI=simulated "TRAVIK_CONNECT=Dalvi V+")
+    echo "The editor listens to the simulated Dalvi V+ (its input open, nothing pressed)."
+fi
 start_program()
 {
     local name=${names[$1]} window
     if [ "$name" = editor ]; then
         wait_for_single_instance_lock
-        "${launcher[@]}" "$editor" >"$work/$name.log" 2>&1 &
+        "${editor_env[@]}" "${launcher[@]}" "$editor" >"$work/$name.log" 2>&1 &
         started_pid=$!
         window=$(wait_for_window "$main_pattern" "$window_timeout" | head -n1)
         [ -n "$window" ] || fail "the editor opened no window: $(cat "$work/$name.log")"

@@ -9,6 +9,38 @@ constexpr juce::uint8 sysexStart = 0xF0, sysexEnd = 0xF7;
 constexpr juce::uint8 carrierStatus = 0x9F; // Note On, channel 16
 constexpr juce::uint8 endStatus = 0x9E;     // Note On, channel 15
 
+// The device's own factory codes, by aid: the Mackie Control note of each button,
+// and the HUI pair (zone, 0x40 + port) of each Pro Tools function.
+constexpr juce::uint8 factoryNotes[SimulatedDalvi::numControls] = {
+    40, 41, 54, 55, 56, 57, 58, 59, 42, 43, 62, 63, 64, 65, 66, 67, 44, 45, 80, 81, 82, 83, 50, 70, 52,
+    53, 76, 77, 78, 79, 51, 98, 84, 85, 86, 87, 88, 89, 90, 72, 60, 61, 68, 69, 96, 71, 100, 99, 97, 73
+};
+
+// clang-format off
+constexpr juce::uint8 factoryHui[SimulatedDalvi::numControls][2] = {
+    { 0x0B, 0x42 }, { 0xF7, 0xF7 }, { 0x1A, 0x44 }, { 0x1A, 0x43 }, { 0x09, 0x42 }, { 0x09, 0x43 }, { 0x09, 0x45 }, { 0x1A, 0x41 },
+    { 0x0C, 0x40 }, { 0x0B, 0x47 }, { 0x18, 0x42 }, { 0x18, 0x44 }, { 0x18, 0x45 }, { 0x18, 0x41 }, { 0x18, 0x40 }, { 0x18, 0x43 },
+    { 0x0B, 0x41 }, { 0x0B, 0x40 }, { 0x08, 0x47 }, { 0x08, 0x43 }, { 0x1B, 0x47 }, { 0x14, 0x40 }, { 0xF7, 0xF6 }, { 0x08, 0x41 },
+    { 0x17, 0x42 }, { 0x17, 0x45 }, { 0x17, 0x40 }, { 0x17, 0x41 }, { 0x17, 0x44 }, { 0x17, 0x43 }, { 0xF7, 0xF5 }, { 0x0D, 0x41 },
+    { 0x1B, 0x40 }, { 0x0C, 0x42 }, { 0x10, 0x42 }, { 0x10, 0x43 }, { 0x0F, 0x42 }, { 0xF7, 0xF3 }, { 0xF7, 0xF2 }, { 0x08, 0x44 },
+    { 0x1A, 0x45 }, { 0x1A, 0x40 }, { 0x19, 0x42 }, { 0x0C, 0x41 }, { 0x0D, 0x44 }, { 0x08, 0x42 }, { 0x0D, 0x42 }, { 0x0D, 0x43 },
+    { 0x0D, 0x40 }, { 0x08, 0x45 }
+};
+// clang-format on
+
+SimulatedDalvi::Mapping factoryCodes (int mode)
+{
+    SimulatedDalvi::Mapping codes;
+    codes.mode = mode;
+    codes.hui = mode == 2;
+
+    for (size_t aid = 0; aid < (size_t) SimulatedDalvi::numControls; ++aid)
+        codes.entries[aid] = codes.hui ? std::array<juce::uint8, 2> { factoryHui[aid][0], factoryHui[aid][1] }
+                                       : std::array<juce::uint8, 2> { 0x90, factoryNotes[aid] };
+
+    return codes;
+}
+
 juce::String hex (const juce::uint8* bytes, int size)
 {
     return juce::String::toHexString (bytes, size).toUpperCase();
@@ -16,7 +48,7 @@ juce::String hex (const juce::uint8* bytes, int size)
 } // namespace
 
 SimulatedDalvi::SimulatedDalvi (zorvane::VirtualMidiBackend& b, juce::String name)
-    : bus (b), portName (std::move (name))
+    : bus (b), portName (std::move (name)), buttons (factoryCodes (0))
 {
     // After the reset answer the bootloader is gone and the device is back.
     bootloader.onReset = [this] {
@@ -122,6 +154,87 @@ void SimulatedDalvi::clear()
     numNibbleMessages = numTransfers = 0;
     error.clear();
     received.clear();
+}
+
+//==============================================================================
+bool SimulatedDalvi::press (int aid)
+{
+    if (! juce::isPositiveAndBelow (aid, numControls))
+        return false;
+
+    std::array<juce::uint8, 2> code;
+    bool hui = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+        code = buttons.entries[(size_t) aid];
+        hui = buttons.hui;
+    }
+
+    std::vector<juce::MidiMessage> messages;
+
+    if (hui)
+    {
+        // A HUI switch: the zone, then the port going down; the same to let go.
+        if (code[0] > 0x7F || (code[1] & 0xF0) != 0x40)
+            return false;
+
+        const auto port = code[1] & 0x0F;
+        messages = { juce::MidiMessage (0xB0, 0x0F, code[0]), juce::MidiMessage (0xB0, 0x2F, 0x40 | port),
+                     juce::MidiMessage (0xB0, 0x0F, code[0]), juce::MidiMessage (0xB0, 0x2F, port) };
+    }
+    else
+    {
+        const auto status = code[0];
+        const auto number = code[1] & 0x7F;
+
+        switch (status >> 4)
+        {
+            case 0x9:
+            case 0xB:
+                messages = { juce::MidiMessage (status, number, 0x7F), juce::MidiMessage (status, number, 0) };
+                break;
+            case 0xE:
+                messages = { juce::MidiMessage (status, 0x7F, 0x7F), juce::MidiMessage (status, 0x00, 0x40) };
+                break;
+            default:
+                return false;
+        }
+    }
+
+    if (! isPluggedIn())
+        return false;
+
+    for (const auto& message : messages)
+        bus.sendToHost (portName, message);
+
+    const juce::ScopedLock sl (lock);
+    numPressMessages += (int) messages.size();
+    return true;
+}
+
+void SimulatedDalvi::switchToMode (int mode)
+{
+    const juce::ScopedLock sl (lock);
+    buttons = factoryCodes (juce::jlimit (0, 3, mode));
+}
+
+SimulatedDalvi::Mapping SimulatedDalvi::getButtonCodes() const
+{
+    const juce::ScopedLock sl (lock);
+    return buttons;
+}
+
+void SimulatedDalvi::setTakesMaps (bool shouldTake)
+{
+    const juce::ScopedLock sl (lock);
+    takesMaps = shouldTake;
+}
+
+int SimulatedDalvi::getNumPressMessagesSent() const
+{
+    const juce::ScopedLock sl (lock);
+    return numPressMessages;
 }
 
 //==============================================================================
@@ -244,6 +357,10 @@ void SimulatedDalvi::handle (const juce::uint8* bytes, int size)
                              + juce::String (2 * numControls) + " control messages");
 
         last = incoming;
+
+        if (takesMaps)
+            buttons = incoming;
+
         complete = true;
         ++numTransfers;
         state = State::idle;

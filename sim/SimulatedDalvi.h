@@ -59,6 +59,37 @@ public:
     void clear();
 
     //==============================================================================
+    // The device's buttons. What a button sends depends on the mode the device is
+    // in and the map it took last: at first the factory codes of the Mackie mode.
+
+    /** Presses and lets go of the button at `aid` (0..49, the device's order):
+        sends what its code says to the host, through the bus, so that it arrives
+        as the device's answers do (on the bus's delivery thread, after its latency,
+        when the bus is set so). A Mackie Control code sends a Note On of velocity
+        127 and one of 0, a controller 127 and 0, or a bend up and back; a HUI pair
+        its zone and port, pressed, then released. False, sending nothing, for an
+        aid outside 0..49, a code of no button message, or a Pro Tools function
+        without a HUI switch (F7 pairs), or when the device is not plugged in.
+    */
+    bool press (int aid);
+
+    /** The device switched to `mode` (0..3) with the mode's factory codes, as its
+        own mode switch does; nothing of a map sent earlier is kept.
+    */
+    void switchToMode (int mode);
+
+    /** The mode the buttons send in and the code of each, by aid. */
+    Mapping getButtonCodes() const;
+
+    /** Whether a complete map changes what the buttons send (default true). A
+        device that ignores maps shows what a send that did not take looks like.
+    */
+    void setTakesMaps (bool shouldTake);
+
+    /** How many messages press() has sent to the host so far. */
+    int getNumPressMessagesSent() const;
+
+    //==============================================================================
     void plugIn();
     void unplug();
     bool isPluggedIn() const;
@@ -117,7 +148,9 @@ private:
 
     mutable juce::CriticalSection lock;
     State state = State::idle;
-    Mapping incoming, last;
+    Mapping incoming, last, buttons;
+    bool takesMaps = true;
+    int numPressMessages = 0;
     bool complete = false;
     int numNibbleMessages = 0;
     int numTransfers = 0;

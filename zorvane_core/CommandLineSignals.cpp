@@ -1,5 +1,6 @@
 #include "zorvane_core/CommandLineSignals.h"
 
+#include "zorvane_core/StopOnInterrupt.h"
 #include "zorvane_core/UncutWork.h"
 
 #include <csignal>
@@ -75,6 +76,11 @@ juce::String CommandLineSignals::describeHeldUpload (const juce::String& name, i
 
 void CommandLineSignals::signalReceived (int signal)
 {
+    // Ctrl+C is how a command that runs until stopped is stopped: it ends by
+    // itself, with its own status.
+    if (signal == SIGINT && StopOnInterrupt::request())
+        return;
+
     // Nothing running that must not be cut off: the signal does what it would
     // have done without us.
     if (! UncutWork::holdSignal (signal, [signal] { SignalWatcher::endAsSignalled (signal); }))

@@ -53,6 +53,17 @@ namespace
         void start() override { input->start(); }
         void stop() override { input->stop(); }
 
+        bool isStillPresent() override
+        {
+            const auto opened = input->getDeviceInfo();
+
+            for (const auto& info : juce::MidiInput::getAvailableDevices())
+                if (info.identifier == opened.identifier && info.name == opened.name)
+                    return true;
+
+            return false;
+        }
+
     private:
         std::unique_ptr<juce::MidiInput> input;
     };
@@ -121,6 +132,13 @@ std::unique_ptr<MidiOutputPort> MidiPorts::openOutputNamed (MidiBackend& backend
 {
     const auto index = backend.getOutputNames().indexOf (name);
     return index >= 0 ? backend.openOutput (index) : nullptr;
+}
+
+std::unique_ptr<MidiInputPort> MidiPorts::openInputNamed (MidiBackend& backend, const juce::String& name,
+                                                          juce::MidiInputCallback& callback)
+{
+    const auto index = backend.getInputNames().indexOf (name);
+    return index >= 0 ? backend.openInput (index, callback) : nullptr;
 }
 
 int MidiPorts::countOutputsNamed (MidiBackend& backend, const juce::String& name)

@@ -36,6 +36,11 @@ public:
 
     virtual void start() = 0;
     virtual void stop() = 0;
+
+    /** Whether the port this object opened is still one the system lists (see
+        MidiOutputPort::isStillPresent): a vanished input just goes quiet.
+    */
+    virtual bool isStillPresent() { return true; }
 };
 
 //==============================================================================
@@ -87,6 +92,12 @@ namespace MidiPorts
 
     /** Opens the first output whose name equals `name` exactly, or returns nullptr. */
     std::unique_ptr<MidiOutputPort> openOutputNamed (MidiBackend& backend, const juce::String& name);
+
+    /** Opens the first input whose name equals `name` exactly, delivering to
+        `callback`, or returns nullptr. The port is not started.
+    */
+    std::unique_ptr<MidiInputPort> openInputNamed (MidiBackend& backend, const juce::String& name,
+                                                   juce::MidiInputCallback& callback);
 
     /** How many outputs the system lists under exactly this name: with more than
         one, a name does not say which device is meant.

@@ -213,6 +213,13 @@ namespace
         void start() override { setStarted (true); }
         void stop() override { setStarted (false); }
 
+        bool isStillPresent() override
+        {
+            const juce::ScopedLock sl (bus->lock);
+            const auto it = bus->inputs.find (id);
+            return it != bus->inputs.end() && bus->findPlug (it->second.name, it->second.generation) != nullptr;
+        }
+
     private:
         void setStarted (bool shouldRun)
         {

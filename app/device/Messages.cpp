@@ -8,7 +8,7 @@ namespace Messages
 
 namespace
 {
-    void appendEntry (juce::MidiBuffer& buffer, const juce::uint8 (&entry)[2])
+    void appendEntry (juce::MidiBuffer& buffer, const std::array<juce::uint8, 2>& entry)
     {
         buffer.addEvent (makeCarrier (entry[0]), 0);
         buffer.addEvent (makeCarrier (entry[1]), 0);
@@ -17,7 +17,30 @@ namespace
     // A control that a map lacks, or a function outside the list, sends entry 0,
     // which belongs to no control (00 00), rather than reading outside the table.
     constexpr int noControlSlot = 0;
+
+    std::array<juce::uint8, 2> copyOf (const juce::uint8 (&entry)[2]) { return { entry[0], entry[1] }; }
+
+    /** The entry of the control's id in the code table of `mode` (0..3). */
+    std::array<juce::uint8, 2> entryOfId (int mode, const juce::ValueTree& control)
+    {
+        const auto slot = Defa::slotForId (control.getProperty (Tags::id));
+        return copyOf (Arrays::arrForMoid[mode][slot >= 0 ? slot : noControlSlot]);
+    }
 } // namespace
+
+std::array<juce::uint8, 2> entryFor (int mode, const juce::ValueTree& control)
+{
+    if (mode == CtMode::ProTools)
+    {
+        const int value = control.getProperty (Tags::value);
+        return copyOf (Arrays::pt[juce::isPositiveAndBelow (value, 50) ? value + 1 : noControlSlot]);
+    }
+
+    if (! juce::isPositiveAndBelow (mode, CtMode::numTypes))
+        return {};
+
+    return entryOfId (mode, control);
+}
 
 juce::MidiMessage makeStart (int pid, int mode)
 {
@@ -56,14 +79,12 @@ void mapButtonMackie (juce::MidiBuffer& buffer, int mode, const juce::ValueTree&
     if (! juce::isPositiveAndBelow (mode, CtMode::numTypes))
         return;
 
-    const auto slot = Defa::slotForId (control.getProperty (Tags::id));
-    appendEntry (buffer, Arrays::arrForMoid[mode][slot >= 0 ? slot : noControlSlot]);
+    appendEntry (buffer, entryOfId (mode, control));
 }
 
 void mapButtonHUI (juce::MidiBuffer& buffer, int, const juce::ValueTree& control)
 {
-    const int value = control.getProperty (Tags::value);
-    appendEntry (buffer, Arrays::pt[juce::isPositiveAndBelow (value, 50) ? value + 1 : noControlSlot]);
+    appendEntry (buffer, entryFor (CtMode::ProTools, control));
 }
 
 } // namespace Messages

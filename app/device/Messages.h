@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
+
 //==============================================================================
 /** The messages of the mapping transfer.
 
@@ -21,6 +23,12 @@ juce::MidiMessage makeEnd();
 
 /** 9F <b >> 4> <b & 0x0F>; a velocity of 0 stays a Note On. */
 juce::MidiMessage makeCarrier (juce::uint8 byte);
+
+/** The two bytes the transfer sends for one control in `mode`: its code table
+    entry in the Mackie Control modes, its function's HUI pair in Pro Tools.
+    Entry 0 (00 00) for a control that has no entry.
+*/
+std::array<juce::uint8, 2> entryFor (int mode, const juce::ValueTree& control);
 
 /** Appends the two carrier messages of one control to the buffer. */
 void mapButton (juce::MidiBuffer& buffer, int mode, const juce::ValueTree& control);

@@ -414,6 +414,7 @@ void DalviPlus::setCurrentOutputDevice (const juce::String& name) { pimpl->outpu
 juce::String DalviPlus::getCurrentOutputDevice() const { return pimpl->outputDeviceName; }
 CtMap DalviPlus::getCurrentMap() const { return CtMap (pimpl->currentMap); }
 juce::ValueTree DalviPlus::getModesTree() const { return pimpl->modesTree; }
+juce::ValueTree DalviPlus::getMapOf (CtMode mode) const { return pimpl->findMode (mode); }
 
 juce::Result DalviPlus::openFile (const juce::File& file)
 {

@@ -131,6 +131,9 @@ public:
     /** The port chosen with setCurrentOutputDevice (empty until one is chosen). */
     juce::String getCurrentOutputDevice() const;
 
+    /** The stored map of `mode` (shared, as getCurrentMap's), or an invalid tree. */
+    juce::ValueTree getMapOf (CtMode mode) const;
+
     /** The store of the four maps (type "modes"), for inspection. */
     juce::ValueTree getModesTree() const;
 

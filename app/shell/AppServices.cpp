@@ -11,7 +11,7 @@ std::unique_ptr<SimulationMode> simulationFor (const RunOptions& options)
         return {};
 
     return std::make_unique<SimulationMode> (options.simulationLog, options.simulationDelivery,
-                                             options.simulationFaults);
+                                             options.simulationFaults, options.simulationPresses);
 }
 
 zorvane::MidiBackend& midiFor (SimulationMode* simulation, zorvane::MidiBackend& system)

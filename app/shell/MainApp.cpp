@@ -104,6 +104,10 @@ void MainApp::initialise (const juce::String&)
     //    a later start hands its files over to this one.
     openMapFiles (CommandLine::parse (getCommandLineParameterArray()).files);
 
+    if (options.connectTo.isNotEmpty())
+        if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
+            content->connectTo (options.connectTo);
+
     instanceHandover = std::make_unique<InstanceHandover> ([this] (const juce::StringArray& files) {
         juce::StringArray quoted;
 

@@ -24,11 +24,13 @@ RunOptions RunOptions::fromVariables (const std::function<juce::String (const ch
     RunOptions options;
     options.simulatedMidi = lookup ("TRAVIK_MIDI").trim().equalsIgnoreCase ("simulated");
     options.settingsFolder = fileFrom (lookup ("TRAVIK_SETTINGS_DIR"));
+    options.connectTo = lookup ("TRAVIK_CONNECT");
 
     // A log without the simulated device would have nothing to record.
     if (options.simulatedMidi)
     {
         options.simulationLog = fileFrom (lookup ("TRAVIK_SIM_LOG"));
+        options.simulationPresses = fileFrom (lookup ("TRAVIK_SIM_PRESSES"));
 
         const auto latency = lookup (SimulatedLatency::variableName);
 

@@ -28,6 +28,12 @@
     - TRAVIK_SIM_FAULTS=WHAT@WHERE,...: faults the simulated device and its
       bootloader are given (SimulatedFaults), to rehearse a failed upgrade; a
       value that is not understood is reported and no fault is set.
+    - TRAVIK_SIM_PRESSES=<file or FIFO>: with the simulated device, its buttons
+      are pressed as the file says (SimulatedPresses): button numbers 1 to 50,
+      and "mode MODE" lines.
+    - TRAVIK_CONNECT=<port>: the editor starts connected to this output port,
+      as if Connect had chosen it (and listens to its device), so that a script
+      or a measurement needs no click.
     - TRAVIK_SETTINGS_DIR=<folder>: the settings file goes into this folder
       instead of the system's application-support folders.
     - TRAVIK_QUIT_AFTER_FIRST_PAINT=1: the program prints the time of its first
@@ -42,8 +48,10 @@ struct RunOptions
     juce::File simulationLog; // juce::File() when not logging
     zorvane::VirtualMidiBackend::Delivery simulationDelivery = SimulatedLatency::standard();
     SimulatedFaults::Faults simulationFaults;
-    juce::String problem;      // why a variable's value was not taken, or empty
-    juce::File settingsFolder; // juce::File() for the system's folders
+    juce::File simulationPresses; // juce::File() when nothing presses the device
+    juce::String problem;         // why a variable's value was not taken, or empty
+    juce::File settingsFolder;    // juce::File() for the system's folders
+    juce::String connectTo;       // empty: not connected until the user connects
 
     /** Reads the process's environment. */
     static RunOptions fromEnvironment();

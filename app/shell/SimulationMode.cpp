@@ -1,7 +1,7 @@
 #include "app/shell/SimulationMode.h"
 
 SimulationMode::SimulationMode (const juce::File& transferLog, zorvane::VirtualMidiBackend::Delivery delivery,
-                                const SimulatedFaults::Faults& faults)
+                                const SimulatedFaults::Faults& faults, const juce::File& presses)
     : bus (delivery), log (transferLog)
 {
     SimulatedFaults::apply (faults, device);
@@ -19,10 +19,14 @@ SimulationMode::SimulationMode (const juce::File& transferLog, zorvane::VirtualM
                                 + juce::String ((juce::int64) device.getBootloader().getImage().getSize()) + "\n",
                             false, false, "\n");
     };
+
+    if (presses != juce::File())
+        pressing = std::make_unique<SimulatedPresses> (device, presses);
 }
 
 SimulationMode::~SimulationMode()
 {
+    pressing.reset();
     device.onMessage = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/SimulatedPresses.h"
 #include "sim/SimulatedDalvi.h"
 #include "sim/SimulatedFaults.h"
 #include "sim/SimulatedLatency.h"
@@ -16,6 +17,9 @@
     latency it is given (by default SimulatedLatency::standard()), with the
     faults it is given (SimulatedFaults), if any.
 
+    Given a file or FIFO of presses (TRAVIK_SIM_PRESSES), it presses the device's
+    buttons as it says (SimulatedPresses).
+
     It has to outlive everything that holds on to the bus (the device model does).
     When given a log file, it appends every transfer the device received
     completely to that file, in the format of `travik bytes`, and after each
@@ -27,7 +31,8 @@ class SimulationMode
 public:
     explicit SimulationMode (const juce::File& transferLog = {},
                              zorvane::VirtualMidiBackend::Delivery delivery = SimulatedLatency::standard(),
-                             const SimulatedFaults::Faults& faults = {});
+                             const SimulatedFaults::Faults& faults = {},
+                             const juce::File& presses = {});
     ~SimulationMode();
 
     //==============================================================================
@@ -45,6 +50,7 @@ private:
     zorvane::VirtualMidiBackend bus;
     SimulatedDalvi device { bus };
     const juce::File log;
+    std::unique_ptr<SimulatedPresses> pressing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimulationMode)
 };

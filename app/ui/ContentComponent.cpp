@@ -20,6 +20,9 @@ const juce::Colour aboutHintColour { 0xdfffffff };
 const juce::Colour usbLampColour { 0xff39d353 };
 const juce::Colour midiLampColour { 0xffff4a2e };
 
+// A button the device has just pressed: lit brighter than a selected one.
+const juce::Colour pressFlashColour { 0xe0b0a0ff };
+
 /** The lens of a lamp as the background draws it (tools/drawart), 7 pixels
     across, and the glow of a lit one around it.
 */
@@ -106,8 +109,8 @@ void setUpCaption (juce::Label& caption, const juce::String& text)
 } // namespace
 
 //==============================================================================
-ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBackend& ports)
-    : dialogs (dialogsToUse), lamps (ports)
+ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBackend& portsToUse)
+    : dialogs (dialogsToUse), lamps (portsToUse), ports (portsToUse)
 {
     logoImage = EmbeddedImages::getFromMemory (BinaryData::ZorvaneLogo_png, BinaryData::ZorvaneLogo_pngSize);
     prodImage = EmbeddedImages::getFromMemory (BinaryData::prod_png, BinaryData::prod_pngSize);
@@ -174,11 +177,20 @@ ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBa
     // paint() covers every pixel, so the window need not paint its background first.
     setOpaque (true);
 
+    if (auto* model = deviceModel())
+    {
+        watchedModes = model->getModesTree();
+        watchedModes.addListener (this);
+    }
+
     setSize (1000, 576);
 }
 
 ContentComponent::~ContentComponent()
 {
+    stopListening();
+    watchedModes.removeListener (this);
+
     for (auto* child : controlSection.getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->removeListener (this);
@@ -248,6 +260,13 @@ void ContentComponent::updLayoutOfCommandBtns()
     saveButton.setBounds (firmwareWidth + 567, y, width, height);
 }
 
+juce::Rectangle<int> ContentComponent::liveStatusArea() const
+{
+    // Right of the value box, above the file's line, where nothing else is.
+    const auto left = valueComboBox.getRight() + 14;
+    return { left, modeCaption.getY(), getWidth() - left - 16, valueComboBox.getBottom() - modeCaption.getY() };
+}
+
 juce::Rectangle<int> ContentComponent::fileStatusArea() const
 {
     // Right of the command row, where nothing else is.
@@ -277,6 +296,9 @@ void ContentComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.setFont (13.0f);
     g.drawText (fileStatus, fileStatusArea(), juce::Justification::centredLeft, true);
+
+    if (liveStatus.isNotEmpty())
+        g.drawFittedText (liveStatus, liveStatusArea(), juce::Justification::bottomLeft, 3, 1.0f);
 
     if (logoHovered)
     {
@@ -462,9 +484,17 @@ CommandButton* ContentComponent::findCommandButton (const juce::String& text)
 void ContentComponent::connect()
 {
     if (auto name = dialogs.chooseOutputPort (*this))
-        if (auto* model = deviceModel())
-            model->setCurrentOutputDevice (*name);
+        connectTo (*name);
+    else
+        refreshLamps();
+}
 
+void ContentComponent::connectTo (const juce::String& outputPort)
+{
+    if (auto* model = deviceModel())
+        model->setCurrentOutputDevice (outputPort);
+
+    listenTo (outputPort);
     refreshLamps();
 }
 
@@ -480,6 +510,19 @@ void ContentComponent::sendData()
 
     if (result.wasOk())
     {
+        // From now on the device's presses tell whether it took the map.
+        const auto mode = currentMode();
+        const auto& tables = currentCodes();
+        std::vector<ButtonCodes> others { ButtonCodes::factory (mode) };
+
+        for (int m = 0; m < CtMode::numTypes; ++m)
+            if (m != (int) mode)
+                others.push_back (tables[(size_t) m]);
+
+        confirmation.start (tables[(size_t) (int) mode], std::move (others));
+        confirmationMode = mode;
+        updateLiveStatus();
+
         midiFlashTimer.flash = lamps.mapSent();
         repaintLamp (midiLampCentre());
         midiFlashTimer.startTimer (ConnectionLamps::flashMilliseconds);
@@ -494,6 +537,14 @@ void ContentComponent::refreshLamps()
 
     if (lamps.refresh (model != nullptr ? model->getCurrentOutputDevice() : juce::String()))
         repaintLamp (usbLampCentre());
+
+    // A device that went away takes its input with it, without a word: the
+    // "USB" lamp has gone out.
+    if (deviceInput != nullptr && deviceInput->closeIfVanished())
+    {
+        stopListening();
+        updateLiveStatus();
+    }
 }
 
 void ContentComponent::endMidiFlash (int flash)
@@ -837,6 +888,17 @@ void ContentComponent::clearToggleStates()
 void ContentComponent::stabilizeControls()
 {
     controlSection.setButtonTypes();
+    flashingId = 0;
+
+    // A send is confirmed in its own mode only, and what the device's presses
+    // said about its mode is said again for the mode now shown.
+    if (confirmation.isActive() && confirmationMode != currentMode())
+        confirmation.clear();
+
+    if (hintShownFor != currentMode())
+        apparentMode.reset();
+
+    updateLiveStatus();
 
     if (auto* selected = findSelectedControl())
         updAttrBoxesWith (*selected);
@@ -903,4 +965,146 @@ void ContentComponent::updWith (MapComboBox& box, MappableButton& button)
     box.setEnabled (mode == CtMode::UserDefined);
 
     button.updateText();
+}
+
+//==============================================================================
+void ContentComponent::listenTo (const juce::String& outputPort)
+{
+    stopListening();
+    listenProblem.clear();
+
+    if (outputPort.isNotEmpty())
+    {
+        deviceWakeup = std::make_unique<zorvane::MessageThreadWakeup> ([safe = juce::Component::SafePointer<ContentComponent> (this)] {
+            if (safe != nullptr)
+                safe->handleDeviceMessages();
+        });
+
+        deviceInput = std::make_unique<DeviceInput> (ports, deviceWakeup.get());
+        const auto opened = deviceInput->openFor (outputPort);
+
+        if (opened.failed())
+        {
+            stopListening();
+            listenProblem = "Not listening: " + opened.getErrorMessage();
+        }
+    }
+
+    updateLiveStatus();
+}
+
+void ContentComponent::stopListening()
+{
+    // The input first: it delivers to the wakeup until it is closed.
+    deviceInput.reset();
+    deviceWakeup.reset();
+    apparentMode.reset();
+}
+
+void ContentComponent::handleDeviceMessages()
+{
+    if (deviceInput == nullptr)
+        return;
+
+    numMessagesHeard += deviceInput->getQueue().readAll ([this] (const zorvane::ShortMidiMessage& m) { handlePress (decoder.decode (m), m.arrivedMs); });
+}
+
+const std::array<ButtonCodes, CtMode::numTypes>& ContentComponent::currentCodes()
+{
+    if (codesAreStale)
+    {
+        if (auto* model = deviceModel())
+        {
+            for (int m = 0; m < CtMode::numTypes; ++m)
+            {
+                const CtMode mode ((CtMode::Type) m);
+                codes[(size_t) m] = ButtonCodes::of (mode, model->getMapOf (mode));
+            }
+        }
+
+        codesAreStale = false;
+    }
+
+    return codes;
+}
+
+void ContentComponent::handlePress (const HeardMessage& message, double arrivedMs)
+{
+    // Presses only: a button coming up says nothing new.
+    if (! message.isPress())
+        return;
+
+    const auto before = confirmation.describe();
+    const auto heard = confirmation.hear (message);
+
+    const auto shown = currentMode();
+    const auto match = ButtonCodes::findInModes (message, shown, currentCodes());
+
+    if (match.has_value() && match->inShownMode)
+    {
+        apparentMode.reset();
+        auto& button = controlSection.getButton (match->id - 1);
+
+        // As a click selects it: the same steps, the map untouched.
+        selectControl (button);
+        flash (button);
+
+        if (onPressSelected != nullptr)
+            onPressSelected (match->id, arrivedMs);
+    }
+    else if (match.has_value() && heard.outcome != SendConfirmation::Outcome::differs)
+    {
+        // A button that differs from the map just sent is the confirmation's
+        // to tell; this is for a device in another mode altogether.
+        apparentMode = match->mode;
+        hintShownFor = shown;
+    }
+
+    if (before != confirmation.describe() || match.has_value())
+        updateLiveStatus();
+}
+
+void ContentComponent::flash (MappableButton& button)
+{
+    endPressFlash();
+    flashingId = button.id;
+    colourBeforeFlash = button.findColour (juce::TextButton::buttonOnColourId);
+    button.setColour (juce::TextButton::buttonOnColourId, pressFlashColour);
+    pressFlashTimer.startTimer (pressFlashMilliseconds);
+}
+
+void ContentComponent::endPressFlash()
+{
+    if (flashingId <= 0)
+        return;
+
+    controlSection.getButton (flashingId - 1).setColour (juce::TextButton::buttonOnColourId, colourBeforeFlash);
+    flashingId = 0;
+}
+
+juce::String ContentComponent::getLiveStatus() const
+{
+    return liveStatus;
+}
+
+void ContentComponent::updateLiveStatus()
+{
+    juce::StringArray lines;
+
+    if (listenProblem.isNotEmpty())
+        lines.add (listenProblem);
+
+    if (apparentMode.has_value() && *apparentMode != currentMode())
+        lines.add ("The device seems to be in " + CtMode::nameForType (*apparentMode) + " mode");
+
+    if (confirmation.isActive())
+        lines.add (confirmation.describe());
+
+    const auto text = lines.joinIntoString ("\n");
+
+    if (text != liveStatus)
+    {
+        liveStatus = text;
+        repaint (liveStatusArea());
+    }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/device/ButtonCodes.h"
+#include "app/device/DeviceInput.h"
+#include "app/device/SendConfirmation.h"
 #include "app/model/MapHistory.h"
 #include "app/ui/Buttons.h"
 #include "app/ui/ComboBoxes.h"
@@ -7,8 +10,11 @@
 #include "app/ui/ControlSection.h"
 #include "app/ui/EditorDialogs.h"
 
+#include "zorvane_core/MessageThreadWakeup.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 //==============================================================================
@@ -20,10 +26,17 @@
     model and the control buttons. Everything modal is asked of `EditorDialogs`.
     The lamps on the panel show whether the chosen output port is there and when
     a map has gone out (ConnectionLamps).
+
+    After Connect it also listens to the device's input (DeviceInput): a press of
+    one of its buttons selects that button as a click does and flashes it. A line
+    right of the boxes says which mode the device seems to be in when its presses
+    belong to another mode's buttons, and after Send Data how many buttons have
+    confirmed the map by a press ("N of 50 confirmed") and which send otherwise.
 */
 class ContentComponent : public juce::Component,
                          public juce::Button::Listener,
-                         public juce::ComboBox::Listener
+                         public juce::ComboBox::Listener,
+                         private juce::ValueTree::Listener
 {
 public:
     /** `ports` are the MIDI ports the device model sends to, which the "USB" lamp
@@ -125,6 +138,48 @@ public:
     /** What the "USB" and "MIDI" lamps show. */
     const ConnectionLamps& getLamps() const noexcept { return lamps; }
 
+    //==============================================================================
+    /** What Connect does once the user has chosen `outputPort`: the port maps
+        go to, and the device whose input is listened to.
+    */
+    void connectTo (const juce::String& outputPort);
+
+    /** Listens to the input of the device behind `outputPort` (Connect does this);
+        an empty name, or one without an input, listens to nothing.
+    */
+    void listenTo (const juce::String& outputPort);
+
+    /** True while the device's input is open. */
+    bool isListening() const noexcept { return deviceInput != nullptr && deviceInput->isOpen(); }
+
+    /** Handles whatever the device's input has brought; the message loop calls
+        this when something came in, a test may call it directly.
+    */
+    void handleDeviceMessages();
+
+    /** The line that says what the device's presses tell: which mode it seems to
+        be in, and what a send confirmed. Empty when there is nothing to say.
+    */
+    juce::String getLiveStatus() const;
+    juce::Rectangle<int> liveStatusArea() const;
+
+    const SendConfirmation& getConfirmation() const noexcept { return confirmation; }
+
+    /** Called when a press has selected its button, with the control id and when
+        the press arrived at the input (juce::Time::getMillisecondCounterHiRes);
+        for measurements.
+    */
+    std::function<void (int id, double arrivedMs)> onPressSelected;
+
+    /** How many messages the device's input has brought so far. */
+    int getNumMessagesHeard() const noexcept { return numMessagesHeard; }
+
+    /** Whether control `id` is lit by a press just now. */
+    bool isFlashing (int id) const noexcept { return flashingId == id; }
+
+    /** How long a pressed button stays lit. */
+    static constexpr int pressFlashMilliseconds = 150;
+
     /** Where the background draws the two lamps (centres of their lenses). */
     static juce::Point<float> usbLampCentre() { return { 942.0f, 134.0f }; }
     static juce::Point<float> midiLampCentre() { return { 942.0f, 174.0f }; }
@@ -158,6 +213,19 @@ private:
     /** Reads the port list for the "USB" lamp; the user has just done something. */
     void refreshLamps();
     void endMidiFlash (int flash);
+
+    void handlePress (const HeardMessage& message, double arrivedMs);
+    void flash (MappableButton& button);
+    void endPressFlash();
+    void stopListening();
+    void updateLiveStatus();
+    const std::array<ButtonCodes, CtMode::numTypes>& currentCodes();
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { codesAreStale = true; }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { codesAreStale = true; }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { codesAreStale = true; }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { codesAreStale = true; }
+    void valueTreeRedirected (juce::ValueTree&) override { codesAreStale = true; }
     void repaintLamp (juce::Point<float> centre);
     void paintLamps (juce::Graphics&);
 
@@ -205,6 +273,45 @@ private:
     };
 
     MidiFlashTimer midiFlashTimer { *this };
+
+    //==============================================================================
+    // Listening to the device. The wakeup and the input exist only while
+    // connected, so an editor without a device has nothing running for it.
+    zorvane::MidiBackend& ports;
+    std::unique_ptr<zorvane::MessageThreadWakeup> deviceWakeup;
+    std::unique_ptr<DeviceInput> deviceInput;
+    MessageDecoder decoder;
+    SendConfirmation confirmation;
+    CtMode confirmationMode;
+
+    /** What each mode's buttons send, read again only when a map has changed. */
+    juce::ValueTree watchedModes;
+    std::array<ButtonCodes, CtMode::numTypes> codes;
+    bool codesAreStale = true;
+
+    std::optional<CtMode> apparentMode; // the mode the device's presses belong to, when not the one shown
+    CtMode hintShownFor;
+    juce::String listenProblem;
+    juce::String liveStatus;
+
+    int flashingId = 0;
+    int numMessagesHeard = 0;
+    juce::Colour colourBeforeFlash;
+
+    struct PressFlashTimer final : public juce::Timer
+    {
+        explicit PressFlashTimer (ContentComponent& viewToUse) : view (viewToUse) {}
+
+        void timerCallback() override
+        {
+            stopTimer();
+            view.endPressFlash();
+        }
+
+        ContentComponent& view;
+    };
+
+    PressFlashTimer pressFlashTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComponent)
 };

@@ -11,6 +11,12 @@
 
 #include <map>
 
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
 RunOptions optionsFrom (const std::map<std::string, juce::String>& variables)
@@ -76,6 +82,10 @@ TEST (RunOptions, TakeTheirSwitchesFromTheEnvironmentVariables)
         EXPECT_EQ (options.simulationLog, c.log) << options.simulationLog.getFullPathName();
         EXPECT_EQ (options.settingsFolder, c.settings) << options.settingsFolder.getFullPathName();
     }
+
+    EXPECT_EQ (optionsFrom ({}).connectTo, "");
+    EXPECT_EQ (optionsFrom ({ { "TRAVIK_CONNECT", "Dalvi V+" } }).connectTo, "Dalvi V+");
+    EXPECT_EQ (optionsFrom ({ { "TRAVIK_SIM_PRESSES", "p" } }).simulationPresses, juce::File()) << "no device to press";
 }
 
 TEST (RunOptions, TheSimulatedDeviceAnswersAfterTheLatencyOfTheVariable)
@@ -283,4 +293,88 @@ TEST (SimulationMode, TheEditorsSimulatedDeviceHasTheFaultsItIsGiven)
 
     EXPECT_FALSE (program.getSimulation()->getDevice().isInUpgradeMode());
     EXPECT_TRUE (midi.getOutputNames().contains ("Dalvi V+"));
+}
+
+//==============================================================================
+namespace
+{
+/** The host's input of the simulated device: the messages its presses send. */
+struct PressRecorder final : public juce::MidiInputCallback
+{
+    explicit PressRecorder (zorvane::VirtualMidiBackend& bus) : input (bus.openInput (0, *this)) { input->start(); }
+    ~PressRecorder() override { input.reset(); }
+
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& m) override
+    {
+        const juce::ScopedLock sl (lock);
+        lines.add (juce::String::toHexString (m.getRawData(), m.getRawDataSize()).toUpperCase());
+    }
+
+    juce::StringArray waitFor (int count)
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            {
+                const juce::ScopedLock sl (lock);
+
+                if (lines.size() >= count)
+                    return lines;
+            }
+
+            juce::Thread::sleep (10);
+        }
+
+        const juce::ScopedLock sl (lock);
+        return lines;
+    }
+
+    juce::CriticalSection lock;
+    juce::StringArray lines;
+    std::unique_ptr<zorvane::MidiInputPort> input;
+};
+} // namespace
+
+TEST (SimulationMode, PressesTheDevicesButtonsAsAFileSays)
+{
+    testsupport::TempFolder folder;
+    const auto script = folder / "presses.txt";
+    ASSERT_TRUE (script.replaceWithText ("1, 29\nnot a button 51\nmode HUI\n1\nmode 1\n2"));
+
+    SimulationMode simulation ({}, zorvane::VirtualMidiBackend::Delivery::delayed (1));
+    PressRecorder recorder (simulation.getBus());
+    SimulatedPresses presses (simulation.getDevice(), script);
+
+    const auto got = recorder.waitFor (12);
+    EXPECT_EQ (got.joinIntoString ("|"), "90 28 7F|90 28 00|90 60 7F|90 60 00"
+                                         "|B0 0F 0B|B0 2F 42|B0 0F 0B|B0 2F 02"
+                                         "|90 29 7F|90 29 00");
+}
+
+TEST (SimulationMode, AFifoOfPressesIsReadAgainAfterEachWriter)
+{
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "no FIFOs";
+#else
+    testsupport::TempFolder folder;
+    const auto fifo = folder / "presses";
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto options = optionsFrom ({ { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_PRESSES", fifo.getFullPathName() } });
+    ASSERT_EQ (options.simulationPresses, fifo);
+
+    SimulationMode simulation ({}, zorvane::VirtualMidiBackend::Delivery::delayed (1), {}, options.simulationPresses);
+    PressRecorder recorder (simulation.getBus());
+
+    // Two writers one after the other, as two "echo N > FIFO" would be.
+    for (const std::string text : { "1\n", "9\n" })
+    {
+        const auto fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE (fd, 0);
+        EXPECT_EQ (::write (fd, text.data(), text.size()), (ssize_t) text.size());
+        ::close (fd);
+        recorder.waitFor (text == "1\n" ? 2 : 4);
+    }
+
+    EXPECT_EQ (recorder.waitFor (4).joinIntoString ("|"), "90 28 7F|90 28 00|90 3C 7F|90 3C 00");
+#endif
 }

@@ -284,7 +284,7 @@ check "--version names the version" "yes" "$([[ $version_line =~ ^travik\ [0-9]+
 check "--help is the overview" "$("$travik" --help)" "$("$travik" help)"
 check "-h is --help" "$("$travik" --help)" "$("$travik" -h)"
 commands="$("$travik" --help | sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' | sort -u | tr '\n' ' ')"
-check "the overview lists every command" "bytes check diff factory firmware help ports recognise send set show " "$commands"
+check "the overview lists every command" "bytes check diff factory firmware help monitor ports recognise send set show " "$commands"
 for command in $commands "firmware list" "firmware upgrade" "firmware download"; do
     # shellcheck disable=SC2086
     help="$("$travik" help $command 2>help.err)"

@@ -65,7 +65,7 @@ check()   # check DESCRIPTION EXPECTED WORD...
 lines() { printf '%s\n' "$@" | sort; }
 
 check "the commands and global options" \
-    "$(lines --help --version bytes check diff factory firmware help ports recognise send set show)" travik ""
+    "$(lines --help --version bytes check diff factory firmware help monitor ports recognise send set show)" travik ""
 check "a command from its start" "firmware" travik fi
 check "firmware's subcommands" "$(lines download list upgrade)" travik firmware ""
 check "a mode with a blank, quoted" 'Pro\ Tools' travik show Pro
@@ -87,7 +87,7 @@ check "firmware download's -o takes an image" "$(lines fake-travik fw.bin)" trav
 check "firmware list's options" "$(lines --help --pid --server --version)" travik firmware list --
 check "firmware's options" "$(lines --help --version)" travik firmware -
 check "no completion for a product id" "" travik firmware list --pid ""
-check "help takes a command" "$(lines bytes check diff factory firmware help ports recognise send set show)" travik help ""
+check "help takes a command" "$(lines bytes check diff factory firmware help monitor ports recognise send set show)" travik help ""
 check "help firmware takes its subcommands" "$(lines download list upgrade)" travik help firmware ""
 check "nothing after help and another command" "" travik help show ""
 check "set takes a map file first" "$(lines maps ud.travik)" travik set ""
@@ -101,6 +101,8 @@ check "set's -o takes a file name" "$(lines maps ud.travik)" travik set ud.travi
 check "diff takes two maps" "$(lines 1 2 3 4 Logic 'Logic\ Pro' Mackie MCP HUI 'Pro\ Tools' 'User\ Defined' maps ud.travik)" travik diff ud.travik ""
 check "nothing after diff's two maps" "" travik diff 1 ud.travik ""
 check "show's formats" "$(lines text tsv)" travik show 1 --format ""
+check "monitor's options" "$(lines --format --help --mode --port --simulate --version)" travik monitor --
+check "monitor's formats" "$(lines text tsv)" travik monitor --simulate --format ""
 check "show's options" "$(lines --format --help --version)" travik show 1 --
 check "an unknown command completes nothing" "" travik frobnicate ""
 

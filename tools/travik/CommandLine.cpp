@@ -3,6 +3,7 @@
 #include "tools/travik/FirmwareCommands.h"
 #include "tools/travik/FirmwareDownloadCommands.h"
 #include "tools/travik/MapFileCommands.h"
+#include "tools/travik/MonitorCommand.h"
 #include "tools/travik/TransferCommands.h"
 
 #include <iostream>
@@ -223,6 +224,40 @@ does, and prints "Done!".
           1,
           1,
           runSend },
+
+        { "monitor",
+          { { "[--port NAME | --simulate] [--mode MODE|FILE] [--format text|tsv]",
+              "prints what the device's buttons send as they are\n"
+              "pressed: message, channel, number, value, and the\n"
+              "button and its name; until Ctrl+C (--simulate: until\n"
+              "the end of the button numbers read from standard input)" } },
+          R"(Listens to the MIDI input of a Dalvi V+ and prints each message as it comes:
+the message (Note On, Note Off, CC, Pitch Bend, or HUI for a HUI switch, whose
+zone and port follow), its channel, number and value, and the button it comes
+from with the name the editor gives its value, in the mode the messages match
+(the mode is named after the name). A message of no button shows "-". It runs
+until Ctrl+C, which ends it with status 0.
+
+  --port NAME     the device's port (its input, or its output as "travik ports"
+                  lists it); without --port, the one Dalvi V+ among the inputs
+  --simulate      a simulated Dalvi V+ instead, pressed from standard input:
+                  button numbers 1 to 50 (the editor's panel, rows of ten),
+                  separated by blanks or lines, and "mode MODE" lines that
+                  switch the device's mode; it ends at the end of the input once
+                  every press has come back. Its answers come after
+                  TRAVIK_SIM_LATENCY milliseconds, as in "send --simulate"
+  --mode MODE     the buttons of MODE only (with --simulate, the device starts
+                  in it); a map FILE instead decodes with that map's codes
+  --format tsv    tab-separated, after the header line "message channel number
+                  value button name mode bytes"
+)",
+          { { "--port", true }, { "--simulate", false }, { "--mode", true }, { "--format", true } },
+          0,
+          0,
+          runMonitor,
+          "Exit status: 0 stopped by Ctrl+C, or with --simulate at the end of the input;\n"
+          "1 the port could not be opened or went away, or a line of standard input\n"
+          "named no button; 2 a usage error.\n" },
 
         { "recognise",
           { { "NAME", "the product a MIDI port name belongs to: id and name" } },

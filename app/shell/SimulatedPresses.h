@@ -1,0 +1,37 @@
+#pragma once
+
+#include "sim/SimulatedDalvi.h"
+
+#include <juce_core/juce_core.h>
+
+//==============================================================================
+/** Presses the simulated Dalvi V+'s buttons from a file or a FIFO, for scripts
+    that drive the editor without hardware (TRAVIK_SIM_PRESSES).
+
+    The text is button numbers 1 to 50 as the editor's panel numbers them (rows of
+    ten from the top left), separated by blanks, commas or lines, and lines
+    "mode MODE" (1 to 4, or a mode's name) that switch the device's mode. A file is
+    read once; a FIFO is read again whenever a writer has closed it, until the
+    editor ends. Words that are neither are skipped. Everything is read on a
+    thread of its own; the presses reach the editor as any of the device's
+    messages do.
+*/
+class SimulatedPresses final : private juce::Thread
+{
+public:
+    SimulatedPresses (SimulatedDalvi& device, juce::File source);
+    ~SimulatedPresses() override;
+
+    /** Presses what one line says; false when a word in it was neither a button
+        nor a mode.
+    */
+    static bool pressFromLine (const juce::String& line, SimulatedDalvi& device);
+
+private:
+    void run() override;
+
+    SimulatedDalvi& device;
+    const juce::File source;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimulatedPresses)
+};

@@ -1,0 +1,324 @@
+#include "tools/travik/MonitorCommand.h"
+
+#include "app/device/ButtonCodes.h"
+#include "app/device/DeviceInput.h"
+#include "app/model/Arrays.h"
+#include "sim/SimulatedLatency.h"
+#include "tools/travik/Session.h"
+#include "zorvane_core/Product.h"
+#include "zorvane_core/Services.h"
+#include "zorvane_core/StopOnInterrupt.h"
+
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using namespace Travik;
+
+namespace
+{
+/** How long the loop sleeps when nothing came in: short enough that a press
+    shows at once for a person watching.
+*/
+constexpr int pollMs = 2;
+
+/** How often a real port is looked for, to notice that it has gone. */
+constexpr double presenceCheckMs = 1000.0;
+
+//==============================================================================
+/** Standard input, line by line, read on a thread of its own so that the
+    monitor keeps printing while it waits for the next line. The thread holds on
+    to nothing but this state: it may stay blocked in a read after the command
+    has ended.
+*/
+struct StandardInputLines
+{
+    std::mutex lock;
+    std::deque<std::string> lines;
+    bool ended = false;
+
+    static std::shared_ptr<StandardInputLines> start()
+    {
+        auto state = std::make_shared<StandardInputLines>();
+
+        std::thread ([state] {
+            std::string line;
+
+            while (std::getline (std::cin, line))
+            {
+                const std::lock_guard<std::mutex> guard (state->lock);
+                state->lines.push_back (line);
+            }
+
+            const std::lock_guard<std::mutex> guard (state->lock);
+            state->ended = true;
+        }).detach();
+
+        return state;
+    }
+
+    /** The lines read since the last call, and whether input has ended after them. */
+    std::deque<std::string> take (bool& hasEnded)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        hasEnded = ended;
+        return std::exchange (lines, {});
+    }
+};
+
+//==============================================================================
+/** Prints each message with the button it comes from. */
+class Printer
+{
+public:
+    Printer (std::optional<CtMode> modeToUse, std::array<ButtonCodes, CtMode::numTypes> codesToUse, bool tsvFormat)
+        : fixedMode (modeToUse), codes (codesToUse), tsv (tsvFormat)
+    {
+        if (tsv)
+            std::cout << "message\tchannel\tnumber\tvalue\tbutton\tname\tmode\tbytes" << std::endl;
+    }
+
+    void print (const HeardMessage& message)
+    {
+        int id = 0;
+        auto mode = fixedMode.value_or (lastMode);
+
+        if (fixedMode.has_value())
+        {
+            id = codes[(size_t) (int) mode].findButtonOfPressOrRelease (message);
+        }
+        else
+        {
+            // The mode the messages match: the one of the last match, else the
+            // first that has the button.
+            if (const auto sameMode = codes[(size_t) (int) lastMode].findButtonOfPressOrRelease (message))
+            {
+                id = sameMode;
+            }
+            else
+            {
+                for (int m = 0; m < CtMode::numTypes && id == 0; ++m)
+                {
+                    if ((id = codes[(size_t) m].findButtonOfPressOrRelease (message)) != 0)
+                        mode = lastMode = CtMode ((CtMode::Type) m);
+                }
+            }
+        }
+
+        const auto& table = codes[(size_t) (int) mode];
+        const auto name = id != 0 ? table.nameOf (id) : juce::String();
+        const auto modeName = id != 0 ? CtMode::nameForType (mode) : juce::String();
+        const auto number = message.kind == HeardMessage::Kind::pitchBend || message.kind == HeardMessage::Kind::other
+                                ? juce::String()
+                                : juce::String (message.number);
+        const auto channel = message.channel > 0 ? juce::String (message.channel) : juce::String();
+        auto value = message.kind == HeardMessage::Kind::other ? juce::String() : juce::String (message.value);
+
+        if (message.kind == HeardMessage::Kind::huiSwitch)
+            value = "zone " + juce::String (message.zone) + " port " + juce::String (message.port)
+                    + (message.isPress() ? " down" : " up");
+
+        if (tsv)
+        {
+            std::cout << message.kindName() << "\t" << channel << "\t" << number << "\t" << value << "\t"
+                      << (id != 0 ? juce::String (id) : juce::String()) << "\t" << name << "\t" << modeName << "\t"
+                      << message.hex() << std::endl;
+            return;
+        }
+
+        juce::String line;
+        line << message.kindName().paddedRight (' ', 11) << "ch " << channel.paddedRight (' ', 3)
+             << number.paddedLeft (' ', 3) << "  " << value.paddedRight (' ', 20);
+
+        if (id != 0)
+            line << "button " << juce::String (id).paddedLeft (' ', 2) << "  " << name << "  (" << modeName << ")";
+        else
+            line << "-";
+
+        std::cout << line.trimEnd() << std::endl;
+    }
+
+private:
+    std::optional<CtMode> fixedMode;
+    CtMode lastMode = CtMode::Mackie;
+    std::array<ButtonCodes, CtMode::numTypes> codes;
+    bool tsv;
+};
+
+std::array<ButtonCodes, CtMode::numTypes> codesOf (DalviPlus& model)
+{
+    std::array<ButtonCodes, CtMode::numTypes> codes;
+
+    for (int m = 0; m < CtMode::numTypes; ++m)
+    {
+        const CtMode mode ((CtMode::Type) m);
+        codes[(size_t) m] = ButtonCodes::of (mode, model.getMapOf (mode));
+    }
+
+    return codes;
+}
+
+/** The port to listen to when none is named: the one input of a Dalvi V+. */
+juce::String findDevicePort (zorvane::MidiBackend& midi)
+{
+    juce::StringArray found;
+
+    for (const auto& name : midi.getInputNames())
+        if (zorvane::Product::fromDeviceName (name).getPID() == zorvane::Product::dalviVPlus)
+            found.addIfNotAlreadyThere (name);
+
+    if (found.size() == 1)
+        return found[0];
+
+    if (found.isEmpty())
+        throw Failure { "no Dalvi V+ among the MIDI inputs (name one with --port, or try --simulate)" };
+
+    throw Failure { "more than one Dalvi V+ (" + found.joinIntoString (", ") + "): name one with --port" };
+}
+
+/** A line of standard input in --simulate: button numbers, or "mode MODE". */
+bool pressFromLine (const std::string& text, SimulatedDalvi& device)
+{
+    auto tokens = juce::StringArray::fromTokens (juce::String (text), " \t\r,", "");
+    tokens.removeEmptyStrings();
+
+    if (tokens.isEmpty())
+        return true;
+
+    if (tokens[0].equalsIgnoreCase ("mode"))
+    {
+        tokens.remove (0);
+
+        if (const auto mode = parseMode (tokens.joinIntoString (" ")))
+        {
+            device.switchToMode ((int) *mode);
+            return true;
+        }
+
+        std::cerr << "travik: not a mode: " << tokens.joinIntoString (" ") << "\n";
+        return false;
+    }
+
+    auto allGood = true;
+
+    for (const auto& token : tokens)
+    {
+        const auto id = token.getIntValue();
+
+        if (! token.containsOnly ("0123456789") || id < 1 || id > 50)
+        {
+            std::cerr << "travik: not a button: " << token << " (buttons are 1 to 50)\n";
+            allGood = false;
+            continue;
+        }
+
+        if (! device.press (Arrays::aids[id - 1]))
+            std::cerr << "travik: button " << id << " sends nothing in this mode (no HUI switch of its own)\n";
+    }
+
+    return allGood;
+}
+} // namespace
+
+namespace Travik
+{
+int runMonitor (const Arguments& args)
+{
+    const auto simulate = args.has ("--simulate");
+
+    if (simulate && args.has ("--port"))
+        throw UsageError { "monitor takes --port NAME or --simulate, not both", "monitor" };
+
+    const auto format = args.has ("--format") ? args.get ("--format") : juce::String ("text");
+
+    if (format != "text" && format != "tsv")
+        throw UsageError { "--format is text or tsv, not \"" + format + "\"", "monitor" };
+
+    // The ports: the simulated device's bus, or the system's (or the virtual
+    // bus that TRAVIK_MIDI=simulated asks for).
+    const auto useSystem = ! simulate && ! simulatedMidiRequested();
+    Session session (useSystem ? &zorvane::Services::system().midi : nullptr);
+
+    std::optional<CtMode> mode;
+
+    if (args.has ("--mode"))
+    {
+        session.select (args.get ("--mode"));
+        mode = session.model().getCurrentCtMode();
+    }
+
+    if (simulate)
+    {
+        session.bus.setDelivery (simulatedDelivery());
+
+        if (mode.has_value())
+            session.simulator.switchToMode ((int) *mode);
+    }
+
+    auto& midi = session.getMidi();
+
+    if (const auto problem = midi.getServiceProblem(); problem.isNotEmpty())
+        throw Failure { "no MIDI service: " + problem };
+
+    const auto portName = simulate ? session.simulator.getPortName()
+                                   : (args.has ("--port") ? args.get ("--port") : findDevicePort (midi));
+
+    DeviceInput input (midi);
+    const zorvane::StopOnInterrupt interrupt;
+    const auto opened = input.openFor (portName);
+
+    if (opened.failed())
+        throw Failure { opened.getErrorMessage() };
+
+    if (! simulate)
+        std::cerr << "Listening to " << input.getPortName() << " (Ctrl+C ends)\n";
+
+    Printer printer (mode, codesOf (session.model()), format == "tsv");
+    MessageDecoder decoder;
+    auto stdinLines = simulate ? StandardInputLines::start() : nullptr;
+    auto status = exitOk;
+    int numPrinted = 0;
+    double inputEndedAt = 0, lastPresenceCheck = juce::Time::getMillisecondCounterHiRes();
+
+    for (;;)
+    {
+        numPrinted += input.getQueue().readAll ([&] (const zorvane::ShortMidiMessage& m) { printer.print (decoder.decode (m)); });
+
+        if (interrupt.isRequested())
+            return status;
+
+        if (stdinLines != nullptr)
+        {
+            bool ended = false;
+
+            for (const auto& line : stdinLines->take (ended))
+                if (! pressFromLine (line, session.simulator))
+                    status = exitFailed;
+
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+
+            if (ended && inputEndedAt == 0)
+                inputEndedAt = now;
+
+            // At the end of input, once every press has come back (or the
+            // slowest device would have answered).
+            const auto everythingIn = numPrinted + input.getQueue().getNumDropped() >= session.simulator.getNumPressMessagesSent();
+            const auto lastChance = inputEndedAt > 0 && now - inputEndedAt > SimulatedLatency::maxMs + 1000;
+
+            if (inputEndedAt > 0 && ((everythingIn && input.getQueue().getNumWaiting() == 0) || lastChance))
+                return status;
+        }
+        else if (const auto now = juce::Time::getMillisecondCounterHiRes(); now - lastPresenceCheck > presenceCheckMs)
+        {
+            lastPresenceCheck = now;
+
+            if (input.closeIfVanished())
+                throw failureAbout (portName, "the port has gone");
+        }
+
+        juce::Thread::sleep (pollMs);
+    }
+}
+} // namespace Travik
