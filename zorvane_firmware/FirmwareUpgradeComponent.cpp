@@ -1,6 +1,7 @@
 #include "zorvane_firmware/FirmwareUpgradeComponent.h"
 
 #include "zorvane_core/Maker.h"
+#include "zorvane_core/PortNames.h"
 
 #include "zorvane_core/Product.h"
 #include "zorvane_firmware/DeviceHelpers.h"
@@ -32,7 +33,8 @@ namespace
 
     bool namesBootloader (const juce::String& portName)
     {
-        return portName.containsWholeWordIgnoreCase (bootloaderPortName);
+        return portName.containsWholeWordIgnoreCase (bootloaderPortName)
+               || PortNames::endsWithCutBootloaderName (portName);
     }
 
     // Some systems report a letter key as its capital, X11 as the character typed.

@@ -4,6 +4,7 @@
 
 #include "app/files/PendingFiles.h"
 #include "tools/travik/CommandLine.h"
+#include "tools/travik/Console.h"
 #include "zorvane_core/MidiPorts.h"
 
 #include "TravikVersion.h"
@@ -96,11 +97,10 @@ int main (int argc, char* argv[])
     PendingFiles::removeOnSignal();
     zorvane::MidiPorts::keepSystemErrorsOffTheTerminal();
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray args;
+    Console::useUtf8Streams();
 
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto args = Console::arguments (argc, argv);
 
     int status = exitOk;
 
