@@ -10,7 +10,8 @@
 # Installs the Debian packages it needs (as scripts/install-deps.sh does), and
 # builds the libraries JUCE and the program need for Windows from Debian's own
 # source packages, at the versions the Linux build uses: libpng, libjpeg-turbo
-# and libcurl (with Windows' own TLS, Schannel). They are built once into
+# and libcurl (with Windows' own TLS, Schannel), and Google Benchmark for the
+# benchmarks. They are built once into
 # build-windows/deps and kept there, so a second run only builds what changed.
 # Idempotent. Extra arguments go to CMake's configure step.
 #
@@ -155,6 +156,13 @@ cmake_dep curl "$curl_src" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_USE_S
     -DCURL_USE_OPENSSL=OFF -DCURL_USE_GNUTLS=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_DISABLE_LDAP=ON \
     -DENABLE_MANUAL=OFF -DCURL_CA_PATH=none -DCURL_CA_BUNDLE=none
+
+# Google Benchmark, for the benchmarks built with the tests.
+if [ "${TRAVIK_WINDOWS_TESTS:-1}" != 0 ]; then
+    bench_src=$(fetch_source benchmark libbenchmark-dev)
+    cmake_dep benchmark "$bench_src" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+        -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF
+fi
 
 # 3. The program, its tests and the installer.
 log "configuring $build_dir"

@@ -76,7 +76,7 @@ name="Kärtchen ü€ 日本.travik"
 travik factory 1 -o "$name"
 check "a UTF-8 file name is written as given" "$(sha256sum < linux-1.travik)" "$(sha256sum < "$name" 2>/dev/null)"
 check "and read back" "OK" "$(travik check "$name")"
-check "a UTF-8 name in a message" "travik: nicht-da-ü€.travik: Could not open mapping file" \
+check "a UTF-8 name in a message" "travik: nicht-da-ü€.travik: no such file" \
     "$(travik check "nicht-da-ü€.travik" 2>&1 | head -1)"
 
 # 6. Targets that are not regular files are refused at once; a read-only

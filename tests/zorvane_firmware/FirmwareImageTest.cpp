@@ -6,8 +6,10 @@
 
 #include <cstring>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 using zorvane::FirmwareImage;
 
@@ -186,6 +188,8 @@ TEST (FirmwareImage, ListEntriesWithoutAFileHaveNoAddress)
 //==============================================================================
 // Only a regular file is opened: a FIFO would block the open until a writer
 // came, a device could do anything. Every odd target here is real.
+// FIFOs, links and devices as POSIX systems have them.
+#if ! JUCE_WINDOWS
 TEST (FirmwareImage, ReadsOnlyRegularFilesAndNeverBlocks)
 {
     testsupport::TempFolder temp;
@@ -305,3 +309,4 @@ TEST (FirmwareImage, MayThisFileGoToThisProduct)
 
     EXPECT_FALSE (fifo.wasOpenedForReading());
 }
+#endif
