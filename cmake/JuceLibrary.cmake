@@ -15,6 +15,7 @@ find_package(JUCE 7.0.5 CONFIG REQUIRED)
 # way that needs the C headers first, so a shim header of that name comes first
 # on the include path.
 if(WIN32)
+    set(ZLIB_USE_STATIC_LIBS ON)
     find_package(ZLIB REQUIRED)
     find_package(PNG REQUIRED)
     find_package(JPEG REQUIRED)

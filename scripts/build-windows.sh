@@ -115,7 +115,13 @@ cmake_dep()   # cmake_dep NAME SOURCE_DIR [CMake options]: builds and installs i
     local stamp="$prefix/.built-$name-$(basename "$src")"
     [ -f "$stamp" ] && return
     log "building $name for Windows from $(basename "$src")"
-    rm -rf "$deps/build/$name"
+    # A build folder of another source version starts again; one that was cut
+    # off goes on where it stopped.
+    if [ "$(cat "$deps/build/$name.source" 2>/dev/null)" != "$src" ]; then
+        rm -rf "$deps/build/$name"
+        mkdir -p "$deps/build"
+        echo "$src" >"$deps/build/$name.source"
+    fi
     "${nice[@]}" cmake -S "$src" -B "$deps/build/$name" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -174,7 +180,7 @@ tests=ON
     -DTRAVIK_WINDOWS_PREFIX="$prefix" \
     -DJUCE_DIR="$(dirname "$(find /usr/lib/*/cmake -maxdepth 2 -name JUCEConfig.cmake | head -n 1)")" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows/wine-run.sh" \
-    -DTRAVIK_WERROR=ON -DTRAVIK_BUILD_TESTS="$tests" "$@" >/dev/null
+    -DTRAVIK_WERROR=ON -DTRAVIK_BUILD_TESTS="$tests" -Wno-dev "$@" >/dev/null
 log "building"
 "${nice[@]}" cmake --build "$build_dir" --parallel "$jobs"
 
