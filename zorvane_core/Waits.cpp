@@ -8,6 +8,9 @@
  #include <sys/prctl.h>
  #include <time.h>
 #elif JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
  #include <mmsystem.h>
 #endif

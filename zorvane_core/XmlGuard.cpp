@@ -1,5 +1,7 @@
 #include "zorvane_core/XmlGuard.h"
 
+#include "zorvane_core/WindowsFiles.h"
+
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -916,16 +918,11 @@ std::unique_ptr<juce::XmlElement> XmlGuard::parse (const void* data, size_t numB
 bool XmlGuard::readFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
 {
 #if JUCE_WINDOWS
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
-        return false;
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return false;
-
+    // Device names are refused unopened, and only a file on a disk is read.
     juce::MemoryBlock block;
-    in.readIntoMemoryBlock (block, (ssize_t) maxBytes + 1);
+
+    if (WindowsFiles::readRegularFile (file, maxBytes, true, block).failed())
+        return false;
 #else
     // Only a regular file is read. Opening a FIFO would wait for a writer that may
     // never come, and a device may do anything when opened, so the type is looked

@@ -1,5 +1,6 @@
 #include "zorvane_firmware/FirmwareImage.h"
 
+#include "zorvane_core/WindowsFiles.h"
 #include "zorvane_firmware/TextDetector.h"
 
 #include <cstring>
@@ -162,16 +163,8 @@ bool FirmwareImage::readFile (const juce::File& file, juce::MemoryBlock& image)
     const auto maxBytes = (size_t) FirmwareLimits::maxImageSize + 1;
 
 #if JUCE_WINDOWS
-    if (! file.existsAsFile())
-        return false;
-
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return false;
-
-    in.readIntoMemoryBlock (image, (juce::pointer_sized_int) maxBytes);
-    return true;
+    // Device names are refused unopened, and only a file on a disk is read.
+    return WindowsFiles::readRegularFile (file, (juce::int64) maxBytes, false, image).wasOk();
 #else
     const auto path = file.getFullPathName();
 

@@ -1,11 +1,15 @@
 #include "tools/travik/Console.h"
 
 #if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+
  #include <cstdio>
  #include <fcntl.h>
  #include <io.h>
  #include <shellapi.h>
- #include <windows.h>
 #endif
 
 namespace Console
