@@ -151,10 +151,15 @@ fi
 mkdir -p "$prefix/include/juce-jpeg"
 cat >"$prefix/include/juce-jpeg/jpeglib.h" <<'SHIM'
 /* JUCE includes <jpeglib.h> inside a namespace with JPEG_INTERNALS defined: the
-   C library's headers must already be in, and the real header found once. */
+   C library's headers must already be in, and the real header found once.
+   Windows' own headers (rpcndr.h) declare the library's "boolean" globally, so
+   jconfig.h does not; JUCE looks for it in its namespace. */
 #include <stdio.h>
 #include <stdlib.h>
 #include_next <jpeglib.h>
+#ifdef __RPCNDR_H__
+typedef unsigned char boolean;
+#endif
 SHIM
 
 curl_src=$(fetch_source curl libcurl4-gnutls-dev)
