@@ -185,8 +185,10 @@ tests=ON
     -DTRAVIK_WINDOWS_PREFIX="$prefix" \
     -DJUCE_DIR="$(dirname "$(find /usr/lib/*/cmake -maxdepth 2 -name JUCEConfig.cmake | head -n 1)")" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows/wine-run.sh" \
-    -DTRAVIK_WERROR=ON -DTRAVIK_BUILD_TESTS="$tests" -Wno-dev "$@" >/dev/null
+    -DTRAVIK_WERROR=ON -DTRAVIK_BUILD_TESTS="$tests" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -Wno-dev "$@" >/dev/null
+# The two programs first, then the tests; the installer takes only the programs.
 log "building"
+"${nice[@]}" cmake --build "$build_dir" --parallel "$jobs" --target travik DalviVPlusTravik
 "${nice[@]}" cmake --build "$build_dir" --parallel "$jobs"
 
 if [ "${TRAVIK_WINDOWS_PACKAGE:-1}" != 0 ]; then
