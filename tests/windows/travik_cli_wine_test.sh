@@ -48,7 +48,7 @@ done
 check "CR LF line ends, as on Linux" "$(wc -l < windows-3.travik)" "$(grep -c $'\r$' windows-3.travik)"
 
 # 2. What it prints about maps is what the Linux build prints.
-for command in "bytes 3" "show Logic" "bytes PRO TOOLS"; do
+for command in "bytes 3" "show Logic" "bytes 2" "show 2"; do
     # shellcheck disable=SC2086
     check "travik $command as on Linux" "$("$linux_travik" $command | sha256sum)" "$(travik $command | sha256sum)"
 done
