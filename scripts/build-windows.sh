@@ -9,8 +9,8 @@
 #
 # Installs the Debian packages it needs (as scripts/install-deps.sh does), and
 # builds the libraries JUCE and the program need for Windows from Debian's own
-# source packages, at the versions the Linux build uses: libpng, libjpeg-turbo
-# and libcurl (with Windows' own TLS, Schannel), and Google Benchmark for the
+# source packages, at the versions the Linux build uses: libpng, libjpeg-turbo,
+# libcurl (with Windows' own TLS, Schannel) and expat, and Google Benchmark for the
 # benchmarks. They are built once into
 # build-windows/deps and kept there, so a second run only builds what changed.
 # Idempotent. Extra arguments go to CMake's configure step.
@@ -167,6 +167,10 @@ cmake_dep curl "$curl_src" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_USE_S
     -DCURL_USE_OPENSSL=OFF -DCURL_USE_GNUTLS=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_DISABLE_LDAP=ON \
     -DENABLE_MANUAL=OFF -DCURL_CA_PATH=none -DCURL_CA_BUNDLE=none
+
+expat_src=$(fetch_source expat libexpat1-dev)
+cmake_dep expat "$expat_src" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+    -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=ON -DEXPAT_MSVC_STATIC_CRT=OFF
 
 # Google Benchmark, for the benchmarks built with the tests.
 if [ "${TRAVIK_WINDOWS_TESTS:-1}" != 0 ]; then

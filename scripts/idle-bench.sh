@@ -63,20 +63,16 @@ for program in "$editor" "$minimal"; do
     [ -x "$program" ] || { echo "not built: $program" >&2; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/travik-idle.XXXXXX")
-xvfb_pid=""
-pids=()
+load_build_info "$build_dir/generated/TravikVersion.sh"
 
-cleanup()
-{
-    stop_processes "${pids[@]}" $xvfb_pid
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+begin_session travik-idle
+pids=()
+stop_at_exit 'pids[@]'
 
 # Room for three 1000 x 576 windows next to each other and a corner for the
-# pointer.
+# pointer. No window manager: the measurement wants the keyboard focus on the
+# root window, on none of the programs, and a window manager gives it to a
+# window of its choosing (and adds its own wake-ups to the machine's).
 screen_width=3200
 screen_height=700
 start_xvfb "$work" "${screen_width}x${screen_height}"
@@ -118,7 +114,7 @@ start_program()
         wait_for_single_instance_lock
         "${launcher[@]}" "$editor" >"$work/$name.log" 2>&1 &
         started_pid=$!
-        window=$(wait_for_window '^Dalvi V\+ Travik V1\.07$' "$window_timeout" | head -n1)
+        window=$(wait_for_window "$main_pattern" "$window_timeout" | head -n1)
         [ -n "$window" ] || fail "the editor opened no window: $(cat "$work/$name.log")"
     else
         # The minimal windows share a title: each is found by its process.

@@ -2,9 +2,9 @@
 # Installs what is needed, builds, and starts the editor.
 #
 # Where there is no usable display ($DISPLAY empty or not answering), the editor
-# starts under a virtual display (Xvfb) with the simulated Dalvi V+
-# (TRAVIK_MIDI=simulated) and its settings in a temporary folder; the script
-# waits for the window, saves a screenshot of it to build/screenshot.png, prints
+# starts under a virtual display (Xvfb, with openbox as its window manager) with
+# the simulated Dalvi V+ (TRAVIK_MIDI=simulated) and its settings in a temporary
+# folder; the script waits for the window, saves a screenshot of it to build/screenshot.png, prints
 # where it is, and ends the editor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,21 +21,15 @@ fi
 
 echo "No display: starting the editor under Xvfb with the simulated Dalvi V+."
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/travik-run.XXXXXX")
-xvfb_pid=""
-editor_pid=""
-
 source scripts/lib/x11.sh
+load_build_info "$build_dir/generated/TravikVersion.sh"
 
-cleanup()
-{
-    stop_processes $editor_pid $xvfb_pid
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+begin_session travik-run
+editor_pid=""
+stop_at_exit editor_pid
+show_at_failure editor.log
 
-start_xvfb "$work"
+start_desktop "$work"
 
 TRAVIK_MIDI=simulated TRAVIK_SETTINGS_DIR="$work/settings" "$editor" >"$work/editor.log" 2>&1 &
 editor_pid=$!
@@ -43,17 +37,10 @@ editor_pid=$!
 window=""
 deadline=$((SECONDS + 30))
 while [ -z "$window" ]; do
-    window=$(xdotool search --onlyvisible --name '^Dalvi V\+ Travik V1\.07$' 2>/dev/null | head -n1 || true)
+    window=$(windows_named "$main_pattern" | head -n1)
     [ -n "$window" ] && break
-    if ! kill -0 "$editor_pid" 2>/dev/null; then
-        echo "The editor ended without opening its window (is another Dalvi V+ Travik running?)" >&2
-        cat "$work/editor.log" >&2
-        exit 1
-    fi
-    if [ $SECONDS -ge $deadline ]; then
-        echo "The editor's window did not appear within 30 s" >&2
-        exit 1
-    fi
+    kill -0 "$editor_pid" 2>/dev/null || fail "the editor ended without opening its window (is another $TRAVIK_APP_NAME running?)"
+    [ $SECONDS -lt $deadline ] || fail "the editor's window did not appear within 30 s"
     sleep 0.2
 done
 
@@ -73,7 +60,7 @@ done
 echo "Screenshot of the editor: $(realpath "$screenshot")"
 
 # Escape ends the editor the way a user would.
-xdotool windowfocus --sync "$window" && xdotool key Escape || true
+focus "$window" && xdotool key Escape || true
 deadline=$((SECONDS + 10))
 while kill -0 "$editor_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
     sleep 0.1

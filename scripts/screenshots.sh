@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the editor as a user sees it, taken from the real window under an
-# Xvfb of its own, with the simulated Dalvi V+ (TRAVIK_MIDI=simulated):
+# Xvfb and window manager of its own, with the simulated Dalvi V+
+# (TRAVIK_MIDI=simulated):
 #
 #   editor-protools.png   the Pro Tools map (loaded from a factory map file named
 #                         on the command line), every label whole
@@ -21,25 +22,19 @@ run_with_private_var_tmp "$0" "$@"
 build_dir=${TRAVIK_BUILD_DIR:-build}
 # The probe that tells when a window has painted (see scripts/lib/x11.sh).
 export TRAVIK_X11_PAINTED="${TRAVIK_X11_PAINTED:-$PWD/$build_dir/tests/e2e/travik_x11_painted}"
+load_build_info "$build_dir/generated/TravikVersion.sh"
 editor=$(realpath "$build_dir/app/shell/DalviVPlusTravik")
 travik=$(realpath "$build_dir/tools/travik/travik")
 out_dir=${1:-$build_dir/screenshots}
 mkdir -p "$out_dir"
 out_dir=$(realpath "$out_dir")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/travik-shots.XXXXXX")
-xvfb_pid=""
+begin_session travik-shots
 editor_pid=""
+stop_at_exit editor_pid
+show_at_failure editor.log
 
-cleanup()
-{
-    stop_processes $editor_pid $xvfb_pid
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-start_xvfb "$work"
+start_desktop "$work"
 wait_for_single_instance_lock
 
 "$travik" factory "Pro Tools" -o "$work/pro-tools.travik"
@@ -49,8 +44,8 @@ mkdir -p "$work/settings"
     >"$work/editor.log" 2>&1 &
 editor_pid=$!
 
-main=$(wait_for_window '^Dalvi V\+ Travik V1\.07$' 20)
-[ -n "$main" ] || fail "the editor opened no window: $(cat "$work/editor.log")"
+main=$(wait_for_window "$main_pattern" 20)
+[ -n "$main" ] || fail "the editor opened no window"
 geometry "$main"
 move_pointer $((X + 990)) $((Y + 5))
 

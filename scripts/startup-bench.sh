@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up measurement: the editor against a minimal JUCE window program built
 # with the same flags (tests/benchmarks/MinimalWindow.cpp), N runs of each
-# (default 10, after one warm-up run each), under an Xvfb of its own.
+# (default 10, after one warm-up run each), under an Xvfb and window manager of
+# its own, as a user's desktop has them.
 #
 #   first paint: wall time from launching the process to the end of its first
 #                painted frame (TRAVIK_QUIT_AFTER_FIRST_PAINT=1 makes both
@@ -33,23 +34,14 @@ for program in "$editor" "$minimal"; do
     [ -x "$program" ] || { echo "not built: $program" >&2; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/travik-startup.XXXXXX")
-xvfb_pid=""
-
 source scripts/lib/x11.sh
+load_build_info "$build_dir/generated/TravikVersion.sh"
 
-cleanup()
-{
-    stop_processes $xvfb_pid
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+begin_session travik-startup
+start_desktop "$work"
 
-start_xvfb "$work"
-
-if lslocks -n -o PATH 2>/dev/null | grep -q 'juceAppLock_Dalvi V+ Travik'; then
-    echo "another Dalvi V+ Travik is running on this machine; it would take the editor's starts" >&2
+if lslocks -n -o PATH 2>/dev/null | grep -qF "juceAppLock_$TRAVIK_APP_NAME"; then
+    echo "another $TRAVIK_APP_NAME is running on this machine; it would take the editor's starts" >&2
     exit 1
 fi
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -167,8 +168,78 @@ struct SimulatedBootloader::State
     juce::uint8 wrongAnswer = 0;
     int unplugBlock = -1;
 
+    struct OneShot
+    {
+        Phase phase;
+        Misbehaviour what;
+        int block;
+    };
+
+    std::vector<OneShot> oneShots;
+    std::optional<juce::uint8> heldAnswer;
+    bool answeredEarly = false;
+
+    /** Takes the one-shot fault set for this packet, if any (early ones only
+        when asked for, the others only when not).
+    */
+    std::optional<Misbehaviour> takeOneShot (Phase phase, int block, bool early)
+    {
+        for (auto it = oneShots.begin(); it != oneShots.end(); ++it)
+        {
+            if (it->phase != phase || (it->what == Misbehaviour::early) != early)
+                continue;
+
+            if (phase == Phase::block && it->block >= 0 && it->block != block)
+                continue;
+
+            const auto what = it->what;
+            oneShots.erase (it);
+            return what;
+        }
+
+        return {};
+    }
+
+    static std::optional<Phase> phaseOf (juce::uint8 command)
+    {
+        switch (command)
+        {
+            case connectCommand:
+                return Phase::connect;
+            case eraseCommand:
+                return Phase::erase;
+            case writeCommand:
+                return Phase::block;
+            case resetCommand:
+                return Phase::reset;
+            default:
+                return {};
+        }
+    }
+
+    static juce::uint8 rightAnswer (Phase phase)
+    {
+        switch (phase)
+        {
+            case Phase::connect:
+                return connectCommand;
+            case Phase::erase:
+                return eraseCommand;
+            case Phase::block:
+                return writeCommand;
+            case Phase::reset:
+                return resetCommand;
+        }
+
+        return 0;
+    }
+
+    int numErrors = 0;
+
     void fail (const juce::String& error)
     {
+        ++numErrors;
+
         if (firstError.isEmpty())
             firstError = error;
 
@@ -325,9 +396,17 @@ void SimulatedBootloader::unplugAfterBlock (int block)
     state->unplugBlock = block;
 }
 
+void SimulatedBootloader::misbehaveOnceAt (Phase phase, Misbehaviour what, int block)
+{
+    const juce::ScopedLock sl (state->lock);
+    state->oneShots.push_back ({ phase, what, block });
+}
+
 void SimulatedBootloader::clearFaults()
 {
     const juce::ScopedLock sl (state->lock);
+    state->oneShots.clear();
+    state->heldAnswer.reset();
     state->silentPhase.reset();
     state->lastAnsweredBlock = -1;
     state->wrongPhase.reset();
@@ -387,9 +466,19 @@ juce::String SimulatedBootloader::sha256 (const void* data, size_t numBytes)
 //==============================================================================
 void SimulatedBootloader::receive (const juce::String&, const juce::MidiMessage& message)
 {
-    std::optional<juce::uint8> answer;
+    std::optional<juce::uint8> late, answer;
+    auto numAnswers = 1;
     auto shouldUnplug = false;
     auto didReset = false;
+
+    {
+        const juce::ScopedLock sl (state->lock);
+        late = std::exchange (state->heldAnswer, std::nullopt);
+    }
+
+    // An answer held back goes out now that the host has moved on.
+    if (late.has_value())
+        bus.sendToHost (portName, juce::MidiMessage (0x9F, *late, 0));
 
     {
         const juce::ScopedLock sl (state->lock);
@@ -430,30 +519,73 @@ void SimulatedBootloader::receive (const juce::String&, const juce::MidiMessage&
             return;
 
         const auto length = s.packet[commandOffset] == writeCommand ? dataPacketLength : commandPacketLength;
+        const auto phase = State::phaseOf (s.packet[commandOffset]);
 
-        if (s.packet.size() < length)
-            return;
-
-        const auto complete = std::move (s.packet);
-        s.packet.clear();
-
-        unsigned int sum = 0;
-
-        for (size_t i = 0; i + 1 < length; ++i)
-            sum += complete[i];
-
-        if ((juce::uint8) (sum & 0xFF) != complete.back())
+        if (s.packet.size() + 1 == length && phase.has_value()
+            && s.takeOneShot (*phase, s.packet[commandOffset + 1], true).has_value())
         {
-            s.fail ("Checksum " + hex (complete.back()) + " where " + hex ((juce::uint8) (sum & 0xFF))
-                    + " was due, command " + hex (complete[commandOffset]));
-            return;
+            // Answered before the host has even finished the packet.
+            s.answeredEarly = true;
+            answer = State::rightAnswer (*phase);
         }
 
-        answer = s.handle (complete, shouldUnplug, didReset);
+        if (s.packet.size() == length)
+        {
+            const auto complete = std::move (s.packet);
+            s.packet.clear();
+
+            unsigned int sum = 0;
+
+            for (size_t i = 0; i + 1 < length; ++i)
+                sum += complete[i];
+
+            if ((juce::uint8) (sum & 0xFF) != complete.back())
+            {
+                s.fail ("Checksum " + hex (complete.back()) + " where " + hex ((juce::uint8) (sum & 0xFF))
+                        + " was due, command " + hex (complete[commandOffset]));
+                return;
+            }
+
+            const auto numErrorsBefore = s.numErrors;
+            answer = s.handle (complete, shouldUnplug, didReset);
+
+            if (std::exchange (s.answeredEarly, false))
+                answer.reset();
+
+            if (s.numErrors == numErrorsBefore && phase.has_value())
+            {
+                if (const auto what = s.takeOneShot (*phase, complete[commandOffset + 1], false))
+                {
+                    switch (*what)
+                    {
+                        case Misbehaviour::late:
+                            s.heldAnswer = State::rightAnswer (*phase);
+                            answer.reset();
+                            break;
+                        case Misbehaviour::twice:
+                            answer = State::rightAnswer (*phase);
+                            numAnswers = 2;
+                            break;
+                        case Misbehaviour::never:
+                            answer.reset();
+                            break;
+                        case Misbehaviour::refuse:
+                            answer = refusalByte;
+                            break;
+                        case Misbehaviour::vanish:
+                            answer.reset();
+                            shouldUnplug = true;
+                            break;
+                        case Misbehaviour::early:
+                            break;
+                    }
+                }
+            }
+        }
     }
 
     // Answering outside our lock: the bus takes its own.
-    if (answer.has_value())
+    for (int i = 0; answer.has_value() && i < numAnswers; ++i)
         bus.sendToHost (portName, juce::MidiMessage (0x9F, *answer, 0));
 
     if (shouldUnplug)

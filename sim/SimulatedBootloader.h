@@ -16,7 +16,10 @@
     packet with an error is not answered.
 
     Faults can be injected: silence at one phase, answers that stop after a
-    block, a wrong answer byte, and the port vanishing after a block.
+    block, a wrong answer byte, and the port vanishing after a block; and, once
+    each, at one packet: an answer that comes late (when the host's next message
+    arrives), twice, early (before the packet's last byte), never, as a refusal,
+    or the device vanishing instead of answering.
 
     It decodes on the host's sending thread and answers through the bus, which
     hands the answer to the host at once or, as a real device's answers come, on
@@ -58,6 +61,25 @@ public:
 
     /** Vanishes from the bus right after answering this block. */
     void unplugAfterBlock (int block);
+
+    /** How the device misbehaves, once, at one packet. */
+    enum class Misbehaviour
+    {
+        late,   // the answer is held back until the host's next message arrives
+        twice,  // the answer goes out twice
+        early,  // the answer goes out as the packet's last byte but one arrives
+        never,  // no answer
+        refuse, // the refusal byte instead of the answer
+        vanish  // the device leaves the bus instead of answering
+    };
+
+    /** The second byte of a refusal: no answer the host knows. */
+    static constexpr juce::uint8 refusalByte = 0x7E;
+
+    /** Misbehaves at the next packet of this phase (for blocks: of this block
+        number, or any when block is -1), then behaves again. Several can be set.
+    */
+    void misbehaveOnceAt (Phase phase, Misbehaviour what, int block = -1);
 
     /** Back to a well-behaved device; the image and counts stay. */
     void clearFaults();

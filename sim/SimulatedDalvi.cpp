@@ -1,5 +1,7 @@
 #include "sim/SimulatedDalvi.h"
 
+#include <utility>
+
 namespace
 {
 // The device's view of the protocol, written from the wire format alone.
@@ -40,6 +42,18 @@ bool SimulatedDalvi::isInUpgradeMode() const
 void SimulatedDalvi::setEntersUpgradeMode (bool shouldEnter)
 {
     entersUpgradeMode = shouldEnter;
+}
+
+void SimulatedDalvi::vanishAtNextUpgradeRequest()
+{
+    const juce::ScopedLock sl (lock);
+    vanishAtRequest = true;
+}
+
+void SimulatedDalvi::vanishAtMessage (int n)
+{
+    const juce::ScopedLock sl (lock);
+    vanishMessage = n;
 }
 
 void SimulatedDalvi::enterUpgradeMode()
@@ -117,6 +131,7 @@ void SimulatedDalvi::receive (const juce::String&, const juce::MidiMessage& mess
     std::function<void()> upgrade;
     int count = 0;
     bool isUpgradeRequest = false;
+    auto vanishes = false;
 
     {
         const juce::ScopedLock sl (lock);
@@ -136,9 +151,18 @@ void SimulatedDalvi::receive (const juce::String&, const juce::MidiMessage& mess
         callback = onMessage;
         upgrade = onUpgradeRequest;
         count = (int) received.size();
+
+        vanishes = ++numMessagesEver == vanishMessage
+                   || (isUpgradeRequest && std::exchange (vanishAtRequest, false));
     }
 
     // Outside the lock: these may unplug the device or answer on the bus.
+    if (vanishes)
+    {
+        unplug();
+        return;
+    }
+
     if (isUpgradeRequest)
     {
         if (upgrade)

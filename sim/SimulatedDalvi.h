@@ -81,6 +81,16 @@ public:
     /** Whether the upgrade request makes the device restart into its bootloader (default true). */
     void setEntersUpgradeMode (bool shouldEnter);
 
+    /** The next upgrade request makes the device leave the bus for good instead
+        of restarting into its bootloader.
+    */
+    void vanishAtNextUpgradeRequest();
+
+    /** The device leaves the bus for good as the n-th message (counted from 1 over
+        its life in its normal mode) arrives; 0 for never.
+    */
+    void vanishAtMessage (int n);
+
     //==============================================================================
     void receive (const juce::String& port, const juce::MidiMessage& message) override;
 
@@ -100,6 +110,10 @@ private:
     const juce::String portName;
     SimulatedBootloader bootloader { bus };
     std::atomic<bool> entersUpgradeMode { true };
+
+    // Guarded by lock.
+    bool vanishAtRequest = false;
+    int vanishMessage = 0, numMessagesEver = 0;
 
     mutable juce::CriticalSection lock;
     State state = State::idle;

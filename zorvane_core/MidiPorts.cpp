@@ -27,6 +27,19 @@ namespace
         void sendMessageNow (const juce::MidiMessage& m) override { output->sendMessageNow (m); }
         void sendBlockOfMessagesNow (const juce::MidiBuffer& b) override { output->sendBlockOfMessagesNow (b); }
 
+        bool isStillPresent() override
+        {
+            // A device that is plugged in again gets a new identifier (on ALSA
+            // its client number), even when its name is the same.
+            const auto opened = output->getDeviceInfo();
+
+            for (const auto& info : juce::MidiOutput::getAvailableDevices())
+                if (info.identifier == opened.identifier && info.name == opened.name)
+                    return true;
+
+            return false;
+        }
+
     private:
         std::unique_ptr<juce::MidiOutput> output;
     };
@@ -108,6 +121,17 @@ std::unique_ptr<MidiOutputPort> MidiPorts::openOutputNamed (MidiBackend& backend
 {
     const auto index = backend.getOutputNames().indexOf (name);
     return index >= 0 ? backend.openOutput (index) : nullptr;
+}
+
+int MidiPorts::countOutputsNamed (MidiBackend& backend, const juce::String& name)
+{
+    int count = 0;
+
+    for (const auto& listed : backend.getOutputNames())
+        if (listed == name)
+            ++count;
+
+    return count;
 }
 
 } // namespace zorvane

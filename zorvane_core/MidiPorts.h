@@ -16,6 +16,14 @@ public:
 
     virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
     virtual void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) = 0;
+
+    /** Whether the port this object opened is still one the system lists. A port
+        that went away takes whatever is sent to it without complaint, and one
+        that came back under the same name (the device started again) is another
+        port that the one opened no longer reaches: the system's identifier of the
+        port tells them apart, not its name.
+    */
+    virtual bool isStillPresent() { return true; }
 };
 
 /** An open MIDI input port that delivers to the callback it was opened with.
@@ -79,6 +87,11 @@ namespace MidiPorts
 
     /** Opens the first output whose name equals `name` exactly, or returns nullptr. */
     std::unique_ptr<MidiOutputPort> openOutputNamed (MidiBackend& backend, const juce::String& name);
+
+    /** How many outputs the system lists under exactly this name: with more than
+        one, a name does not say which device is meant.
+    */
+    int countOutputsNamed (MidiBackend& backend, const juce::String& name);
 } // namespace MidiPorts
 
 } // namespace zorvane

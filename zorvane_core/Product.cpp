@@ -135,6 +135,15 @@ bool Product::validPID (int pid) noexcept
     return pid != unknown;
 }
 
+bool Product::isKnown (int pid) noexcept
+{
+    for (const auto& entry : productNames)
+        if ((int) entry.pid == pid)
+            return true;
+
+    return false;
+}
+
 Product Product::fromDeviceName (const juce::String& portName)
 {
     return fromDeviceName (portName, PortNames::platformCutLength());

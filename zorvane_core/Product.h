@@ -76,6 +76,11 @@ public:
     /** Only 2000 is refused: ids of products newer than this table still count. */
     static bool validPID (int pid) noexcept;
 
+    /** Whether the id is one of the products in this table: what may be written
+        to, where a guess would put a device at risk.
+    */
+    static bool isKnown (int pid) noexcept;
+
     /** Recognises a product from the name its MIDI port shows, or gives 2000.
         Where the system cuts port names (Windows), a name of the cut length
         may end in the start of a product's name (see the overload).

@@ -187,6 +187,12 @@ namespace
                 sendMessageNow (metadata.getMessage());
         }
 
+        bool isStillPresent() override
+        {
+            const juce::ScopedLock sl (bus->lock);
+            return bus->findPlug (name, generation) != nullptr;
+        }
+
     private:
         std::shared_ptr<VirtualMidiBackend::Bus> bus;
         juce::String name;
@@ -278,6 +284,20 @@ void VirtualMidiBackend::unplug (const juce::String& portName)
     for (auto it = bus->plugs.begin(); it != bus->plugs.end(); ++it)
     {
         if (it->name == portName)
+        {
+            bus->plugs.erase (it);
+            return;
+        }
+    }
+}
+
+void VirtualMidiBackend::unplug (const juce::String& portName, VirtualMidiDevice& device)
+{
+    const juce::ScopedLock sl (bus->lock);
+
+    for (auto it = bus->plugs.begin(); it != bus->plugs.end(); ++it)
+    {
+        if (it->name == portName && it->device == &device)
         {
             bus->plugs.erase (it);
             return;

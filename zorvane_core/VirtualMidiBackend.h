@@ -65,8 +65,17 @@ public:
     Delivery getDelivery() const;
 
     //==============================================================================
+    /** Each plug-in is a port of its own, with an identifier of its own: a device
+        plugged in again is a new port, as a USB device that re-enumerates is, and
+        two devices may plug in under one name.
+    */
     void plugIn (const juce::String& portName, VirtualMidiDevice& device);
+
+    /** Removes the first port of this name. */
     void unplug (const juce::String& portName);
+
+    /** Removes the port of this name that `device` is plugged in as. */
+    void unplug (const juce::String& portName, VirtualMidiDevice& device);
     bool isPluggedIn (const juce::String& portName) const;
 
     /** Makes opening this port fail (a port the system lists but will not open). */

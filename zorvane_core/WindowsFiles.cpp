@@ -1,12 +1,5 @@
 #include "zorvane_core/WindowsFiles.h"
 
-#if JUCE_WINDOWS
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
-#endif
-
 namespace zorvane::WindowsFiles
 {
 
@@ -36,65 +29,5 @@ bool namesDevice (const juce::String& path)
 
     return false;
 }
-
-#if JUCE_WINDOWS
-juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, bool refuseLarger, juce::MemoryBlock& bytes)
-{
-    bytes.reset();
-    const auto path = file.getFullPathName();
-
-    if (path.isEmpty() || namesDevice (path))
-        return juce::Result::fail ("not a regular file");
-
-    const auto handle = ::CreateFileW (path.toWideCharPointer(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-
-    if (handle == INVALID_HANDLE_VALUE)
-        return juce::Result::fail ("cannot be opened");
-
-    struct Closer
-    {
-        HANDLE h;
-        ~Closer() { ::CloseHandle (h); }
-    } closer { handle };
-
-    BY_HANDLE_FILE_INFORMATION info {};
-
-    if (::GetFileType (handle) != FILE_TYPE_DISK || ! ::GetFileInformationByHandle (handle, &info)
-        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return juce::Result::fail ("not a regular file");
-
-    const auto size = (juce::int64) (((juce::uint64) info.nFileSizeHigh << 32) | info.nFileSizeLow);
-
-    if (size > maxBytes && refuseLarger)
-        return juce::Result::fail ("the file is larger than " + juce::String (maxBytes) + " bytes");
-
-    // The file may grow while it is read: read one byte past the cap at most.
-    const auto limit = (size_t) juce::jmax ((juce::int64) 0, maxBytes) + (refuseLarger ? 1 : 0);
-    juce::MemoryBlock block;
-    char chunk[16384];
-
-    while (block.getSize() < limit)
-    {
-        DWORD numRead = 0;
-        const auto wanted = (DWORD) juce::jmin (sizeof (chunk), limit - block.getSize());
-
-        if (! ::ReadFile (handle, chunk, wanted, &numRead, nullptr))
-            return juce::Result::fail ("cannot be read");
-
-        if (numRead == 0)
-            break;
-
-        block.append (chunk, numRead);
-    }
-
-    if (refuseLarger && (juce::int64) block.getSize() > maxBytes)
-        return juce::Result::fail ("the file is larger than " + juce::String (maxBytes) + " bytes");
-
-    bytes = std::move (block);
-    return juce::Result::ok();
-}
-#endif
 
 } // namespace zorvane::WindowsFiles

@@ -21,17 +21,6 @@ namespace WindowsFiles
         device rather than a file.
     */
     bool namesDevice (const juce::String& path);
-
-#if JUCE_WINDOWS
-    /** Reads a regular file, and only one: a device name is refused unopened, and
-        what was opened must be a file on a disk (not a pipe, a console or a
-        device) and not a folder. The open never waits: files are opened for
-        reading with every sharing mode, so one held open by another program is
-        still read. More than `maxBytes` bytes: refused when `refuseLarger`, else
-        the first `maxBytes` are read.
-    */
-    juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, bool refuseLarger, juce::MemoryBlock& bytes);
-#endif
 } // namespace WindowsFiles
 
 } // namespace zorvane

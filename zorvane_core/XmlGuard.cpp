@@ -1,66 +1,176 @@
 #include "zorvane_core/XmlGuard.h"
 
-#include "zorvane_core/WindowsFiles.h"
+#include "zorvane_core/OutsideFile.h"
 
-#include <algorithm>
-#include <limits>
-#include <string>
+#include <expat.h>
+
 #include <string_view>
-#include <unordered_set>
-#include <vector>
-
-#if ! JUCE_WINDOWS
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
-#endif
 
 namespace zorvane
 {
 
 namespace
 {
-    // A single forward pass over the bytes with an explicit stack of open tags:
-    // nothing here recurses, so neither the nesting nor the length of the input
-    // can exhaust the call stack, and every loop advances by at least one byte.
+    constexpr int maxAttributes = 256;
+
+    // Names are plain ASCII: nothing this program reads needs more, and JUCE's
+    // parser is least surprising there.
+    bool isAsciiName (const XML_Char* name)
+    {
+        const auto isStart = [] (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; };
+        const auto isInside = [&] (char c) { return isStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+
+        if (name == nullptr || ! isStart (*name))
+            return false;
+
+        while (*++name != 0)
+            if (! isInside (*name))
+                return false;
+
+        return true;
+    }
+
+    /** Whether the bytes at `at` begin one well-formed UTF-8 character. */
+    bool startsUtf8Character (const unsigned char* data, size_t size, size_t at)
+    {
+        if (at >= size)
+            return true;
+
+        const auto c = data[at];
+
+        if (c < 0x80)
+            return true;
+
+        const size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
+                                                   : (c & 0xF8) == 0xF0   ? 4
+                                                                          : 0;
+
+        if (length == 0 || size - at < length)
+            return false;
+
+        juce::uint32 code = c & (0x7Fu >> length);
+
+        for (size_t k = 1; k < length; ++k)
+        {
+            if ((data[at + k] & 0xC0) != 0x80)
+                return false;
+
+            code = (code << 6) | (data[at + k] & 0x3Fu);
+        }
+
+        const juce::uint32 minimum[] = { 0, 0, 0x80, 0x800, 0x10000 };
+        return code >= minimum[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    }
+
+    bool looksLikeUtf16 (const unsigned char* data, size_t size)
+    {
+        if (size < 2)
+            return false;
+
+        const auto a = data[0], b = data[1];
+        return (a == 0xFE && b == 0xFF) || (a == 0xFF && b == 0xFE) || (a == 0 && b == '<') || (a == '<' && b == 0);
+    }
+
+    bool hasByteOrderMark (const char* data, size_t numBytes)
+    {
+        return numBytes >= 3 && std::string_view (data, 3) == "\xEF\xBB\xBF";
+    }
+
+    //==============================================================================
+    // expat reads the text and judges whether it is well-formed; the handlers
+    // below add what is refused on top.
     //
     // Two kinds of trouble are told apart. A text that is not well-formed XML
-    // stops the pass at once. A construct that is well-formed but refused all the
-    // same (a document type, a processing instruction, too deep a nesting) is
-    // noted and skipped, and the pass goes on, so that the caller can say why a
-    // file that any XML tool would read is refused here.
-    class Checker
+    // stops the parse at once. A construct that is well-formed but refused all the
+    // same (a document type, a processing instruction, another encoding, too deep a
+    // nesting, too many attributes) is noted, and the parse goes on, so that the
+    // caller can say why a file that any XML tool would read is refused here.
+    //
+    // The parse never goes on past an entity declaration: the expat we build
+    // against expands nested entities by recursion, so no entity may ever be
+    // declared. Such a text is taken as not well-formed (nothing here can say
+    // whether its references would expand), and with no entity declared, every
+    // reference but the predefined ones and character references is an error.
+    // Nothing outside the text is ever loaded.
+    class Check
     {
     public:
-        Checker (const char* d, size_t n, int depthLimit)
-            : data (reinterpret_cast<const unsigned char*> (d)), size (n), maxDepth (depthLimit) {}
+        Check (const void* d, size_t n, int depthLimit)
+            : data (static_cast<const unsigned char*> (d)), size (d == nullptr ? 0 : n), maxDepth (depthLimit)
+        {
+        }
 
-        /** Ok, or the first reason the text is not well-formed, or else the first
-            reason a well-formed text is refused (then isWellFormed() is true).
+        /** Ok, or the first reason the text is not well-formed, or else the reason
+            a well-formed text is refused (then isWellFormed() is true).
         */
         juce::Result run()
         {
-            if (data == nullptr || size == 0)
+            if (size == 0)
             {
-                fail ("the document is empty");
+                fail ("the document is empty", 0);
                 return result();
             }
 
-            if (looksLikeUtf16())
-                return checkTranscoded (utf16ToUtf8(), "UTF-16");
-
-            if (! isValidUtf8())
+            if (size > XmlGuard::maxDocumentBytes)
             {
-                const auto declared = declaredEncoding();
-
-                if (isSingleByteEncoding (declared))
-                    return checkTranscoded (singleByteToUtf8(), declared);
-
+                malformed = true;
+                malformedReason = "a document too large to read";
                 return result();
             }
 
-            checkStructure();
+            if (looksLikeUtf16 (data, size))
+            {
+                // expat lets a last half character pass.
+                if (size % 2 != 0)
+                {
+                    fail ("text that is not UTF-16", 0);
+                    return result();
+                }
+
+                refuseEncoding ("UTF-16");
+            }
+            else if (hasByteOrderMark (reinterpret_cast<const char*> (data), size))
+                eventEnd = 3;
+
+            // A text converted to UTF-16 often still declares the encoding it came
+            // from; it is read as the UTF-16 it is, to tell whether it is
+            // well-formed, and refused for that.
+            const char* encoding = nullptr;
+
+            if (encodingRefusal.isNotEmpty())
+                encoding = data[0] == 0xFF || data[0] == '<' ? "UTF-16LE" : "UTF-16BE";
+
+            std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> owner (XML_ParserCreate (encoding), &XML_ParserFree);
+            parser = owner.get();
+
+            if (parser == nullptr)
+            {
+                malformed = true;
+                malformedReason = "no memory to read the document";
+                return result();
+            }
+
+            XML_SetUserData (parser, this);
+            XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
+            XML_SetXmlDeclHandler (parser, onXmlDeclaration);
+            XML_SetUnknownEncodingHandler (parser, onUnknownEncoding, nullptr);
+            XML_SetStartDoctypeDeclHandler (parser, onDocumentType);
+            XML_SetEntityDeclHandler (parser, onEntityDeclaration);
+            XML_SetExternalEntityRefHandler (parser, onExternalEntity);
+            XML_SetSkippedEntityHandler (parser, onSkippedEntity);
+            XML_SetProcessingInstructionHandler (parser, onProcessingInstruction);
+            XML_SetElementHandler (parser, onStartElement, onEndElement);
+            XML_SetCharacterDataHandler (parser, onText);
+            XML_SetDefaultHandlerExpand (parser, onOther);
+
+            if (XML_Parse (parser, reinterpret_cast<const char*> (data), (int) size, XML_TRUE) == XML_STATUS_ERROR
+                && ! malformed)
+            {
+                const auto code = XML_GetErrorCode (parser);
+                fail (describe (code), XML_GetErrorByteIndex (parser));
+            }
+
+            parser = nullptr;
             return result();
         }
 
@@ -73,780 +183,214 @@ namespace
             if (malformed)
                 return juce::Result::fail (malformedReason);
 
+            if (encodingRefusal.isNotEmpty())
+                return juce::Result::fail (encodingRefusal);
+
             if (refusedReason.isNotEmpty())
                 return juce::Result::fail (refusedReason);
 
             return juce::Result::ok();
         }
 
-        /** Not well-formed: stops the pass. */
-        bool fail (const juce::String& what)
+        static juce::String at (const juce::String& what, juce::int64 byte)
+        {
+            return what + " (at byte " + juce::String (juce::jmax ((juce::int64) 0, byte)) + ")";
+        }
+
+        /** Not well-formed: stops the parse. */
+        void fail (const juce::String& what, juce::int64 byte)
         {
             if (! malformed)
             {
                 malformed = true;
-                malformedReason = what + " (at byte " + juce::String ((juce::int64) pos) + ")";
+                malformedReason = at (what, byte);
             }
 
-            return false;
+            if (parser != nullptr)
+                XML_StopParser (parser, XML_FALSE);
         }
 
-        /** Well-formed but refused: noted, and the pass goes on. */
-        void refuse (const juce::String& what, size_t at)
+        /** Well-formed but refused: noted, and the parse goes on. */
+        void refuse (const juce::String& what, juce::int64 byte)
         {
             if (refusedReason.isEmpty())
-                refusedReason = what + " (at byte " + juce::String ((juce::int64) at) + ")";
+                refusedReason = at (what, byte);
         }
 
-        bool startsWith (std::string_view s) const
+        void refuseEncoding (const juce::String& name)
         {
-            return size - pos >= s.size() && std::string_view (reinterpret_cast<const char*> (data + pos), s.size()) == s;
+            if (encodingRefusal.isEmpty())
+                encodingRefusal = "text in " + name + ", which is not accepted (only UTF-8 is)";
         }
 
-        static bool isSpace (unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-        // Names are plain ASCII: nothing this program reads needs more, and JUCE's
-        // parser is least surprising there.
-        static bool isNameStart (unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
-        static bool isNameChar (unsigned char c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+        juce::int64 here() const { return XML_GetCurrentByteIndex (parser); }
 
-        void skipSpace()
+        /** Where the latest event that came through a handler ended. */
+        void noteEventEnd() { eventEnd = here() + XML_GetCurrentByteCount (parser); }
+
+        juce::String describe (XML_Error code) const
         {
-            while (pos < size && isSpace (data[pos]))
-                ++pos;
+            if (code == XML_ERROR_UNDEFINED_ENTITY)
+                return "a reference to an undeclared entity";
+
+            // In a text that is meant to be UTF-8 the likeliest bad token is a byte
+            // from another encoding; say so.
+            const auto byte = XML_GetErrorByteIndex (parser);
+
+            if (code == XML_ERROR_INVALID_TOKEN && encodingRefusal.isEmpty() && byte >= 0
+                && ! startsUtf8Character (data, size, (size_t) byte))
+                return "text that is not UTF-8";
+
+            return XML_ErrorString (code);
         }
 
-        /** Moves past the next occurrence of `terminator`, or fails. */
-        bool skipPast (std::string_view terminator, const char* whatIfMissing)
-        {
-            const std::string_view rest (reinterpret_cast<const char*> (data + pos), size - pos);
-            const auto found = rest.find (terminator);
-
-            if (found == std::string_view::npos)
-                return fail (whatIfMissing);
-
-            pos += found + terminator.size();
-            return true;
-        }
-
-        //==============================================================================
-        void checkStructure()
-        {
-            if (startsWith ("\xEF\xBB\xBF"))
-                pos = 3;
-
-            if (startsWith ("<?xml") && pos + 5 < size && isSpace (data[pos + 5]))
-                if (! skipPast ("?>", "an unterminated XML declaration"))
-                    return;
-
-            if (! skipMisc (true))
-                return;
-
-            if (pos >= size || data[pos] != '<')
-            {
-                fail ("no document element");
-                return;
-            }
-
-            if (! parseElements())
-                return;
-
-            if (! skipMisc (false))
-                return;
-
-            if (pos < size)
-                fail ("content after the document element");
-        }
-
-        /** White space, comments and processing instructions between the
-            declaration, the root and the end; before the root also a document type.
+        /** Where attribute number `index` (from 0) of the start tag that begins at
+            `tagStart` begins, found in the bytes, which expat does not report.
         */
-        bool skipMisc (bool beforeRoot)
+        juce::int64 attributeStart (juce::int64 tagStart, int index) const
         {
-            for (;;)
-            {
-                skipSpace();
+            const auto isSpace = [] (unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+            const auto end = juce::jmin (size, (size_t) (tagStart + XML_GetCurrentByteCount (parser)));
+            auto pos = (size_t) tagStart + 1;
 
-                if (pos >= size)
-                    return true;
-
-                if (startsWith ("<!--"))
-                {
-                    pos += 4;
-
-                    if (! skipPast ("-->", "an unterminated comment"))
-                        return false;
-
-                    continue;
-                }
-
-                if (startsWith ("<!DOCTYPE"))
-                {
-                    if (! beforeRoot || sawDocumentType)
-                        return fail ("a document type declaration out of place");
-
-                    refuse ("a document type or markup declaration, which is not accepted", pos);
-                    sawDocumentType = true;
-
-                    if (! skipDocumentType())
-                        return false;
-
-                    continue;
-                }
-
-                if (startsWith ("<!"))
-                    return fail ("a markup declaration outside a document type");
-
-                if (startsWith ("<?"))
-                {
-                    if (! skipProcessingInstruction())
-                        return false;
-
-                    continue;
-                }
-
-                if (data[pos] != '<')
-                    return fail ("text outside the document element");
-
-                return true;
-            }
-        }
-
-        /** From "<!DOCTYPE" to its closing '>', stepping over quoted literals and
-            the internal subset. Nothing in it is used.
-        */
-        bool skipDocumentType()
-        {
-            pos += 9;
-
-            if (pos >= size || ! isSpace (data[pos]))
-                return fail ("a malformed document type declaration");
-
-            skipSpace();
-
-            if (readName().empty())
-                return fail ("a malformed document type declaration");
-
-            for (;;)
-            {
-                if (pos >= size)
-                    return fail ("an unterminated document type declaration");
-
-                const auto c = data[pos];
-
-                if (c == '>')
-                {
-                    ++pos;
-                    return true;
-                }
-
-                if (c == '"' || c == '\'')
-                {
-                    if (! skipQuoted())
-                        return false;
-
-                    continue;
-                }
-
-                if (c == '[')
-                {
-                    ++pos;
-
-                    if (! skipInternalSubset())
-                        return false;
-
-                    continue;
-                }
-
-                ++pos;
-            }
-        }
-
-        bool skipInternalSubset()
-        {
-            for (;;)
-            {
-                if (pos >= size)
-                    return fail ("an unterminated document type declaration");
-
-                const auto c = data[pos];
-
-                if (c == ']')
-                {
-                    ++pos;
-                    return true;
-                }
-
-                if (c == '"' || c == '\'')
-                {
-                    if (! skipQuoted())
-                        return false;
-
-                    continue;
-                }
-
-                if (startsWith ("<!--"))
-                {
-                    pos += 4;
-
-                    if (! skipPast ("-->", "an unterminated comment"))
-                        return false;
-
-                    continue;
-                }
-
-                ++pos;
-            }
-        }
-
-        bool skipQuoted()
-        {
-            const auto quote = data[pos++];
-
-            while (pos < size && data[pos] != quote)
+            while (pos < end && ! isSpace (data[pos]))
                 ++pos;
 
-            if (pos >= size)
-                return fail ("an unterminated literal");
-
-            ++pos;
-            return true;
-        }
-
-        /** "<?target ...?>": well-formed unless the target is missing or is "xml"
-            (the declaration belongs at the very start), and refused either way.
-        */
-        bool skipProcessingInstruction()
-        {
-            const auto start = pos;
-            pos += 2;
-            const auto target = readName();
-
-            if (target.empty())
-                return fail ("a malformed processing instruction");
-
-            if (juce::String (target.data(), target.size()).equalsIgnoreCase ("xml"))
-                return fail ("an XML declaration that is not at the start");
-
-            if (! startsWith ("?>") && (pos >= size || ! isSpace (data[pos])))
-                return fail ("a malformed processing instruction");
-
-            refuse ("a processing instruction, which is not accepted", start);
-            return skipPast ("?>", "an unterminated processing instruction");
-        }
-
-        std::string_view readName()
-        {
-            const auto start = pos;
-
-            if (pos < size && isNameStart (data[pos]))
-                while (pos < size && isNameChar (data[pos]))
+            for (int i = 0;; ++i)
+            {
+                while (pos < end && isSpace (data[pos]))
                     ++pos;
 
-            return { reinterpret_cast<const char*> (data + start), pos - start };
-        }
+                if (i == index || pos >= end)
+                    return (juce::int64) pos;
 
-        /** Checks an entity or character reference starting at '&'. */
-        bool checkReference()
-        {
-            ++pos;
-            const auto start = pos;
-
-            while (pos < size && data[pos] != ';' && pos - start < 12)
-                ++pos;
-
-            if (pos >= size || data[pos] != ';')
-                return fail ("a malformed character reference");
-
-            const std::string_view ref (reinterpret_cast<const char*> (data + start), pos - start);
-            ++pos;
-
-            if (ref == "lt" || ref == "gt" || ref == "amp" || ref == "quot" || ref == "apos")
-                return true;
-
-            // Even after a document type that might declare it, an entity of any
-            // other name is taken as undeclared: whether the text is well-formed
-            // would then depend on expanding the entities, which is exactly what
-            // must not happen here.
-            if (ref.size() < 2 || ref[0] != '#')
-                return fail ("a reference to an undeclared entity");
-
-            const bool hex = ref[1] == 'x';
-            const auto digits = ref.substr (hex ? 2 : 1);
-
-            if (digits.empty() || digits.size() > 8)
-                return fail ("a malformed character reference");
-
-            juce::uint32 code = 0;
-
-            for (auto c : digits)
-            {
-                int v = -1;
-
-                if (c >= '0' && c <= '9')
-                    v = c - '0';
-                else if (hex && c >= 'a' && c <= 'f')
-                    v = c - 'a' + 10;
-                else if (hex && c >= 'A' && c <= 'F')
-                    v = c - 'A' + 10;
-
-                if (v < 0)
-                    return fail ("a malformed character reference");
-
-                code = code * (hex ? 16u : 10u) + (juce::uint32) v;
-            }
-
-            const bool allowed = code == 0x9 || code == 0xA || code == 0xD
-                                 || (code >= 0x20 && code <= 0xD7FF)
-                                 || (code >= 0xE000 && code <= 0xFFFD)
-                                 || (code >= 0x10000 && code <= 0x10FFFF);
-
-            return allowed || fail ("a character reference to a character XML does not allow");
-        }
-
-        /** The attributes of a start tag, up to and including '>' or '/>'. */
-        bool parseAttributes (bool& selfClosing)
-        {
-            std::unordered_set<std::string_view> seen;
-
-            for (;;)
-            {
-                const auto before = pos;
-                skipSpace();
-
-                if (pos >= size)
-                    return fail ("an unterminated start tag");
-
-                if (data[pos] == '>')
-                {
+                while (pos < end && data[pos] != '"' && data[pos] != '\'')
                     ++pos;
-                    selfClosing = false;
-                    return true;
-                }
 
-                if (startsWith ("/>"))
-                {
-                    pos += 2;
-                    selfClosing = true;
-                    return true;
-                }
-
-                if (pos == before)
-                    return fail ("a malformed start tag");
-
-                const auto name = readName();
-
-                if (name.empty())
-                    return fail ("a malformed attribute");
-
-                if (! seen.insert (name).second)
-                    return fail ("a repeated attribute");
-
-                if (seen.size() == maxAttributes + 1)
-                    refuse ("too many attributes", pos - name.size());
-
-                skipSpace();
-
-                if (pos >= size || data[pos] != '=')
-                    return fail ("an attribute without a value");
-
-                ++pos;
-                skipSpace();
-
-                if (pos >= size || (data[pos] != '"' && data[pos] != '\''))
-                    return fail ("an attribute value without quotes");
+                if (pos >= end)
+                    return (juce::int64) pos;
 
                 const auto quote = data[pos++];
 
-                for (;;)
-                {
-                    if (pos >= size)
-                        return fail ("an unterminated attribute value");
-
-                    const auto c = data[pos];
-
-                    if (c == quote)
-                    {
-                        ++pos;
-                        break;
-                    }
-
-                    if (c == '<')
-                        return fail ("a '<' inside an attribute value");
-
-                    if (c == '&')
-                    {
-                        if (! checkReference())
-                            return false;
-                    }
-                    else
-                    {
-                        ++pos;
-                    }
-                }
-            }
-        }
-
-        bool parseElements()
-        {
-            std::vector<std::string_view> open;
-
-            for (;;)
-            {
-                if (pos >= size)
-                    return fail ("an unterminated element");
-
-                const auto c = data[pos];
-
-                if (c != '<')
-                {
-                    if (c == '&')
-                    {
-                        if (! checkReference())
-                            return false;
-                    }
-                    else
-                    {
-                        ++pos;
-                    }
-
-                    continue;
-                }
-
-                if (startsWith ("<!--"))
-                {
-                    pos += 4;
-
-                    if (! skipPast ("-->", "an unterminated comment"))
-                        return false;
-
-                    continue;
-                }
-
-                if (startsWith ("<![CDATA["))
-                {
-                    pos += 9;
-
-                    if (! skipPast ("]]>", "an unterminated CDATA section"))
-                        return false;
-
-                    continue;
-                }
-
-                if (startsWith ("<!"))
-                    return fail ("a markup declaration inside an element");
-
-                if (startsWith ("<?"))
-                {
-                    if (! skipProcessingInstruction())
-                        return false;
-
-                    continue;
-                }
-
-                if (startsWith ("</"))
-                {
-                    pos += 2;
-                    const auto name = readName();
-                    skipSpace();
-
-                    if (pos >= size || data[pos] != '>')
-                        return fail ("a malformed end tag");
-
+                while (pos < end && data[pos] != quote)
                     ++pos;
 
-                    if (open.empty() || open.back() != name)
-                        return fail ("an end tag that does not match its start tag");
-
-                    open.pop_back();
-
-                    if (open.empty())
-                        return true;
-
-                    continue;
-                }
-
-                const auto start = pos++;
-                const auto name = readName();
-
-                if (name.empty())
-                    return fail ("a malformed start tag");
-
-                bool selfClosing = false;
-
-                if (! parseAttributes (selfClosing))
-                    return false;
-
-                if ((int) open.size() + 1 > maxDepth)
-                    refuse ("elements nested too deeply", start);
-
-                if (selfClosing)
-                {
-                    if (open.empty())
-                        return true;
-
-                    continue;
-                }
-
-                open.push_back (name);
+                ++pos;
             }
         }
 
+        static Check& of (void* userData) { return *static_cast<Check*> (userData); }
+
         //==============================================================================
-        /** Strict UTF-8 of the characters XML allows: no overlong forms, no
-            surrogates, nothing above U+10FFFF, neither U+FFFE nor U+FFFF, and no
-            control characters but tab, line feed and carriage return.
+        static void XMLCALL onXmlDeclaration (void* userData, const XML_Char*, const XML_Char* encoding, int)
+        {
+            auto& self = of (userData);
+            self.noteEventEnd();
+
+            if (encoding != nullptr && ! juce::String (juce::CharPointer_UTF8 (encoding)).equalsIgnoreCase ("UTF-8"))
+                self.refuseEncoding (juce::String (juce::CharPointer_UTF8 (encoding)));
+        }
+
+        /** Any other single-byte encoding is read as ISO 8859-1 reads: it is refused
+            anyway, and for the question of well-formedness they read alike.
         */
-        bool isValidUtf8()
+        static int XMLCALL onUnknownEncoding (void*, const XML_Char*, XML_Encoding* info)
         {
-            for (size_t i = 0; i < size;)
+            for (int i = 0; i < 256; ++i)
+                info->map[i] = i;
+
+            info->data = nullptr;
+            info->convert = nullptr;
+            info->release = nullptr;
+            return XML_STATUS_OK;
+        }
+
+        static void XMLCALL onDocumentType (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+        {
+            // expat reports the declaration once it has read its name and ids; it
+            // began where the event before it ended.
+            auto& self = of (userData);
+            self.refuse ("a document type or markup declaration, which is not accepted", self.eventEnd);
+            self.noteEventEnd();
+        }
+
+        static void XMLCALL onEntityDeclaration (void* userData, const XML_Char*, int, const XML_Char*, int,
+                                                 const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+        {
+            // Reported at its value, like the document type; it began where the
+            // event before it ended.
+            auto& self = of (userData);
+            self.fail ("an entity declaration, which is not accepted", self.eventEnd);
+        }
+
+        static int XMLCALL onExternalEntity (XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+        {
+            return XML_STATUS_ERROR;
+        }
+
+        static void XMLCALL onSkippedEntity (void* userData, const XML_Char*, int isParameterEntity)
+        {
+            // A reference that an external document type might declare: whether the
+            // text is well-formed would depend on reading it, which never happens.
+            if (! isParameterEntity)
             {
-                const auto c = data[i];
-                pos = i;
-
-                if (c < 0x80)
-                {
-                    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                        return fail ("a control character");
-
-                    ++i;
-                    continue;
-                }
-
-                size_t length = 0;
-                juce::uint32 code = 0, minimum = 0;
-
-                if ((c & 0xE0) == 0xC0)
-                {
-                    length = 2;
-                    code = c & 0x1Fu;
-                    minimum = 0x80;
-                }
-                else if ((c & 0xF0) == 0xE0)
-                {
-                    length = 3;
-                    code = c & 0x0Fu;
-                    minimum = 0x800;
-                }
-                else if ((c & 0xF8) == 0xF0)
-                {
-                    length = 4;
-                    code = c & 0x07u;
-                    minimum = 0x10000;
-                }
-                else
-                    return fail ("text that is not UTF-8");
-
-                if (size - i < length)
-                    return fail ("text that is not UTF-8");
-
-                for (size_t k = 1; k < length; ++k)
-                {
-                    const auto next = data[i + k];
-
-                    if ((next & 0xC0) != 0x80)
-                        return fail ("text that is not UTF-8");
-
-                    code = (code << 6) | (next & 0x3Fu);
-                }
-
-                if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                    return fail ("text that is not UTF-8");
-
-                // JUCE writes these two as character references, which XML does
-                // not allow either: a text holding one could be read but, once
-                // saved, never read again.
-                if (code == 0xFFFE || code == 0xFFFF)
-                    return fail ("a character XML does not allow");
-
-                i += length;
+                auto& self = of (userData);
+                self.fail ("a reference to an undeclared entity", self.here());
             }
+        }
 
-            pos = 0;
-            return true;
+        static void XMLCALL onProcessingInstruction (void* userData, const XML_Char*, const XML_Char*)
+        {
+            auto& self = of (userData);
+            self.refuse ("a processing instruction, which is not accepted", self.here());
+            self.noteEventEnd();
+        }
+
+        static void XMLCALL onStartElement (void* userData, const XML_Char* name, const XML_Char** attributes)
+        {
+            auto& self = of (userData);
+            const auto start = self.here();
+
+            if (! isAsciiName (name))
+                return self.fail ("a malformed start tag", start);
+
+            int count = 0;
+
+            for (auto a = attributes; a[0] != nullptr; a += 2, ++count)
+                if (! isAsciiName (a[0]))
+                    return self.fail ("a malformed attribute", start);
+
+            if (count > maxAttributes)
+                self.refuse ("too many attributes", self.attributeStart (start, maxAttributes));
+
+            if (++self.depth > self.maxDepth)
+                self.refuse ("elements nested too deeply", start);
+        }
+
+        static void XMLCALL onEndElement (void* userData, const XML_Char*)
+        {
+            --of (userData).depth;
+        }
+
+        static void XMLCALL onText (void*, const XML_Char*, int) {}
+
+        static void XMLCALL onOther (void* userData, const XML_Char*, int)
+        {
+            of (userData).noteEventEnd();
         }
 
         //==============================================================================
-        // Other encodings are refused, but a text in one of them is still checked,
-        // in UTF-8, so that a well-formed file is told apart from a broken one.
-
-        bool looksLikeUtf16() const
-        {
-            if (size < 2)
-                return false;
-
-            const auto a = data[0], b = data[1];
-            return (a == 0xFE && b == 0xFF) || (a == 0xFF && b == 0xFE)
-                   || (a == 0 && b == '<') || (a == '<' && b == 0);
-        }
-
-        /** The transcoded text, or an empty string when the bytes are not UTF-16. */
-        std::string utf16ToUtf8() const
-        {
-            bool bigEndian = data[0] == 0xFE || data[0] == 0;
-            size_t i = 0;
-
-            if ((data[0] == 0xFE && data[1] == 0xFF) || (data[0] == 0xFF && data[1] == 0xFE))
-                i = 2;
-
-            if ((size - i) % 2 != 0)
-                return {};
-
-            std::string out;
-            out.reserve (size);
-
-            const auto unitAt = [&] (size_t k) -> juce::uint32 {
-                return bigEndian ? (juce::uint32) ((data[k] << 8) | data[k + 1])
-                                 : (juce::uint32) ((data[k + 1] << 8) | data[k]);
-            };
-
-            while (i < size)
-            {
-                auto code = unitAt (i);
-                i += 2;
-
-                if (code >= 0xDC00 && code <= 0xDFFF)
-                    return {};
-
-                if (code >= 0xD800 && code <= 0xDBFF)
-                {
-                    if (i >= size)
-                        return {};
-
-                    const auto low = unitAt (i);
-
-                    if (low < 0xDC00 || low > 0xDFFF)
-                        return {};
-
-                    i += 2;
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                }
-
-                appendUtf8 (out, code);
-            }
-
-            return out;
-        }
-
-        /** The encoding named in an XML declaration at the start, or an empty string. */
-        juce::String declaredEncoding() const
-        {
-            const std::string_view text (reinterpret_cast<const char*> (data), std::min (size, (size_t) 200));
-
-            if (text.substr (0, 5) != "<?xml")
-                return {};
-
-            const auto end = text.find ("?>");
-            const auto declaration = text.substr (0, end);
-            const auto at = declaration.find ("encoding");
-
-            if (at == std::string_view::npos)
-                return {};
-
-            auto rest = declaration.substr (at + 8);
-
-            while (! rest.empty() && (isSpace ((unsigned char) rest[0]) || rest[0] == '='))
-                rest.remove_prefix (1);
-
-            if (rest.empty() || (rest[0] != '"' && rest[0] != '\''))
-                return {};
-
-            const auto close = rest.find (rest[0], 1);
-
-            if (close == std::string_view::npos)
-                return {};
-
-            return juce::String (rest.data() + 1, close - 1);
-        }
-
-        static bool isSingleByteEncoding (const juce::String& name)
-        {
-            const auto n = name.toLowerCase();
-            return n.startsWith ("iso-8859-") || n.startsWith ("iso8859-") || n.startsWith ("latin")
-                   || n.startsWith ("windows-125") || n.startsWith ("cp125");
-        }
-
-        /** Each byte as the character of the same number, as ISO 8859-1 has it; for
-            the question of well-formedness the other single-byte encodings read alike.
-        */
-        std::string singleByteToUtf8() const
-        {
-            std::string out;
-            out.reserve (size * 2);
-
-            for (size_t i = 0; i < size; ++i)
-                appendUtf8 (out, data[i]);
-
-            return out;
-        }
-
-        static void appendUtf8 (std::string& out, juce::uint32 code)
-        {
-            if (code < 0x80)
-            {
-                out += (char) code;
-            }
-            else if (code < 0x800)
-            {
-                out += (char) (0xC0 | (code >> 6));
-                out += (char) (0x80 | (code & 0x3F));
-            }
-            else if (code < 0x10000)
-            {
-                out += (char) (0xE0 | (code >> 12));
-                out += (char) (0x80 | ((code >> 6) & 0x3F));
-                out += (char) (0x80 | (code & 0x3F));
-            }
-            else
-            {
-                out += (char) (0xF0 | (code >> 18));
-                out += (char) (0x80 | ((code >> 12) & 0x3F));
-                out += (char) (0x80 | ((code >> 6) & 0x3F));
-                out += (char) (0x80 | (code & 0x3F));
-            }
-        }
-
-        juce::Result checkTranscoded (const std::string& text, const juce::String& encoding)
-        {
-            malformed = false;
-            malformedReason.clear();
-            pos = 0;
-
-            if (text.empty())
-            {
-                fail ("text that is not " + encoding);
-                return result();
-            }
-
-            Checker inner (text.data(), text.size(), maxDepth);
-            inner.run();
-
-            if (inner.isWellFormed())
-            {
-                refusedReason = "text in " + encoding + ", which is not accepted (only UTF-8 is)";
-                return result();
-            }
-
-            malformed = true;
-            malformedReason = inner.malformedReason;
-            return result();
-        }
-
-        //==============================================================================
-        static constexpr size_t maxAttributes = 256;
-
         const unsigned char* data;
         size_t size;
         int maxDepth;
-        size_t pos = 0;
 
-        bool malformed = false, sawDocumentType = false;
-        juce::String malformedReason, refusedReason;
+        XML_Parser parser = nullptr;
+        int depth = 0;
+        juce::int64 eventEnd = 0;
+
+        bool malformed = false;
+        juce::String malformedReason, encodingRefusal, refusedReason;
     };
-
-    bool hasByteOrderMark (const char* data, size_t numBytes)
-    {
-        return numBytes >= 3 && std::string_view (data, 3) == "\xEF\xBB\xBF";
-    }
 } // namespace
 
 //==============================================================================
@@ -858,7 +402,7 @@ juce::Result XmlGuard::check (const void* data, size_t numBytes, int maxDepth)
 
 juce::Result XmlGuard::check (const void* data, size_t numBytes, int maxDepth, Refusal& refusal)
 {
-    Checker checker (static_cast<const char*> (data), numBytes, maxDepth);
+    Check checker (data, numBytes, maxDepth);
     const auto result = checker.run();
 
     if (result.wasOk())
@@ -875,11 +419,7 @@ juce::Result XmlGuard::check (const void* data, size_t numBytes, int maxDepth, R
 std::unique_ptr<juce::XmlElement> XmlGuard::parse (const void* data, size_t numBytes, int maxDepth, Refusal* refusal)
 {
     Refusal found;
-
-    if (numBytes > (size_t) std::numeric_limits<int>::max())
-        found.reason = "a document too large to read";
-    else
-        check (data, numBytes, maxDepth, found);
+    check (data, numBytes, maxDepth, found);
 
     if (found.reason.isNotEmpty())
     {
@@ -897,7 +437,7 @@ std::unique_ptr<juce::XmlElement> XmlGuard::parse (const void* data, size_t numB
         numBytes -= 3;
     }
 
-    // The bytes are known to be valid UTF-8 by now, so this reads exactly numBytes.
+    // expat found the bytes to be valid UTF-8, so this reads exactly numBytes.
     juce::XmlDocument document (juce::String::fromUTF8 (text, (int) numBytes));
     auto element = document.getDocumentElement();
 
@@ -917,68 +457,12 @@ std::unique_ptr<juce::XmlElement> XmlGuard::parse (const void* data, size_t numB
 
 bool XmlGuard::readFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
 {
-#if JUCE_WINDOWS
-    // Device names are refused unopened, and only a file on a disk is read.
     juce::MemoryBlock block;
 
-    if (WindowsFiles::readRegularFile (file, maxBytes, true, block).failed())
-        return false;
-#else
-    // Only a regular file is read. Opening a FIFO would wait for a writer that may
-    // never come, and a device may do anything when opened, so the type is looked
-    // at before the open; the open does not wait (O_NONBLOCK), and the type is
-    // checked again on what was opened, in case the name changed hands meanwhile.
-    const auto path = file.getFullPathName();
-    struct stat info
-    {};
-
-    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxBytes)
+    if (OutsideFile::read (file, maxBytes, OutsideFile::WhenLarger::refuse, block).failed())
         return false;
 
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-
-    if (fd < 0)
-        return false;
-
-    const auto closeFile = [fd] { ::close (fd); };
-
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxBytes)
-    {
-        closeFile();
-        return false;
-    }
-
-    // The file may grow between the size check and the read, so read until its
-    // end or one byte more than allowed, and refuse if that byte arrives.
-    juce::MemoryBlock block;
-    char chunk[16384];
-
-    while ((juce::int64) block.getSize() <= maxBytes)
-    {
-        const auto n = ::read (fd, chunk, sizeof (chunk));
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        if (n < 0)
-        {
-            closeFile();
-            return false;
-        }
-
-        if (n == 0)
-            break;
-
-        block.append (chunk, (size_t) n);
-    }
-
-    closeFile();
-#endif
-
-    if ((juce::int64) block.getSize() > maxBytes)
-        return false;
-
-    bytes = std::move (block);
+    bytes.swapWith (block);
     return true;
 }
 

@@ -12,13 +12,12 @@ namespace zorvane
     from a server) without letting it near the corners of JUCE's parser that hang
     or crash on hostile input.
 
-    The text is checked first: strict UTF-8 of the characters XML allows (so not
-    the noncharacters U+FFFE and U+FFFF), one root element, matching tags,
-    attributes with quoted values, only the predefined and numeric character
-    references, comments and CDATA that end, and a nesting depth within the limit.
-    A document type declaration, or any processing instruction but the XML
-    declaration at the very start, is refused, and so is any encoding but UTF-8.
-    Only a text that passes is handed to juce::XmlDocument.
+    expat reads the text first and judges whether it is well-formed XML, on top
+    of which a document type, an entity declaration, any processing instruction
+    but the XML declaration, any encoding but UTF-8, names that are not plain
+    ASCII, more than 256 attributes on an element and a nesting deeper than the
+    limit are refused. Nothing outside the text is ever loaded. Only a text that
+    passes is handed to juce::XmlDocument.
 */
 class XmlGuard
 {
@@ -28,13 +27,17 @@ public:
     {
         /** True when the text is well-formed XML that is refused all the same: it
             has a document type or a processing instruction, is nested too deeply,
-            or is in an encoding other than UTF-8. False when it is not XML at all.
+            or is in an encoding other than UTF-8. False when it is not XML at all,
+            or declares an entity (which is never expanded, so nothing can tell).
         */
         bool wellFormed = false;
 
         /** What was wrong and where. */
         juce::String reason;
     };
+
+    /** The largest text that is read at all. */
+    static constexpr size_t maxDocumentBytes = 16 * 1024 * 1024;
 
     /** Checks the text; a failure says what was wrong and where. */
     static juce::Result check (const void* data, size_t numBytes, int maxDepth);
@@ -49,8 +52,8 @@ public:
                                                     Refusal* refusal = nullptr);
 
     /** Reads a whole regular file of at most maxBytes; a larger one is refused before
-        it is read. Anything else (a folder, a FIFO, a device) is refused without
-        waiting for it.
+        it is read, and so is one that changes while it is read. Anything else (a
+        folder, a FIFO, a device) is refused without waiting for it (OutsideFile).
     */
     static bool readFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes);
 };

@@ -1,8 +1,8 @@
+#include "app/device/CurrentCodes.h"
+
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
 
-// Declared with the model's lookups, defined here: the current mode belongs to
-// the device model, and the model must not reach up to it.
 int Defa::getMsVal (int id)
 {
     // Looked at, never created: a label drawn without a device model (after

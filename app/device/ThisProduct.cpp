@@ -3,15 +3,32 @@
 #include "app/device/Messages.h"
 #include "app/device/Settings.h"
 #include "app/files/MapFile.h"
+#include "app/files/RecoveryFile.h"
 #include "app/model/Arrays.h"
 #include "app/model/MapHistory.h"
+
+#include <array>
 
 using namespace Arrays;
 
 namespace
 {
 constexpr int dalviPlusProductId = 170;
+
+// The start message, two for each of the 50 controls, the end message.
+constexpr int messagesPerTransfer = 102;
+
+// How often a transfer looks whether its port is still there, in controls.
+constexpr int controlsBetweenLooks = 5;
+
+constexpr auto ambiguousPortText = "more than one MIDI output port has this name, so it is not clear which "
+                                   "device is meant; nothing was sent (unplug the other device)";
 const juce::Identifier currentProperty ("current");
+
+// The user's settings key of the folder the file choosers open in.
+constexpr auto mapFolderKey = "mapFolder";
+
+const CtMode allModes[] { CtMode::Mackie, CtMode::Logic, CtMode::ProTools, CtMode::UserDefined };
 
 // The holder remembers, inside get(), that it has made an instance, and after
 // that never makes another. createInstance() has the holder make every
@@ -29,10 +46,21 @@ public:
         : settings (! env.keepsSettings                  ? nullptr
                     : env.settingsFolder == juce::File() ? std::make_unique<Settings>()
                                                          : std::make_unique<Settings> (env.settingsFolder)),
-          midi (env.midi != nullptr ? *env.midi : zorvane::Services::ofApplication().midi),
-          waits (env.waits != nullptr ? *env.waits : zorvane::Services::ofApplication().waits)
+          midi (env.midi),
+          waits (env.waits)
     {
         createDefaultMaps();
+
+        for (auto mode : allModes)
+            baselines[(size_t) mode].saved = findMode (mode).createCopy();
+
+        if (settings != nullptr)
+        {
+            const juce::File folder (settings->getUserSettings().getValue (mapFolderKey));
+
+            if (juce::File::isAbsolutePath (folder.getFullPathName()))
+                mapFolder = folder;
+        }
     }
 
     ~Impl() override = default;
@@ -77,7 +105,7 @@ public:
         if (settings == nullptr)
             return;
 
-        auto* common = settings->getProperties().getCommonSettings (true);
+        auto* common = settings->getCommonSettings (true);
 
         if (common == nullptr)
             return;
@@ -98,6 +126,92 @@ public:
         // Stored, made current and, for a User Defined map, copied into the code
         // table, as one step of the undo history.
         history.load (loaded);
+        markSaved (CtMap (loaded).getCtMode(), file);
+        return juce::Result::ok();
+    }
+
+    //==============================================================================
+    /** What a map was when it was last loaded or saved, and from where. An
+        invalid tree: a map brought back from the recovery file, changed until
+        it is saved.
+    */
+    struct Baseline
+    {
+        juce::ValueTree saved;
+        juce::File source;
+    };
+
+    void markSaved (CtMode mode, const juce::File& file)
+    {
+        auto& baseline = baselines[(size_t) mode];
+        baseline.saved = findMode (mode).createCopy();
+        baseline.source = file;
+        rememberFolder (file.getParentDirectory());
+    }
+
+    bool isModified (CtMode mode) const
+    {
+        // A mode without a map has nothing to save.
+        const auto map = findMode (mode);
+
+        if (! map.isValid())
+            return false;
+
+        const auto& baseline = baselines[(size_t) mode];
+        return ! baseline.saved.isValid() || ! map.isEquivalentTo (baseline.saved);
+    }
+
+    void rememberFolder (const juce::File& folder)
+    {
+        mapFolder = folder;
+
+        if (settings != nullptr)
+            settings->getUserSettings().setValue (mapFolderKey, folder.getFullPathName());
+    }
+
+    juce::Result saveMapping (CtMode mode, const juce::File& file)
+    {
+        const auto map = findMode (mode);
+
+        if (! map.isValid())
+            return juce::Result::fail ("Could not save current mapping to disk");
+
+        const auto result = MapFile::write (map, file);
+
+        if (result.wasOk())
+            markSaved (mode, file);
+
+        return result;
+    }
+
+    juce::Result keepUnsavedMaps (const juce::File& recoveryFile) const
+    {
+        juce::Array<RecoveryFile::Entry> entries;
+
+        for (auto mode : allModes)
+            if (isModified (mode))
+                entries.add ({ findMode (mode).createCopy(), baselines[(size_t) mode].source });
+
+        if (entries.isEmpty())
+            return juce::Result::ok();
+
+        return RecoveryFile::write (entries, recoveryFile);
+    }
+
+    juce::Result restoreUnsavedMaps (const juce::File& recoveryFile)
+    {
+        juce::Array<RecoveryFile::Entry> entries;
+        const auto result = RecoveryFile::read (recoveryFile, entries);
+
+        if (result.failed())
+            return result;
+
+        for (const auto& entry : entries)
+        {
+            history.load (entry.map);
+            baselines[(size_t) CtMap (entry.map).getCtMode()] = { {}, entry.source };
+        }
+
         return juce::Result::ok();
     }
 
@@ -117,12 +231,17 @@ public:
         modesTree.addChild (map, index, nullptr);
     }
 
-    juce::Result saveCurrentMapping (const juce::File& file) const
+    juce::Result saveCurrentMapping (const juce::File& file)
     {
         if (! currentMap.isValid())
             return juce::Result::fail ("Could not save current mapping to disk");
 
-        return MapFile::write (currentMap, file);
+        const auto result = MapFile::write (currentMap, file);
+
+        if (result.wasOk())
+            markSaved (currentMode, file);
+
+        return result;
     }
 
     //==============================================================================
@@ -139,12 +258,43 @@ public:
         if (index < 0)
             return juce::Result::fail (outputDeviceName + ": device does not exist");
 
+        // Two ports of one name (two devices alike, or one listed twice while it
+        // re-enumerates): the name does not say which one the user chose.
+        if (zorvane::MidiPorts::countOutputsNamed (midi, outputDeviceName) > 1)
+            return juce::Result::fail (outputDeviceName + ": " + ambiguousPortText);
+
         auto port = midi.openOutput (index);
 
         if (port == nullptr)
             return juce::Result::fail (outputDeviceName + ": could not open device");
 
+        // Nothing acknowledges a transfer, and the system takes messages for a
+        // port that has gone without complaint; a device that went away shows
+        // only as a port that is no longer present, and one that came straight
+        // back as a port of the same name that is not the one opened. So the
+        // port is looked at before, every few controls and after, and what was
+        // sent up to the last look that still found it is what the user is told.
+        int numSent = 0;
+        int numConfirmed = 0;
+
+        const auto stillPresent = [&] {
+            if (! port->isStillPresent())
+                return false;
+
+            numConfirmed = numSent;
+            return true;
+        };
+
+        const auto lost = [&] {
+            port.reset();
+            return juce::Result::fail (describeLostPort (numConfirmed));
+        };
+
+        if (! stillPresent())
+            return lost();
+
         port->sendMessageNow (Messages::makeStart (dalviPlusProductId, mode));
+        ++numSent;
 
         juce::MidiBuffer buffer;
 
@@ -152,20 +302,36 @@ public:
         {
             Messages::mapButton (buffer, mode, map.getControlById (cids[aid]));
             port->sendBlockOfMessagesNow (buffer);
+            numSent += buffer.getNumEvents();
             buffer.clear();
             waits.sleep (2);
+
+            if ((aid + 1) % controlsBetweenLooks == 0 && ! stillPresent())
+                return lost();
         }
 
         port->sendMessageNow (Messages::makeEnd());
+        ++numSent;
+
+        if (! stillPresent())
+            return lost();
+
         port.reset();
 
-        // Nothing acknowledges a transfer, and the system takes messages for a
-        // port that has gone without complaint: a device that was unplugged on
-        // the way shows only as a port that is no longer listed.
-        if (! midi.getOutputNames().contains (outputDeviceName))
-            return juce::Result::fail (outputDeviceName + ": device disconnected during transfer");
-
         return juce::Result::ok();
+    }
+
+    /** The failure of a transfer whose port went away on the way. */
+    juce::String describeLostPort (int numSent) const
+    {
+        const auto count = juce::String (numSent) + " of " + juce::String (messagesPerTransfer) + " messages sent";
+
+        // Listed again under its name: it came back as a new port, which the one
+        // opened does not reach.
+        if (midi.getOutputNames().contains (outputDeviceName))
+            return outputDeviceName + ": device disconnected and came back during transfer (send again); " + count;
+
+        return outputDeviceName + ": device disconnected during transfer; " + count;
     }
 
     //==============================================================================
@@ -180,14 +346,31 @@ public:
 
     MapHistory history { *this };
 
+    std::array<Baseline, 4> baselines;
+    juce::File mapFolder;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Impl)
 };
+
+//==============================================================================
+DalviPlus::Environment::Environment (zorvane::Services& services)
+    : settingsFolder (services.settingsFolder),
+      midi (services.midi),
+      waits (services.waits)
+{
+}
+
+DalviPlus::Environment::Environment (zorvane::MidiBackend& midiPorts, zorvane::Waits& transferWaits)
+    : midi (midiPorts),
+      waits (transferWaits)
+{
+}
 
 //==============================================================================
 juce::SingletonHolder<DalviPlus, juce::CriticalSection, true> DalviPlus::singletonHolder;
 
 DalviPlus::DalviPlus()
-    : DalviPlus (environmentForHolder != nullptr ? *environmentForHolder : Environment {})
+    : DalviPlus (environmentForHolder != nullptr ? *environmentForHolder : Environment (zorvane::Services::system()))
 {
     holderHasMadeOne = true;
 }
@@ -268,3 +451,23 @@ juce::StringArray DalviPlus::getOutputPortsDalviFirst (zorvane::MidiBackend& mid
 }
 
 juce::PropertiesFile::Options DalviPlus::getSettingsOptions() { return Settings::makeOptions(); }
+
+//==============================================================================
+juce::File DalviPlus::getSourceFile (CtMode mode) const { return pimpl->baselines[(size_t) mode].source; }
+bool DalviPlus::isModified (CtMode mode) const { return pimpl->isModified (mode); }
+
+juce::Array<CtMode> DalviPlus::getModifiedModes() const
+{
+    juce::Array<CtMode> modes;
+
+    for (auto mode : allModes)
+        if (pimpl->isModified (mode))
+            modes.add (mode);
+
+    return modes;
+}
+
+juce::Result DalviPlus::saveMapping (CtMode mode, const juce::File& file) { return pimpl->saveMapping (mode, file); }
+juce::Result DalviPlus::keepUnsavedMaps (const juce::File& file) const { return pimpl->keepUnsavedMaps (file); }
+juce::Result DalviPlus::restoreUnsavedMaps (const juce::File& file) { return pimpl->restoreUnsavedMaps (file); }
+juce::File DalviPlus::getMapFolder() const { return pimpl->mapFolder; }

@@ -25,6 +25,12 @@ public:
     */
     struct Environment
     {
+        /** The ports and waits of `services`, and its settings folder. */
+        explicit Environment (zorvane::Services& services);
+
+        /** These ports and waits, the system's settings folders. */
+        Environment (zorvane::MidiBackend& midiPorts, zorvane::Waits& transferWaits);
+
         /** Empty: the system's application-support folders. Otherwise the folder
             that holds the settings file (both the common and the user's).
         */
@@ -35,11 +41,15 @@ public:
         */
         bool keepsSettings = true;
 
-        // nullptr: those of zorvane::Services::ofApplication()
-        zorvane::MidiBackend* midi = nullptr;
-        zorvane::Waits* waits = nullptr;
+        /** What the transfer lists and opens ports with, and pauses with. */
+        zorvane::MidiBackend& midi;
+        zorvane::Waits& waits;
     };
 
+    /** The one singletonHolder.get() makes when createInstance has handed it no
+        environment (nothing in the programs does: they create the instance
+        first): the operating system's ports, real waits and settings folders.
+    */
     DalviPlus();
     explicit DalviPlus (const Environment& environment);
     virtual ~DalviPlus();
@@ -77,6 +87,45 @@ public:
     std::optional<MapHistory::Change> redo();
 
     MapHistory& getHistory();
+
+    //==============================================================================
+    // What of the maps is not in a file. A map counts as changed when it differs
+    // from what it was when it was last loaded from or saved to a file (from the
+    // factory map when neither has happened), so taking the edits back makes it
+    // unchanged again.
+
+    /** The file the map of `mode` was last loaded from or saved to; juce::File()
+        when none.
+    */
+    juce::File getSourceFile (CtMode mode) const;
+
+    /** Whether the map of `mode` holds changes not saved to a file. */
+    bool isModified (CtMode mode) const;
+
+    /** The modes whose maps hold unsaved changes, in mode order. */
+    juce::Array<CtMode> getModifiedModes() const;
+
+    /** Writes the map of `mode` (current or not) to a map file, as
+        saveCurrentMapping does for the current one.
+    */
+    juce::Result saveMapping (CtMode mode, const juce::File& file);
+
+    /** Writes the maps with unsaved changes, and their files' names, to a
+        recovery file (RecoveryFile); nothing when there are none.
+    */
+    juce::Result keepUnsavedMaps (const juce::File& recoveryFile) const;
+
+    /** Brings back the maps of a recovery file, each in place of its mode's map
+        as a change not yet saved (one step of the undo history each), and makes
+        the last one's mode current.
+    */
+    juce::Result restoreUnsavedMaps (const juce::File& recoveryFile);
+
+    //==============================================================================
+    /** The folder of the last map file loaded or saved, this run or one before
+        (kept in the user's settings); juce::File() when none is known.
+    */
+    juce::File getMapFolder() const;
 
     /** The port chosen with setCurrentOutputDevice (empty until one is chosen). */
     juce::String getCurrentOutputDevice() const;

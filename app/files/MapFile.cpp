@@ -1,8 +1,10 @@
 #include "app/files/MapFile.h"
 
 #include "app/files/PendingFiles.h"
+#include "app/files/TemporaryFiles.h"
 #include "app/model/Arrays.h"
 #include "app/model/ControllerMap.h"
+#include "zorvane_core/UncutWork.h"
 #include "zorvane_core/XmlGuard.h"
 
 #include <array>
@@ -276,14 +278,19 @@ namespace
         const auto folder = target.substr (0, slash);
         const auto name = target.substr (slash + 1);
 
+        // From the temporary file's creation to its rename, a signal asking the
+        // program to end waits; a run killed all the same (SIGKILL, a power cut)
+        // leaves the hidden file, which the next save into the folder removes.
+        const zorvane::UncutWork uncut (zorvane::UncutWork::Kind::save);
+        TemporaryFiles::removeLeftOvers (juce::File (juce::String (juce::CharPointer_UTF8 (folder.empty() ? "/" : folder.c_str()))));
+
         std::optional<PendingFiles::Scope> pending;
         std::string temporary;
         int fd = -1;
 
         for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
         {
-            temporary = folder + "/." + name + ".tmp-"
-                        + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
+            temporary = folder + "/" + TemporaryFiles::makeName (juce::CharPointer_UTF8 (name.c_str())).toStdString();
             pending.emplace (juce::File (juce::String (juce::CharPointer_UTF8 (temporary.c_str()))));
             fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 
@@ -346,15 +353,19 @@ namespace
         if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) != 0)
             return false;
 
+        // From the temporary file's creation to its swap, a request to end the
+        // program waits; a run ended all the same leaves the hidden file, which
+        // the next save into the folder removes.
+        const zorvane::UncutWork uncut (zorvane::UncutWork::Kind::save);
+        TemporaryFiles::removeLeftOvers (file.getParentDirectory());
+
         std::optional<PendingFiles::Scope> pending;
         juce::String temporary;
         HANDLE handle = INVALID_HANDLE_VALUE;
 
         for (int attempt = 0; attempt < 16 && handle == INVALID_HANDLE_VALUE; ++attempt)
         {
-            temporary = file.getSiblingFile ("." + file.getFileName() + ".tmp-"
-                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))
-                            .getFullPathName();
+            temporary = file.getSiblingFile (TemporaryFiles::makeName (file.getFileName())).getFullPathName();
             pending.emplace (juce::File (temporary));
             handle = ::CreateFileW (temporary.toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);

@@ -116,12 +116,6 @@ int getChan (int mode, int id);
 /** The message-type code of a control: 11 in Pro Tools, 0 for a bad mode or id. */
 int getMsgType (int mode, int id);
 
-/** The data byte of a control's code in the device model's current mode; 0 when
-    there is no device model or the id is bad. Defined by the device model
-    (app/device/CurrentCodes.cpp), which owns the current mode.
-*/
-int getMsVal (int id);
-
 /** valOfSele[sel], or 0 for a sel that is no CtType value. */
 int getMstyForSel (int sel);
 

@@ -1,5 +1,8 @@
 #include "app/shell/AppServices.h"
 
+#include "app/device/Settings.h"
+#include "app/files/RecoveryFile.h"
+
 namespace
 {
 std::unique_ptr<SimulationMode> simulationFor (const RunOptions& options)
@@ -7,7 +10,8 @@ std::unique_ptr<SimulationMode> simulationFor (const RunOptions& options)
     if (! options.simulatedMidi)
         return {};
 
-    return std::make_unique<SimulationMode> (options.simulationLog, options.simulationDelivery);
+    return std::make_unique<SimulationMode> (options.simulationLog, options.simulationDelivery,
+                                             options.simulationFaults);
 }
 
 zorvane::MidiBackend& midiFor (SimulationMode* simulation, zorvane::MidiBackend& system)
@@ -33,9 +37,12 @@ AppServices::~AppServices() = default;
 
 DalviPlus::Environment AppServices::getDeviceEnvironment()
 {
-    DalviPlus::Environment environment;
-    environment.settingsFolder = services.settingsFolder;
-    environment.midi = &services.midi;
-    environment.waits = &services.waits;
-    return environment;
+    return DalviPlus::Environment (services);
+}
+
+juce::File AppServices::getRecoveryFile() const
+{
+    const auto folder = services.settingsFolder != juce::File() ? services.settingsFolder
+                                                                : Settings::findSystemDataFolder();
+    return folder.getChildFile (RecoveryFile::fileName);
 }

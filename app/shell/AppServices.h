@@ -5,7 +5,7 @@
 #include "app/shell/SimulationMode.h"
 #include "app/ui/JuceEditorDialogs.h"
 #include "zorvane_core/Services.h"
-#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/window/JuceFirmwareUpgradeDialogs.h"
 
 #include <memory>
 
@@ -30,6 +30,11 @@ public:
 
     /** The simulated device's bus and device, or nullptr when MIDI is the system's. */
     SimulationMode* getSimulation() noexcept { return simulation.get(); }
+
+    /** Where unsaved maps are kept when a signal ends the program: in the user's
+        data folder, or in the settings folder the run options name.
+    */
+    juce::File getRecoveryFile() const;
 
     /** What the device model talks to and where it keeps its settings. */
     DalviPlus::Environment getDeviceEnvironment();

@@ -3,19 +3,28 @@
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
 #include "app/shell/AppServices.h"
+#include "app/shell/CommandLine.h"
 #include "app/shell/FirstPaintProbe.h"
+#include "app/shell/FixedSizeHints.h"
+#include "app/shell/InstanceHandover.h"
+#include "app/shell/LostDisplay.h"
 #include "app/shell/QuitRequests.h"
 #include "app/shell/RunOptions.h"
 #include "app/ui/ContentComponent.h"
 #include "app/ui/EmbeddedImages.h"
 #include "app/ui/TravikLookAndFeel.h"
 #include "zorvane_core/MidiPorts.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_core/SignalWatcher.h"
+#include "zorvane_core/UncutWork.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include "BinaryData.h"
 #include "TravikVersion.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -30,7 +39,9 @@ MainApp::MainApp() = default;
 
 MainApp::~MainApp()
 {
-    keyboardBreak = nullptr;
+    instanceHandover = nullptr;
+    lostDisplay = nullptr;
+    quitSignals = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
     mainWindow = nullptr;
@@ -51,11 +62,9 @@ void MainApp::initialise (const juce::String&)
         return;
     }
 
-    // 2. Quit requests, Ctrl+C among them, wait for a firmware transfer to end:
-    //    a device cut off half-way holds half an image.
-    quitRequests = std::make_unique<QuitRequests> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
-                                                   [] { quit(); });
-    keyboardBreak = std::make_unique<KeyboardBreak> ([this] { systemRequestedQuit(); });
+    // 2. Quit requests, Ctrl+C and the other signals among them, wait for a
+    //    firmware transfer to end: a device cut off half-way holds half an image.
+    watchQuitSignals();
 
     // 3. The pitch-bend names the value lists show.
     Defa::fillPitchNames();
@@ -85,20 +94,56 @@ void MainApp::initialise (const juce::String&)
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(),
                                                services->getEditorDialogs(), midi);
 
+    watchDisplay();
+
     if (FirstPaintProbe::isRequested())
         firstPaintProbe = std::make_unique<FirstPaintProbe> (*mainWindow);
 
-    // 5. Map files named on the command line (the desktop entry passes the file
-    //    a file manager opens) are loaded in order, each as "Load File" would.
+    // 6. Map files named on the command line (the desktop entry passes the file
+    //    a file manager opens) are loaded in order, each as "Load File" would;
+    //    a later start hands its files over to this one.
+    openMapFiles (CommandLine::parse (getCommandLineParameterArray()).files);
+
+    instanceHandover = std::make_unique<InstanceHandover> ([this] (const juce::StringArray& files) {
+        juce::StringArray quoted;
+
+        for (const auto& file : files)
+            quoted.add (file.quoted());
+
+        anotherInstanceStarted (quoted.joinIntoString (" "));
+    });
+
+    // 7. Maps a signal ended the last run with, once the window shows.
+    juce::MessageManager::callAsync ([this] { offerRecovery(); });
+}
+
+void MainApp::openMapFiles (const juce::StringArray& files)
+{
+    if (mainWindow == nullptr)
+        return;
+
     if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
-        for (const auto& argument : getCommandLineParameterArray())
+        for (const auto& argument : files)
             if (argument.isNotEmpty())
                 content->openMapFile (juce::File::getCurrentWorkingDirectory().getChildFile (argument));
 }
 
+void MainApp::offerRecovery()
+{
+    if (mainWindow == nullptr || services == nullptr)
+        return;
+
+    if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
+        content->offerRecovery (services->getRecoveryFile());
+}
+
 void MainApp::shutdown()
 {
-    keyboardBreak = nullptr;
+    instanceHandover = nullptr;
+
+    // The signals stay caught until the very end: one that came now would
+    // otherwise end the program half-way through writing the settings.
+    lostDisplay = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
 
@@ -119,10 +164,20 @@ void MainApp::shutdown()
     services = nullptr;
 }
 
-void MainApp::anotherInstanceStarted (const juce::String&)
+void MainApp::anotherInstanceStarted (const juce::String& commandLine)
 {
-    if (mainWindow != nullptr)
-        mainWindow->toFront (true);
+    if (mainWindow == nullptr)
+        return;
+
+    mainWindow->toFront (true);
+
+    // The paths come absolute, each in quotes (InstanceHandover).
+    auto files = juce::StringArray::fromTokens (commandLine, true);
+
+    for (auto& file : files)
+        file = file.unquoted();
+
+    openMapFiles (files);
 }
 
 zorvane::Services* MainApp::getServices()
@@ -132,10 +187,146 @@ zorvane::Services* MainApp::getServices()
 
 void MainApp::systemRequestedQuit()
 {
+    if (! mayQuitWithUnsavedMaps())
+        return;
+
     if (quitRequests != nullptr)
         quitRequests->request();
     else
         quit();
+}
+
+bool MainApp::mayQuitWithUnsavedMaps()
+{
+    // A second request while the question is up (Escape again, the desktop
+    // session) is answered by the question.
+    if (askingAboutUnsavedMaps || mainWindow == nullptr)
+        return ! askingAboutUnsavedMaps;
+
+    auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent());
+
+    if (content == nullptr)
+        return true;
+
+    const juce::ScopedValueSetter<bool> asking (askingAboutUnsavedMaps, true);
+    return content->settleUnsavedMapsBeforeQuit();
+}
+
+void MainApp::keepUnsavedMapsForRecovery()
+{
+    auto* model = DalviPlus::singletonHolder.instance.load();
+
+    if (model == nullptr || services == nullptr)
+        return;
+
+    const auto result = model->keepUnsavedMaps (services->getRecoveryFile());
+
+    if (result.failed())
+        std::cerr << "The unsaved maps could not be kept: " << result.getErrorMessage() << "\n";
+}
+
+void MainApp::quitBySignal()
+{
+    // A signal cannot wait for an answer: the unsaved maps are kept for the next
+    // start instead of asked about, and only an upload is waited for.
+    keepUnsavedMapsForRecovery();
+
+    if (quitRequests != nullptr)
+        quitRequests->request();
+    else
+        quit();
+}
+
+//==============================================================================
+void MainApp::watchQuitSignals()
+{
+    quitRequests = std::make_unique<QuitRequests> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
+                                                   [this] { quitNow(); });
+
+    // Ctrl+C always, as JUCE itself does; SIGTERM and SIGHUP unless the program
+    // was started with them ignored (nohup), which they then stay.
+    std::vector<int> signals { SIGINT };
+
+    for (auto signal : { SIGTERM, SIGHUP })
+        if (! zorvane::SignalWatcher::isIgnored (signal))
+            signals.push_back (signal);
+
+    quitSignals = std::make_unique<QuitSignals> (std::move (signals), [this] (int signal) { quitSignalReceived (signal); });
+}
+
+void MainApp::watchDisplay()
+{
+    // A display that goes away during an upload is a request to quit once it has
+    // ended, as a signal is.
+    lostDisplay = std::make_unique<LostDisplay> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
+                                                 [this] {
+                                                     std::cerr << applicationName << ": the display has gone\n";
+                                                     announceQuitAfterUpload();
+                                                     quitBySignal();
+                                                     endWhenTheUploadEnds();
+                                                 });
+}
+
+void MainApp::endWhenTheUploadEnds()
+{
+    // Without a display nothing of the windows can be shown or taken down any
+    // more (the wizard would show its result next), so the program ends the
+    // moment the upload does, before control goes back to the wizard: the
+    // settings are written, and the status is the upload's.
+    zorvane::UncutWork::setEndListener ([] (zorvane::UncutWork::Kind kind) {
+        if (kind != zorvane::UncutWork::Kind::upload)
+            return;
+
+        const auto succeeded = zorvane::UncutWork::lastUploadSucceeded().value_or (false);
+
+        if (DalviPlus::singletonHolder.instance != nullptr)
+            DalviPlus::singletonHolder.deleteInstance();
+
+        std::cerr << std::flush;
+        std::_Exit (succeeded ? 0 : 1);
+    });
+
+    zorvane::UncutWork::holdSignal (SIGHUP);
+}
+
+void MainApp::quitSignalReceived (int signal)
+{
+    if (zorvane::MidiInputHandler::isAnyTransferRunning())
+        announceQuitAfterUpload();
+
+    if (signal == SIGINT)
+        systemRequestedQuit();
+    else
+        quitBySignal();
+}
+
+void MainApp::announceQuitAfterUpload()
+{
+    if (std::exchange (quitAfterUploadAnnounced, true))
+        return;
+
+    const auto seconds = zorvane::UncutWork::estimateSecondsLeft().value_or (1);
+    const auto text = "finishing the firmware upload first, about " + juce::String (seconds)
+                      + " s more; the program ends when it is done";
+
+    std::cerr << applicationName << ": " << text << std::endl;
+
+    // The wizard shows the upload, so its title bar says it as well; no alert,
+    // which would stand in front of the progress.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        if (auto* window = modal->getTopLevelComponent())
+            window->setName (window->getName() + " (" + text + ")");
+}
+
+void MainApp::quitNow()
+{
+    // A quit that waited for an upload ends the program with the upload's own
+    // status, so that a script that asked it to stop learns how the upload went.
+    if (quitRequests != nullptr && quitRequests->hasWaited())
+        if (const auto succeeded = zorvane::UncutWork::lastUploadSucceeded())
+            setApplicationReturnValue (*succeeded ? 0 : 1);
+
+    quit();
 }
 
 //==============================================================================
@@ -152,6 +343,8 @@ MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialo
     // that setResizable() has just made anew.
     if (auto* peer = getPeer())
         peer->setIcon (EmbeddedImages::getFromMemory (BinaryData::icon128_png, BinaryData::icon128_pngSize));
+
+    FixedSizeHints::apply (*this);
 
     // Before the window is active this does nothing; focusGained() hands the
     // focus on once it is.
@@ -180,13 +373,37 @@ bool MainApp::MainWindow::keyPressed (const juce::KeyPress& key)
 
     // The view leaves its keys unconsumed, so Escape quits from anywhere in the
     // window, whatever the modifier keys.
+    // It asks first when a map holds unsaved changes, as the close button does.
     if (key.getKeyCode() == escapeKeyCode)
     {
-        juce::JUCEApplicationBase::quit();
+        juce::JUCEApplication::getInstance()->systemRequestedQuit();
         return true;
     }
 
     return juce::Component::keyPressed (key);
+}
+
+void MainApp::MainWindow::resized()
+{
+    DocumentWindow::resized();
+    FixedSizeHints::apply (*this);
+}
+
+void MainApp::MainWindow::moved()
+{
+    DocumentWindow::moved();
+    FixedSizeHints::apply (*this);
+}
+
+void MainApp::MainWindow::paintOverChildren (juce::Graphics& g)
+{
+    DocumentWindow::paintOverChildren (g);
+
+    if (! hasPainted)
+    {
+        hasPainted = true;
+        FixedSizeHints::apply (*this);
+    }
 }
 
 void MainApp::MainWindow::focusGained (FocusChangeType cause)

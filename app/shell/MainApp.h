@@ -9,8 +9,10 @@
 class AppServices;
 class EditorDialogs;
 class FirstPaintProbe;
-class KeyboardBreak;
+class InstanceHandover;
+class LostDisplay;
 class QuitRequests;
+class QuitSignals;
 class TravikLookAndFeel;
 
 //==============================================================================
@@ -35,8 +37,22 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
 
+    /** Quits because the system asked the process to end (SIGTERM, SIGHUP, a lost
+        display): there is no time to ask, so unsaved maps go to the recovery file;
+        then it quits as a quit request does, so an upload still running goes on
+        to its end.
+    */
+    void quitBySignal();
+
     /** The services of this run, once initialise() has built them. */
     zorvane::Services* getServices() override;
+
+    //==============================================================================
+    /** Writes the maps that hold unsaved changes to the recovery file, for the
+        next start to offer back; for an end that cannot ask the user first (a
+        signal). Nothing when no map holds unsaved changes.
+    */
+    void keepUnsavedMapsForRecovery();
 
     //==============================================================================
     /** The one window of the program; its content is the main editor view. */
@@ -49,6 +65,17 @@ public:
         //==============================================================================
         bool keyPressed (const juce::KeyPress& key) override;
         void closeButtonPressed() override;
+
+        /** Keep the window manager's size hints at the window's one size, which
+            JUCE replaces each time it places the window.
+        */
+        void resized() override;
+        void moved() override;
+
+        /** The same once the window has painted for the first time: JUCE places
+            the window once more then, without moving or resizing it.
+        */
+        void paintOverChildren (juce::Graphics&) override;
 
         /** Passes the focus on to the view, whose keys (R, F1) would otherwise not
             work while the window itself holds it: JUCE gives the focus to the window
@@ -75,10 +102,26 @@ public:
         // destructor removes the view before the members go.
         MenuBar menuBar;
 
+        bool hasPainted = false;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 
 private:
+    //==============================================================================
+    /** True when the program may end now: no map holds unsaved changes, or the
+        user has saved or discarded them. Asks at most once at a time.
+    */
+    bool mayQuitWithUnsavedMaps();
+
+    /** Loads map files through the view, as "Load File" does. */
+    void openMapFiles (const juce::StringArray& files);
+
+    /** Offers back the maps of a run that a signal ended. */
+    void offerRecovery();
+
+    bool askingAboutUnsavedMaps = false;
+
     //==============================================================================
     // The MIDI ports (the simulated bus when the environment asks for it), the
     // waits, the server, the settings folder and the dialogs. Declared first:
@@ -94,9 +137,21 @@ private:
     std::unique_ptr<FirstPaintProbe> firstPaintProbe;
 
     // A quit that comes while a firmware transfer writes to the device waits for
-    // its end; Ctrl+C comes the same way.
+    // its end; Ctrl+C, SIGTERM and SIGHUP come the same way.
     std::unique_ptr<QuitRequests> quitRequests;
-    std::unique_ptr<KeyboardBreak> keyboardBreak;
+    std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<LostDisplay> lostDisplay;
+    bool quitAfterUploadAnnounced = false;
+
+    void watchQuitSignals();
+    void watchDisplay();
+    void endWhenTheUploadEnds();
+    void quitSignalReceived (int signal);
+    void announceQuitAfterUpload();
+    void quitNow();
+
+    // Takes the files of a second start (InstanceHandover).
+    std::unique_ptr<InstanceHandover> instanceHandover;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainApp)
 };

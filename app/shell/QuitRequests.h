@@ -4,6 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+namespace zorvane
+{
+class SignalWatcher;
+}
 
 //==============================================================================
 /** Carries out the requests to quit the program: at once, unless something is
@@ -24,41 +30,45 @@ public:
     /** True while a request waits. */
     bool isPending() const noexcept { return isTimerRunning(); }
 
+    /** True once a request has had to wait: the quit then came at the end of
+        what it waited for.
+    */
+    bool hasWaited() const noexcept { return waited; }
+
 private:
     void timerCallback() override;
 
     std::function<bool()> mustWait;
     std::function<void()> quit;
+    bool waited = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuitRequests)
 };
 
 //==============================================================================
-/** Turns Ctrl+C (SIGINT) into a call on the message thread, in place of JUCE's own
-    handling, which quits at once whatever is running. While it exists, the
-    signal only hands a byte to a thread of its own, which waits for nothing
-    else and posts `onBreak` to the message thread; the message loop watches no
-    descriptor more than it would anyway, so an idle program wakes no more
-    often and does no more when it does. The previous handling comes back when
-    it goes, and a break that has not been handled by then is dropped. There
-    is one at a time.
+/** Turns the signals that ask the program to end (Ctrl+C's SIGINT, SIGTERM,
+    SIGHUP) into calls on the message thread, in place of their own handling,
+    which ends the program at once whatever is running. The signals are caught by
+    a zorvane::SignalWatcher, whose thread waits for nothing else and posts
+    `onSignal` to the message thread; the message loop watches no descriptor more
+    than it would anyway, so an idle program wakes no more often and does no more
+    when it does. The previous handling comes back when it goes, and a signal that
+    has not been handled by then is dropped. There is one at a time.
 
-    Where JUCE doesn't catch the signal itself (outside Linux), it does nothing.
+    Outside Linux, where JUCE handles none of them itself, it does nothing.
 */
-class KeyboardBreak final
+class QuitSignals final
 {
 public:
-    explicit KeyboardBreak (std::function<void()> onBreak);
-    ~KeyboardBreak();
+    QuitSignals (std::vector<int> signals, std::function<void (int signal)> onSignal);
+    ~QuitSignals();
 
     bool isActive() const noexcept { return watcher != nullptr; }
 
 private:
-    class Watcher;
+    std::function<void (int)> onSignal;
+    std::unique_ptr<zorvane::SignalWatcher> watcher;
 
-    std::function<void()> onBreak;
-    std::unique_ptr<Watcher> watcher;
-
-    JUCE_DECLARE_WEAK_REFERENCEABLE (KeyboardBreak)
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyboardBreak)
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QuitSignals)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuitSignals)
 };

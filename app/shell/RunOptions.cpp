@@ -36,6 +36,13 @@ RunOptions RunOptions::fromVariables (const std::function<juce::String (const ch
             options.simulationDelivery = *delivery;
         else
             options.problem = SimulatedLatency::describeRefusal (latency);
+
+        const auto faults = lookup (SimulatedFaults::variableName);
+
+        if (const auto parsed = SimulatedFaults::parse (faults))
+            options.simulationFaults = *parsed;
+        else
+            options.problem << (options.problem.isEmpty() ? "" : "\n") << SimulatedFaults::describeRefusal (faults);
     }
 
     return options;

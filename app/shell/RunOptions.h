@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/SimulatedFaults.h"
 #include "sim/SimulatedLatency.h"
 
 #include <juce_core/juce_core.h>
@@ -24,6 +25,9 @@
     - TRAVIK_SIM_LATENCY=MS or MS±JITTER: how long the simulated device takes
       to answer (SimulatedLatency); a value that is not understood is reported
       and the default is kept.
+    - TRAVIK_SIM_FAULTS=WHAT@WHERE,...: faults the simulated device and its
+      bootloader are given (SimulatedFaults), to rehearse a failed upgrade; a
+      value that is not understood is reported and no fault is set.
     - TRAVIK_SETTINGS_DIR=<folder>: the settings file goes into this folder
       instead of the system's application-support folders.
     - TRAVIK_QUIT_AFTER_FIRST_PAINT=1: the program prints the time of its first
@@ -37,6 +41,7 @@ struct RunOptions
     bool simulatedMidi = false;
     juce::File simulationLog; // juce::File() when not logging
     zorvane::VirtualMidiBackend::Delivery simulationDelivery = SimulatedLatency::standard();
+    SimulatedFaults::Faults simulationFaults;
     juce::String problem;      // why a variable's value was not taken, or empty
     juce::File settingsFolder; // juce::File() for the system's folders
 

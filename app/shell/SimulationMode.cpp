@@ -1,8 +1,11 @@
 #include "app/shell/SimulationMode.h"
 
-SimulationMode::SimulationMode (const juce::File& transferLog, zorvane::VirtualMidiBackend::Delivery delivery)
+SimulationMode::SimulationMode (const juce::File& transferLog, zorvane::VirtualMidiBackend::Delivery delivery,
+                                const SimulatedFaults::Faults& faults)
     : bus (delivery), log (transferLog)
 {
+    SimulatedFaults::apply (faults, device);
+
     device.onMessage = [this] (int) { messageReceived(); };
 
     // After a firmware upgrade (the bootloader's reset), what the bootloader holds.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/SimulatedDalvi.h"
+#include "sim/SimulatedFaults.h"
 #include "sim/SimulatedLatency.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 
@@ -12,7 +13,8 @@
     program's services take the bus as their MIDI ports (AppServices).
 
     The device answers as hardware does: on the bus's delivery thread, after the
-    latency it is given (by default SimulatedLatency::standard()).
+    latency it is given (by default SimulatedLatency::standard()), with the
+    faults it is given (SimulatedFaults), if any.
 
     It has to outlive everything that holds on to the bus (the device model does).
     When given a log file, it appends every transfer the device received
@@ -24,7 +26,8 @@ class SimulationMode
 {
 public:
     explicit SimulationMode (const juce::File& transferLog = {},
-                             zorvane::VirtualMidiBackend::Delivery delivery = SimulatedLatency::standard());
+                             zorvane::VirtualMidiBackend::Delivery delivery = SimulatedLatency::standard(),
+                             const SimulatedFaults::Faults& faults = {});
     ~SimulationMode();
 
     //==============================================================================

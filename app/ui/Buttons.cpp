@@ -1,5 +1,6 @@
 #include "app/ui/Buttons.h"
 
+#include "app/device/CurrentCodes.h"
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
 

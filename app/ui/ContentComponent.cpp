@@ -156,6 +156,8 @@ ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBa
         button->setTitle (text);
     }
 
+    updateFileLabel();
+
     for (auto* child : getChildren())
         if (auto* command = dynamic_cast<CommandButton*> (child))
             command->addListener (this);
@@ -246,6 +248,13 @@ void ContentComponent::updLayoutOfCommandBtns()
     saveButton.setBounds (firmwareWidth + 567, y, width, height);
 }
 
+juce::Rectangle<int> ContentComponent::fileStatusArea() const
+{
+    // Right of the command row, where nothing else is.
+    const auto left = saveButton.getRight() + 14;
+    return { left, saveButton.getY(), getWidth() - left - 16, saveButton.getHeight() };
+}
+
 //==============================================================================
 void ContentComponent::paint (juce::Graphics& g)
 {
@@ -264,6 +273,10 @@ void ContentComponent::paint (juce::Graphics& g)
 
     paintLogos (g);
     paintLamps (g);
+
+    g.setColour (juce::Colours::black);
+    g.setFont (13.0f);
+    g.drawText (fileStatus, fileStatusArea(), juce::Justification::centredLeft, true);
 
     if (logoHovered)
     {
@@ -431,6 +444,8 @@ void ContentComponent::comboBoxChanged (juce::ComboBox* box)
         changeMode();
     else if (box != nullptr)
         editSelectedControl (*box);
+
+    updateFileLabel();
 }
 
 CommandButton* ContentComponent::findCommandButton (const juce::String& text)
@@ -489,8 +504,33 @@ void ContentComponent::endMidiFlash (int flash)
 
 void ContentComponent::loadFile()
 {
-    if (const auto file = dialogs.chooseFileToLoad())
+    if (const auto file = dialogs.chooseFileToLoad (folderForChoosers()))
         openMapFile (*file);
+}
+
+juce::File ContentComponent::folderForChoosers() const
+{
+    if (auto* model = deviceModel())
+        if (const auto folder = model->getMapFolder(); folder.isDirectory())
+            return folder;
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    if (documents.isDirectory())
+        return documents;
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+juce::File ContentComponent::proposedSaveFile() const
+{
+    const auto mode = currentMode();
+
+    if (auto* model = deviceModel())
+        if (const auto source = model->getSourceFile (mode); source != juce::File())
+            return folderForChoosers().getChildFile (source.getFileName());
+
+    return folderForChoosers().getChildFile (CtMode::slugForType (mode) + ".travik");
 }
 
 void ContentComponent::openMapFile (const juce::File& file)
@@ -516,22 +556,187 @@ void ContentComponent::openMapFile (const juce::File& file)
 
 void ContentComponent::saveFile()
 {
-    const auto chosen = dialogs.chooseFileToSave();
+    if (deviceModel() == nullptr)
+        return;
+
+    if (const auto chosen = dialogs.chooseFileToSave (proposedSaveFile()))
+    {
+        bool cancelled = false;
+        const auto result = saveChosenFile (currentMode(), *chosen, cancelled);
+
+        if (result.failed())
+            dialogs.showAlert ("Save Mapping", result.getErrorMessage());
+    }
+
+    updateFileLabel();
+}
+
+juce::Result ContentComponent::saveChosenFile (CtMode mode, const juce::File& chosen, bool& cancelled)
+{
     auto* model = deviceModel();
 
-    if (! chosen.has_value() || model == nullptr)
-        return;
+    if (model == nullptr)
+        return juce::Result::fail ("Could not save current mapping to disk");
 
-    const auto file = withMapFileExtension (*chosen);
+    const auto file = withMapFileExtension (chosen);
 
     // The chooser asked about the name as typed, not about this one.
-    if (file != *chosen && file.exists() && ! dialogs.confirmReplace (file))
-        return;
+    if (file != chosen && file.exists() && ! dialogs.confirmReplace (file))
+    {
+        cancelled = true;
+        return juce::Result::ok();
+    }
 
-    const auto result = model->saveCurrentMapping (file);
+    return model->saveMapping (mode, file);
+}
+
+//==============================================================================
+bool ContentComponent::settleUnsavedMapsBeforeQuit()
+{
+    auto* model = deviceModel();
+
+    if (model == nullptr)
+        return true;
+
+    const auto modified = model->getModifiedModes();
+
+    if (modified.isEmpty())
+        return true;
+
+    juce::StringArray names;
+
+    for (auto mode : modified)
+    {
+        const auto source = model->getSourceFile (mode);
+        names.add ("  " + CtMode::nameForType (mode)
+                   + (source != juce::File() ? " (" + source.getFileName() + ")" : juce::String()));
+    }
+
+    const auto message = juce::String (modified.size() == 1 ? "This map has changes that are not saved:"
+                                                            : "These maps have changes that are not saved:")
+                         + "\n" + names.joinIntoString ("\n") + "\n\nSave them before quitting?";
+
+    switch (dialogs.askAboutUnsavedMaps (message))
+    {
+        case EditorDialogs::UnsavedMapsAnswer::discard:
+            return true;
+
+        case EditorDialogs::UnsavedMapsAnswer::stay:
+            return false;
+
+        case EditorDialogs::UnsavedMapsAnswer::save:
+            break;
+    }
+
+    for (auto mode : modified)
+        if (! saveMapOf (mode))
+            return false;
+
+    return true;
+}
+
+bool ContentComponent::saveMapOf (CtMode mode)
+{
+    auto* model = deviceModel();
+
+    if (model == nullptr)
+        return false;
+
+    // The map being saved is the one on show, so the user sees what a chooser
+    // asks a file for.
+    showMode (mode);
+
+    auto file = model->getSourceFile (mode);
+    juce::Result result = juce::Result::ok();
+    bool cancelled = false;
+
+    if (file != juce::File())
+    {
+        result = model->saveMapping (mode, file);
+    }
+    else if (const auto chosen = dialogs.chooseFileToSave (proposedSaveFile()))
+    {
+        result = saveChosenFile (mode, *chosen, cancelled);
+    }
+    else
+    {
+        cancelled = true;
+    }
+
+    updateFileLabel();
 
     if (result.failed())
         dialogs.showAlert ("Save Mapping", result.getErrorMessage());
+
+    return result.wasOk() && ! cancelled;
+}
+
+void ContentComponent::showMode (CtMode mode)
+{
+    auto* model = deviceModel();
+
+    if (model == nullptr || model->getCurrentCtMode() == mode)
+        return;
+
+    model->setCtMode (mode);
+    modeComboBox.setSelectedItemIndex ((int) mode, juce::dontSendNotification);
+    stabilizeControls();
+}
+
+void ContentComponent::offerRecovery (const juce::File& recoveryFile)
+{
+    auto* model = deviceModel();
+
+    if (model == nullptr || ! recoveryFile.existsAsFile())
+        return;
+
+    const auto message = juce::String ("The last run of the editor was ended with maps that were not saved. "
+                                       "Restore them as unsaved changes?\n\n"
+                                       "Discard deletes them for good; Later keeps them for the next start.");
+
+    switch (dialogs.askToRestoreMaps (message))
+    {
+        case EditorDialogs::RestoreAnswer::later:
+            return;
+        case EditorDialogs::RestoreAnswer::discard:
+            recoveryFile.deleteFile();
+            return;
+        case EditorDialogs::RestoreAnswer::restore:
+            break;
+    }
+
+    const auto result = model->restoreUnsavedMaps (recoveryFile);
+
+    if (result.failed())
+    {
+        // Left where it is, so that nothing of it is lost.
+        dialogs.showAlert ("Restore Unsaved Maps",
+                           result.getErrorMessage() + "\nThe file stays at " + recoveryFile.getFullPathName());
+        return;
+    }
+
+    recoveryFile.deleteFile();
+    modeComboBox.setSelectedItemIndex ((int) model->getCurrentCtMode(), juce::dontSendNotification);
+    stabilizeControls();
+}
+
+void ContentComponent::updateFileLabel()
+{
+    auto* model = deviceModel();
+
+    if (model == nullptr)
+        return;
+
+    const auto mode = currentMode();
+    const auto source = model->getSourceFile (mode);
+    const auto name = source != juce::File() ? source.getFileName() : juce::String ("No file");
+    const auto text = name + (model->isModified (mode) ? ", changed" : ", unchanged");
+
+    if (text != fileStatus)
+    {
+        fileStatus = text;
+        repaint (fileStatusArea());
+    }
 }
 
 //==============================================================================
@@ -635,6 +840,8 @@ void ContentComponent::stabilizeControls()
 
     if (auto* selected = findSelectedControl())
         updAttrBoxesWith (*selected);
+
+    updateFileLabel();
 }
 
 //==============================================================================

@@ -62,6 +62,36 @@ public:
     void openMapFile (const juce::File& file);
 
     //==============================================================================
+    /** Before the program ends: when a map holds unsaved changes, asks whether to
+        save them, throw them away or stay. Saving writes each changed map to its
+        file, asking for a file for a map that has none. True when the program may
+        end; false to stay (the user said so, cancelled a chooser, or a save failed).
+    */
+    bool settleUnsavedMapsBeforeQuit();
+
+    /** At start, when the last run left a recovery file: asks whether to restore
+        its maps as unsaved changes (the file is then used up) or to throw them
+        away (the file is deleted).
+    */
+    void offerRecovery (const juce::File& recoveryFile);
+
+    /** The line right of the command row that names the current map's file and
+        says whether the map has changed since; the view paints it itself.
+    */
+    const juce::String& getFileStatus() const noexcept { return fileStatus; }
+    juce::Rectangle<int> fileStatusArea() const;
+
+    /** Where the choosers open: the folder of the last map file loaded or saved,
+        else the user's documents folder.
+    */
+    juce::File folderForChoosers() const;
+
+    /** What the save chooser proposes for the current map: its file, or the
+        mode's name as a map file in folderForChoosers().
+    */
+    juce::File proposedSaveFile() const;
+
+    //==============================================================================
     /** The selected control button, or nullptr. */
     MappableButton* findSelectedControl();
     void clearToggleStates();
@@ -117,6 +147,14 @@ private:
     void loadFile();
     void saveFile();
 
+    /** Saves the map of `mode` to its file, or to one the user chooses; false
+        when nothing was saved.
+    */
+    bool saveMapOf (CtMode mode);
+    juce::Result saveChosenFile (CtMode mode, const juce::File& chosen, bool& cancelled);
+    void showMode (CtMode mode);
+    void updateFileLabel();
+
     /** Reads the port list for the "USB" lamp; the user has just done something. */
     void refreshLamps();
     void endMidiFlash (int flash);
@@ -142,6 +180,8 @@ private:
     CommandButton saveButton, loadButton, sendButton, firmwareButton, connectButton;
 
     ControlSection controlSection;
+
+    juce::String fileStatus;
 
     bool logoHovered = false;
 

@@ -1,6 +1,6 @@
 #include "app/ui/DeviceSelectComponent.h"
 
-#include "zorvane_firmware/DeviceHelpers.h"
+#include "zorvane_firmware/transfer/DeviceHelpers.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zorvane_core/Services.h"
+#include "zorvane_core/MidiPorts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,7 +17,7 @@ class DeviceSelectComponent : public juce::Component,
                               public juce::ComboBox::Listener
 {
 public:
-    explicit DeviceSelectComponent (zorvane::MidiBackend& midi = zorvane::Services::ofApplication().midi);
+    explicit DeviceSelectComponent (zorvane::MidiBackend& midi);
     ~DeviceSelectComponent() override;
 
     //==============================================================================

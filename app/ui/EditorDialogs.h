@@ -16,13 +16,43 @@ class EditorDialogs
 public:
     virtual ~EditorDialogs() = default;
 
-    /** "Load File": a file to open, or nothing when the user cancelled. */
-    virtual std::optional<juce::File> chooseFileToLoad() = 0;
+    /** "Load File": a file to open, or nothing when the user cancelled. The
+        chooser opens in `folder`.
+    */
+    virtual std::optional<juce::File> chooseFileToLoad (const juce::File& folder) = 0;
 
     /** "Save File": a file to save to, or nothing when the user cancelled. The
-        chooser asks itself before its answer replaces a file.
+        chooser opens in the folder of `proposed` and offers its name. It asks
+        itself before its answer replaces a file.
     */
-    virtual std::optional<juce::File> chooseFileToSave() = 0;
+    virtual std::optional<juce::File> chooseFileToSave (const juce::File& proposed) = 0;
+
+    /** The answers to "save the unsaved maps before quitting?". */
+    enum class UnsavedMapsAnswer
+    {
+        save,
+        discard,
+        stay
+    };
+
+    /** Asks before the program ends with unsaved maps (`message` names them);
+        Escape and closing the box mean stay.
+    */
+    virtual UnsavedMapsAnswer askAboutUnsavedMaps (const juce::String& message) = 0;
+
+    /** The answers to "bring back the maps a signal ended the last run with?". */
+    enum class RestoreAnswer
+    {
+        restore,
+        discard,
+        later
+    };
+
+    /** Asks at start whether to bring back the maps a signal ended the last run
+        with. Escape and closing the box mean later: the maps stay kept and are
+        offered again at the next start, so no key throws them away unasked.
+    */
+    virtual RestoreAnswer askToRestoreMaps (const juce::String& message) = 0;
 
     /** Whether the user wants this existing file replaced; asked when "Save File"
         writes to another file than the one the chooser answered (the name with

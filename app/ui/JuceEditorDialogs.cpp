@@ -2,7 +2,7 @@
 
 #include "app/ui/AboutComponent.h"
 #include "app/ui/DeviceSelectComponent.h"
-#include "zorvane_firmware/FirmwareUpgrade.h"
+#include "zorvane_firmware/window/FirmwareUpgrade.h"
 
 #include <memory>
 
@@ -20,9 +20,9 @@ JuceEditorDialogs::JuceEditorDialogs (zorvane::Services& s, zorvane::FirmwareUpg
 JuceEditorDialogs::~JuceEditorDialogs() = default;
 
 //==============================================================================
-std::optional<juce::File> JuceEditorDialogs::chooseFileToLoad()
+std::optional<juce::File> JuceEditorDialogs::chooseFileToLoad (const juce::File& folder)
 {
-    juce::FileChooser chooser ("Load Mapping", juce::File(), mapFilePattern, true, false, nullptr);
+    juce::FileChooser chooser ("Load Mapping", folder, mapFilePattern, true, false, nullptr);
 
     if (! chooser.browseForFileToOpen (nullptr))
         return std::nullopt;
@@ -30,9 +30,9 @@ std::optional<juce::File> JuceEditorDialogs::chooseFileToLoad()
     return chooser.getResult();
 }
 
-std::optional<juce::File> JuceEditorDialogs::chooseFileToSave()
+std::optional<juce::File> JuceEditorDialogs::chooseFileToSave (const juce::File& proposed)
 {
-    juce::FileChooser chooser ("Save Mapping", juce::File(), mapFilePattern, true, false, nullptr);
+    juce::FileChooser chooser ("Save Mapping", proposed, mapFilePattern, true, false, nullptr);
 
     if (! chooser.browseForFileToSave (true))
         return std::nullopt;
@@ -52,6 +52,40 @@ bool JuceEditorDialogs::confirmReplace (const juce::File& file)
                                                    + juce::translate ("Are you sure you want to overwrite it?"),
                                                juce::translate ("Overwrite"), juce::translate ("Cancel"),
                                                nullptr, nullptr);
+}
+
+EditorDialogs::UnsavedMapsAnswer JuceEditorDialogs::askAboutUnsavedMaps (const juce::String& message)
+{
+    // The last button is the one Escape presses, so Escape stays.
+    const auto answer = juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::WarningIcon,
+                                                               "Unsaved Changes", message,
+                                                               "Save", "Discard", "Cancel", nullptr, nullptr);
+    switch (answer)
+    {
+        case 1:
+            return UnsavedMapsAnswer::save;
+        case 2:
+            return UnsavedMapsAnswer::discard;
+        default:
+            return UnsavedMapsAnswer::stay;
+    }
+}
+
+EditorDialogs::RestoreAnswer JuceEditorDialogs::askToRestoreMaps (const juce::String& message)
+{
+    // The last button is the one Escape presses, so Escape keeps the maps.
+    const auto answer = juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon,
+                                                               "Restore Unsaved Maps", message,
+                                                               "Restore", "Discard", "Later", nullptr, nullptr);
+    switch (answer)
+    {
+        case 1:
+            return RestoreAnswer::restore;
+        case 2:
+            return RestoreAnswer::discard;
+        default:
+            return RestoreAnswer::later;
+    }
 }
 
 std::optional<juce::String> JuceEditorDialogs::chooseOutputPort (juce::Component& centreAround)

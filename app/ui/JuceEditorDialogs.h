@@ -2,7 +2,7 @@
 
 #include "app/ui/EditorDialogs.h"
 #include "zorvane_core/Services.h"
-#include "zorvane_firmware/FirmwareUpgradeDialogs.h"
+#include "zorvane_firmware/window/FirmwareUpgradeDialogs.h"
 
 //==============================================================================
 /** The editor's dialogs as the program shows them: native file choosers, the
@@ -17,8 +17,10 @@ public:
     ~JuceEditorDialogs() override;
 
     //==============================================================================
-    std::optional<juce::File> chooseFileToLoad() override;
-    std::optional<juce::File> chooseFileToSave() override;
+    std::optional<juce::File> chooseFileToLoad (const juce::File& folder) override;
+    std::optional<juce::File> chooseFileToSave (const juce::File& proposed) override;
+    UnsavedMapsAnswer askAboutUnsavedMaps (const juce::String& message) override;
+    RestoreAnswer askToRestoreMaps (const juce::String& message) override;
     bool confirmReplace (const juce::File& file) override;
     std::optional<juce::String> chooseOutputPort (juce::Component& centreAround) override;
     void showAlert (const juce::String& title, const juce::String& message) override;

@@ -325,3 +325,80 @@ void TravikLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
     g.drawRect (label.getLocalBounds());
 }
+
+//==============================================================================
+juce::Rectangle<int> TravikLookAndFeel::alertIconArea (juce::Rectangle<int> alertBounds)
+{
+    // AlertWindow leaves 80 pixels left of the text for the icon.
+    constexpr int iconStrip = 80;
+    constexpr int largest = iconStrip - 2 * alertIconMargin;
+
+    const auto side = juce::jmax (0, juce::jmin (largest, alertBounds.getHeight() - 2 * alertIconMargin));
+    return { alertBounds.getX() + alertIconMargin, alertBounds.getY() + alertIconMargin, side, side };
+}
+
+void TravikLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                      const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout)
+{
+    juce::ignoreUnused (textArea);
+    constexpr float cornerSize = 4.0f;
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    auto iconSpaceUsed = 0;
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto iconRect = alertIconArea (bounds).toFloat();
+        juce::Path icon;
+        char character;
+        juce::Colour colour;
+
+        if (alert.getAlertType() == juce::MessageBoxIconType::WarningIcon)
+        {
+            character = '!';
+            icon.addTriangle (iconRect.getCentreX(), iconRect.getY(), iconRect.getRight(), iconRect.getBottom(),
+                              iconRect.getX(), iconRect.getBottom());
+            icon = icon.createPathWithRoundedCorners (5.0f);
+            colour = juce::Colour (0x66ff2a00);
+        }
+        else
+        {
+            colour = juce::Colour (0xff00b0b9).withAlpha (0.4f);
+            character = alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+            icon.addEllipse (iconRect);
+        }
+
+        // The mark sits low in the triangle, where it is widest.
+        const auto markArea = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon
+                                  ? iconRect.withTrimmedTop (iconRect.getHeight() * 0.25f)
+                                  : iconRect;
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText ({ markArea.getHeight() * 0.8f, juce::Font::bold },
+                              juce::String::charToString ((juce::juce_wchar) (juce::uint8) character),
+                              markArea.getX(), markArea.getY(), markArea.getWidth(), markArea.getHeight(),
+                              juce::Justification::centred, false);
+        glyphs.createPath (icon);
+
+        icon.setUsingNonZeroWinding (false);
+        g.setColour (colour);
+        g.fillPath (icon);
+
+        iconSpaceUsed = 80;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+
+    const juce::Rectangle<int> alertBounds (bounds.getX() + iconSpaceUsed, 30, bounds.getWidth(),
+                                            bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+
+    textLayout.draw (g, alertBounds.toFloat());
+}

@@ -42,6 +42,20 @@ public:
     void drawLabel (juce::Graphics&, juce::Label&) override;
 
     //==============================================================================
+    /** V4's alert box, with its icon whole inside the box (V4 pushes it past the
+        top left corner and, in a short box, past the bottom).
+    */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+
+    /** Where an alert box of these bounds draws its icon: a square in the strip
+        left of the text, at least iconMargin inside every edge.
+    */
+    static juce::Rectangle<int> alertIconArea (juce::Rectangle<int> alertBounds);
+
+    static constexpr int alertIconMargin = 12;
+
+    //==============================================================================
     /** V4's, with the focus indicator while the control has the keyboard focus. */
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool isHighlighted, bool isDown) override;

@@ -1,10 +1,19 @@
-# Shared by the scripts and tests that drive the editor under Xvfb: sourced,
-# not run. There is no window manager under Xvfb: a window gets the focus with
-# `xdotool windowfocus --sync`, and keys and clicks are sent without --window
-# (JUCE ignores events sent to a window directly), clicks at screen positions
-# worked out from the window's. A key or a click goes to a window only once it
-# has painted and has the focus (press_in, click_in), and the scripts wait for
-# the state they need, never for a fixed time.
+# Shared by the scripts and tests that drive the editor under an X server of
+# their own: sourced, not run. They run as users do, under a window manager
+# (Debian's openbox, start_desktop): without one, X drops the keyboard focus to
+# the root window when a popup menu or a dialog closes, and a test would pass or
+# fail for reasons no user meets. A window gets the focus as a user's click or
+# the task bar gives it, by asking the window manager to activate it (focus),
+# and keys and clicks are sent without --window (JUCE ignores events sent to a
+# window directly), clicks at screen positions worked out from the window's. A
+# key or a click goes to a window only once it has painted and has the focus
+# (press_in, click_in), and the scripts wait for the state they need, never for
+# a fixed time.
+#
+# The set-up every script shares: begin_session (a work folder and the clean-up
+# at exit), start_desktop (Xvfb and the window manager), load_build_info (the
+# program's name and version as the build gives them) and
+# run_with_private_var_tmp (a /var/tmp of its own for the single-instance lock).
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $* (at ${SECONDS} s)"; }
@@ -13,13 +22,75 @@ step() { echo "== $* (at ${SECONDS} s)"; }
 # the waits below are multiplied by TRAVIK_E2E_TIME_SCALE (1 unless set; ctest
 # sets it for sanitizer builds). A wait ends as soon as its state is there, so
 # a longer time-out costs a passing run nothing.
-scaled() { echo $(($1 * ${TRAVIK_E2E_TIME_SCALE:-1})); }
+scaled() { echo $(($1 * ${TRAVIK_E2E_TIME_SCALE:-1})) ; }
 
+# ------------------------------------------------------------------------------
+# begin_session NAME: makes the work folder $work (named after NAME in TMPDIR)
+# and sets the clean-up at exit: the processes whose pids the variables named
+# with stop_at_exit hold are stopped (the last named first, so the X server
+# goes last), the files named with show_at_failure (in $work) are printed when
+# the script fails, as is the screen, into the file failure_screenshot names
+# when set, and $work is removed. A script whose process has ended
+# empties its variable, so nothing else is stopped in its place.
+session_pid_variables=()
+session_failure_logs=()
+
+begin_session()
+{
+    work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+    trap end_session EXIT
+    trap 'exit 130' INT TERM
+}
+
+stop_at_exit() { session_pid_variables=("$@" "${session_pid_variables[@]}"); }
+show_at_failure() { session_failure_logs+=("$@"); }
+
+end_session()
+{
+    local status=$? name log
+    # What the screen showed when the script failed, while the programs still run.
+    if [ $status -ne 0 ] && [ -n "${failure_screenshot:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        import -window root "$failure_screenshot" 2>/dev/null && echo "screen at the failure: $failure_screenshot" >&2
+    fi
+    for name in "${session_pid_variables[@]}"; do
+        stop_processes ${!name:-}
+    done
+    if [ $status -ne 0 ]; then
+        for log in "${session_failure_logs[@]}"; do
+            if [ -s "$work/$log" ]; then
+                echo "--- $log:" >&2
+                cat "$work/$log" >&2
+            fi
+        done
+    fi
+    rm -rf "$work"
+    exit $status
+}
+
+# ------------------------------------------------------------------------------
+# load_build_info FILE: the program's name and version from the file the build
+# generates (build/generated/TravikVersion.sh, from cmake/Version.cmake), so no
+# script has them typed in. Sets TRAVIK_APP_NAME, TRAVIK_VERSION,
+# TRAVIK_WINDOW_TITLE, and main_pattern, the main window's title as a pattern
+# for wait_for_window.
+load_build_info()
+{
+    [ -f "$1" ] || fail "no build information at $1 (build the project first)"
+    # shellcheck source=/dev/null
+    source "$1"
+    main_pattern="^$(pattern_for "$TRAVIK_WINDOW_TITLE")\$"
+}
+
+# Text $1 as an extended regular expression that matches it literally.
+pattern_for() { sed -E 's/[][\.^$*+?(){}|/]/\\&/g' <<<"$1"; }
+
+# ------------------------------------------------------------------------------
 # Starts Xvfb on a free display, writing its files into folder $1, with a
 # screen of $2 (WIDTHxHEIGHT, default 1280x1024); sets xvfb_pid and exports
-# DISPLAY.
+# DISPLAY. begin_session stops it at exit.
 start_xvfb()
 {
+    stop_at_exit xvfb_pid
     Xvfb -displayfd 3 -nolisten tcp -screen 0 "${2:-1280x1024}x24" 3>"$1/display" >"$1/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local deadline=$((SECONDS + 15))
@@ -29,6 +100,31 @@ start_xvfb()
         sleep 0.1
     done
     export DISPLAY=":$(head -n1 "$1/display")"
+}
+
+# Starts openbox on $DISPLAY with Debian's settings and waits until it manages
+# the screen: a window manager that follows the EWMH announces itself with
+# _NET_SUPPORTING_WM_CHECK on the root window once it has taken the screen over.
+# Sets wm_pid; begin_session stops it at exit.
+start_window_manager()
+{
+    stop_at_exit wm_pid
+    openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$1/openbox.log" 2>&1 &
+    wm_pid=$!
+    local deadline=$((SECONDS + $(scaled 15)))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id #'; do
+        kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$1/openbox.log")"
+        [ $SECONDS -lt $deadline ] || fail "openbox did not take over the screen"
+        sleep 0.1
+    done
+}
+
+# Xvfb and the window manager, as a user's desktop has them: folder $1 for
+# their files, screen size $2 as for start_xvfb.
+start_desktop()
+{
+    start_xvfb "$@"
+    start_window_manager "$1"
 }
 
 # Stops each running process of the given pids and waits for it.
@@ -65,8 +161,8 @@ wait_for_single_instance_lock()
 {
     [ -z "${TRAVIK_PRIVATE_VAR_TMP:-}" ] || return 0
     local deadline=$((SECONDS + 30))
-    while lslocks -n -o PATH 2>/dev/null | grep -q 'juceAppLock_Dalvi V+ Travik'; do
-        [ $SECONDS -lt $deadline ] || fail "another Dalvi V+ Travik keeps running on this machine"
+    while lslocks -n -o PATH 2>/dev/null | grep -qF "juceAppLock_${TRAVIK_APP_NAME:?load_build_info first}"; do
+        [ $SECONDS -lt $deadline ] || fail "another $TRAVIK_APP_NAME keeps running on this machine"
         sleep 0.5
     done
 }
@@ -74,14 +170,21 @@ wait_for_single_instance_lock()
 # Window ids whose name matches the pattern $1, after waiting up to $2 seconds
 # for the first one to be mapped, and then for it to paint. A window that goes
 # again before it has painted doesn't count: JUCE makes some windows anew while
-# it sets them up, and a slow program shows the first one for a moment.
+# it sets them up, and a slow program shows the first one for a moment. A
+# search that ends empty before the time is up has not found nothing: xdotool
+# gives up when a window it looks at goes away under it (JUCE's windows, the
+# window manager's frames), and then it is asked again.
 wait_for_window()
 {
     local deadline=$((SECONDS + $(scaled "$2"))) ids status
     while :; do
         ids=$(timeout $((deadline > SECONDS ? deadline - SECONDS : 1)) \
                   xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) || true
-        [ -n "$ids" ] || return 0
+        if [ -z "$ids" ]; then
+            [ $SECONDS -lt $deadline ] || return 0
+            sleep 0.1
+            continue
+        fi
         status=0
         wait_painted "$(head -n1 <<<"$ids")" || status=$?
         if [ $status -ne 2 ] || [ $SECONDS -ge $deadline ]; then
@@ -113,8 +216,16 @@ wait_window_named()
     done
 }
 
-# Sets X, Y, WIDTH and HEIGHT of window $1.
-geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+# Sets X, Y (on the screen), WIDTH and HEIGHT of window $1. xwininfo, not
+# `xdotool getwindowgeometry`, which counts the offset of a window in the window
+# manager's frame twice.
+geometry()
+{
+    eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X:/ { print "X=" $4 }
+                                    /Absolute upper-left Y:/ { print "Y=" $4 }
+                                    /^ *Width:/ { print "WIDTH=" $2 }
+                                    /^ *Height:/ { print "HEIGHT=" $2 }')"
+}
 
 # Waits up to $3 seconds until window $1 is $2 (WIDTHxHEIGHT) big: a window may
 # show up small and take its size a moment later. Sets X, Y, WIDTH and HEIGHT.
@@ -143,15 +254,17 @@ wait_painted()
     "${TRAVIK_X11_PAINTED:?the window probe tests/e2e/x11_painted.cpp, built as travik_x11_painted}" "$1" "$(scaled "${2:-30}")"
 }
 
-# Gives window $1 the keyboard focus and checks that `xdotool getwindowfocus`
-# names it, trying for up to 10 seconds.
+# Gives window $1 the keyboard focus as a user does, through the window
+# manager, and waits until the window manager names it the active window
+# (_NET_ACTIVE_WINDOW) and the X server gives it the keyboard focus, asking
+# again for up to 10 seconds: a window the manager has not taken on yet (just
+# mapped) is not activated.
 focus()
 {
     local deadline=$((SECONDS + $(scaled 10)))
-    until timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null \
-            && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
+    until [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
         [ $SECONDS -lt $deadline ] || fail "window $(window_label "$1") does not take the focus"
-        sleep 0.1
+        timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || sleep 0.1
     done
 }
 

@@ -17,8 +17,8 @@
 #include "zorvane_core/Product.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_core/Waits.h"
-#include "zorvane_firmware/FirmwareMessages.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -34,9 +34,8 @@ void transferToSimulatedDevice (benchmark::State& state)
     SimulatedDalvi device (bus);
 
     {
-        DalviPlus::Environment env;
+        DalviPlus::Environment env (bus, zorvane::Waits::real());
         env.settingsFolder = settings;
-        env.midi = &bus;
         DalviPlus model (env);
         model.setCtMode ((CtMode::Type) state.range (0));
         model.setCurrentOutputDevice (device.getPortName());

@@ -90,7 +90,9 @@ TEST (DalviPlus, WritesAllFourMapsWithTheRunsEditsAtDestruction)
 TEST (DalviPlus, NeverReadsTheSettingsBack)
 {
     testsupport::TempFolder folder;
-    DalviPlus::Environment env;
+    zorvane::VirtualMidiBackend midi;
+    testsupport::FakeWaits waits;
+    DalviPlus::Environment env (midi, waits);
     env.settingsFolder = folder.get();
 
     {
@@ -129,7 +131,9 @@ TEST (DalviPlus, NeverComesBackAfterItsDeletionHoweverItWasMade)
 TEST (DalviPlus, WithoutSettingsStorageNothingIsWritten)
 {
     testsupport::TempFolder folder;
-    DalviPlus::Environment env;
+    zorvane::VirtualMidiBackend midi;
+    testsupport::FakeWaits waits;
+    DalviPlus::Environment env (midi, waits);
     env.settingsFolder = folder.get();
     env.keepsSettings = false;
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 using namespace Arrays;
 
 namespace
@@ -224,20 +227,97 @@ TEST_F (Transfer, PortThatCannotBeOpenedIsReported)
     EXPECT_TRUE (device.getReceivedMessages().empty());
 }
 
-// Regression: a device unplugged in the middle of a transfer used to be reported
-// as "Done!".
-TEST_F (Transfer, DeviceUnpluggedDuringTransferIsAFailure)
+// Regression: a port that went away or was replaced in the middle of a transfer
+// was reported as "Done!" though the device had only part of the map. The port
+// is looked at every five controls (ten messages), so the count is what the last
+// look still found sent.
+TEST_F (Transfer, Fault_PortLostDuringTransferIsAFailureWithTheCountSent)
 {
-    device.onMessage = [this] (int count) {
-        if (count == 20)
-            device.unplug();
+    enum class Loss
+    {
+        unplugged,
+        replugged,        // the same device back under a new port of its name
+        replacedByAnother // another device takes the name
     };
+
+    struct Case
+    {
+        Loss loss;
+        int atMessage;
+        const char* expected;
+        int numReachedBefore;
+    };
+
+    const Case cases[] = {
+        { Loss::unplugged, 20, "Dalvi V+: device disconnected during transfer; 11 of 102 messages sent", 20 },
+        { Loss::unplugged, 101, "Dalvi V+: device disconnected during transfer; 91 of 102 messages sent", 101 },
+        { Loss::replugged, 20, "Dalvi V+: device disconnected and came back during transfer (send again); 11 of 102 messages sent", 20 },
+        { Loss::replacedByAnother, 50, "Dalvi V+: device disconnected and came back during transfer (send again); 41 of 102 messages sent", 50 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        device.clear();
+        std::unique_ptr<SimulatedDalvi> other;
+
+        device.onMessage = [&] (int count) {
+            if (count != c.atMessage)
+                return;
+
+            device.unplug();
+
+            if (c.loss == Loss::replugged)
+                device.plugIn();
+            else if (c.loss == Loss::replacedByAnother)
+                other = std::make_unique<SimulatedDalvi> (model.midi);
+        };
+
+        model->setCurrentOutputDevice ("Dalvi V+");
+        const auto result = send();
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ (result.getErrorMessage(), c.expected);
+        EXPECT_EQ ((int) device.getReceivedMessages().size(), c.numReachedBefore);
+        EXPECT_EQ (device.getNumCompleteTransfers(), 0);
+        EXPECT_EQ (model.midi.getNumOpenOutputs(), 0);
+
+        if (other != nullptr)
+        {
+            EXPECT_TRUE (other->getReceivedMessages().empty());
+        }
+
+        device.onMessage = nullptr;
+        other = nullptr;
+
+        if (! device.isPluggedIn())
+            device.plugIn();
+    }
+}
+
+TEST_F (Transfer, Fault_TwoPortsOfTheChosenNameAreRefusedAsAmbiguous)
+{
+    // A second device of the same kind, plugged in under the same name.
+    struct Listener final : public zorvane::VirtualMidiDevice
+    {
+        void receive (const juce::String&, const juce::MidiMessage&) override { ++numReceived; }
+        std::atomic<int> numReceived { 0 };
+    } second;
+
+    model.midi.plugIn ("Dalvi V+", second);
 
     model->setCurrentOutputDevice ("Dalvi V+");
     const auto result = send();
 
     EXPECT_TRUE (result.failed());
-    EXPECT_EQ (result.getErrorMessage(), "Dalvi V+: device disconnected during transfer");
-    EXPECT_FALSE (device.hasMapping());
+    EXPECT_EQ (result.getErrorMessage(), "Dalvi V+: more than one MIDI output port has this name, so it is not clear "
+                                         "which device is meant; nothing was sent (unplug the other device)");
+    EXPECT_TRUE (device.getReceivedMessages().empty());
+    EXPECT_EQ (second.numReceived, 0);
     EXPECT_EQ (model.midi.getNumOpenOutputs(), 0);
+
+    // Once the other one has gone, the name is clear again.
+    model.midi.unplug ("Dalvi V+", second);
+    EXPECT_TRUE (send().wasOk());
+    EXPECT_EQ (device.getNumCompleteTransfers(), 1);
 }

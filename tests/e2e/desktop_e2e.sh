@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The editor as the desktop starts it: its window carries the program's icon, and
-# a map file named on its command line (the desktop entry's %f, when a file
-# manager opens a *.travik file) is loaded as "Load File" loads it, with the
-# "Load Mapping" alert when it cannot be.
+# The editor as the desktop starts it, under its own Xvfb and window manager:
+# its window carries the program's icon, and a map file named on its command
+# line (the desktop entry's %f, when a file manager opens a *.travik file) is
+# loaded as "Load File" loads it, with the "Load Mapping" alert when it cannot
+# be.
 #
 # usage: desktop_e2e.sh EDITOR TRAVIK READ_SETTINGS ICON_PNG OUTPUT_DIR
+#   with TRAVIK_X11_PAINTED naming the window probe travik_x11_painted and
+#   TRAVIK_BUILD_INFO the build's TravikVersion.sh (ctest sets both; see
+#   scripts/lib/x11.sh)
 #
 # ICON_PNG is the 128-pixel icon the window should carry. Screenshots go to
 # OUTPUT_DIR (desktop-e2e*.png).
@@ -26,25 +30,13 @@ out_dir=$5
 mkdir -p "$out_dir"
 out_dir=$(realpath "$out_dir")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/travik-desktop-e2e.XXXXXX")
-xvfb_pid=""
+load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
+
+begin_session travik-desktop-e2e
 editor_pid=""
-
-cleanup()
-{
-    local status=$?
-    stop_processes $editor_pid $xvfb_pid
-    if [ $status -ne 0 ] && [ -s "$work/editor.log" ]; then
-        echo "--- editor output:" >&2
-        cat "$work/editor.log" >&2
-    fi
-    rm -rf "$work"
-    exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-main_pattern='^Dalvi V\+ Travik V[0-9.]+$'
+stop_at_exit editor_pid
+show_at_failure editor.log
+failure_screenshot="$out_dir/desktop-e2e-failure.png"
 
 # Starts the editor from folder $1 with the arguments after it, settings in
 # $work/settings-$1; sets editor_pid and main.
@@ -75,8 +67,8 @@ quit_editor()
 }
 
 # ------------------------------------------------------------------------------
-step "Xvfb"
-start_xvfb "$work"
+step "Xvfb and the window manager"
+start_desktop "$work"
 echo "display $DISPLAY"
 
 mkdir -p "$work/home" "$work/good" "$work/good/maps" "$work/bad"

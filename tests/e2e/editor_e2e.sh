@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# The editor from start to end, as a user drives it: under its own Xvfb, with
-# the simulated Dalvi V+ (TRAVIK_MIDI=simulated), settings and device log in a
-# temporary folder, keys and clicks from xdotool.
+# The editor from start to end, as a user drives it: under its own Xvfb and
+# window manager, with the simulated Dalvi V+ (TRAVIK_MIDI=simulated), settings
+# and device log in a temporary folder, keys and clicks from xdotool. What a
+# view test can drive in process (layouts, labels, the lists the boxes and
+# dialogs offer) is checked there (tests/ui); this checks what needs the
+# process, the window manager and X: keys from the first frame and after
+# dialogs, the single instance, the exit status and the settings written at
+# the end.
 #
 # usage: editor_e2e.sh EDITOR TRAVIK READ_SETTINGS OUTPUT_DIR
-#   with TRAVIK_X11_PAINTED naming the window probe travik_x11_painted (ctest
-#   sets it; see scripts/lib/x11.sh)
+#   with TRAVIK_X11_PAINTED naming the window probe travik_x11_painted and
+#   TRAVIK_BUILD_INFO the build's TravikVersion.sh (ctest sets both; see
+#   scripts/lib/x11.sh)
 #
-# Screenshots go to OUTPUT_DIR (editor-e2e*.png). There is no window manager
-# under Xvfb: a window gets the focus with `xdotool windowfocus --sync`, and
-# keys and clicks are sent without --window (JUCE ignores events sent to a
-# window directly), clicks at screen positions worked out from the window's.
+# Screenshots go to OUTPUT_DIR (editor-e2e*.png).
 set -euo pipefail
 
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
@@ -28,29 +31,15 @@ out_dir=$4
 mkdir -p "$out_dir"
 out_dir=$(realpath "$out_dir")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/travik-e2e.XXXXXX")
-xvfb_pid=""
+load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
+about_pattern="^About $(pattern_for "$TRAVIK_APP_NAME")\$"
+
+begin_session travik-e2e
 editor_pid=""
 second_pid=""
-
-cleanup()
-{
-    local status=$?
-    stop_processes $second_pid $editor_pid $xvfb_pid
-    if [ $status -ne 0 ] && [ -s "$work/editor.log" ]; then
-        echo "--- editor output:" >&2
-        cat "$work/editor.log" >&2
-    fi
-    rm -rf "$work"
-    exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-
-main_title='Dalvi V+ Travik V1.07'
-main_pattern='^Dalvi V\+ Travik V1\.07$'
-about_pattern='^About Dalvi V\+ Travik$'
+stop_at_exit editor_pid second_pid
+show_at_failure editor.log
+failure_screenshot="$out_dir/editor-e2e-failure.png"
 
 # Presses F1 in the main window and closes the About box it opens with Escape.
 about_from_f1()
@@ -115,7 +104,10 @@ wait_control_9_like()
     done
 }
 
-# Connect (choosing the Dalvi V+), then Send Data, closing its alert.
+# Connect (choosing the Dalvi V+), then Send Data, closing its alert after
+# saving a screenshot of it to $1 when given. The port dialog's Connect button
+# sits 10 px in from the bottom right corner, left of Cancel (both 100 x 30):
+# its centre is 160 px from the right edge and 25 px from the bottom.
 connect_and_send()
 {
     click_in "$main" $((343 + 47)) $((543 + 11))
@@ -124,17 +116,18 @@ connect_and_send()
     [ -n "$dialog" ] || fail "no \"Select your device\" dialog"
     geometry "$dialog"
     click_in "$dialog" $((WIDTH - 160)) $((HEIGHT - 25))
-    wait_window_gone "$dialog" 10 || fail "the port dialog stayed open after Connect"
+    wait_window_gone "$dialog" 10 || fail "the port dialog stayed open after Connect (no \"Dalvi V+\" listed?)"
     click_in "$main" $((449 + 47)) $((543 + 11))
     alert=$(wait_for_window '^Send Mapping$' 10)
     [ -n "$alert" ] || fail "no \"Send Mapping\" alert"
+    [ -z "${1:-}" ] || screenshot "$alert" "$1"
     press_in "$alert" Return
     wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
 }
 
 # ------------------------------------------------------------------------------
-step "Xvfb"
-start_xvfb "$work"
+step "Xvfb and the window manager"
+start_desktop "$work"
 echo "display $DISPLAY"
 
 mkdir -p "$work/home" "$work/settings" "$work/settings-second"
@@ -145,21 +138,21 @@ export TRAVIK_SIM_LOG="$work/device.log"
 wait_for_single_instance_lock
 
 # ------------------------------------------------------------------------------
-step "start: window title and size"
+step "start: one window with the title"
 TRAVIK_SETTINGS_DIR="$work/settings" "$editor" >"$work/editor.log" 2>&1 &
 editor_pid=$!
 
 main=$(wait_for_window "$main_pattern" 20)
-[ -n "$main" ] || fail "no window titled \"$main_title\""
+[ -n "$main" ] || fail "no window titled \"$TRAVIK_WINDOW_TITLE\""
 [ "$(echo "$main" | wc -l)" -eq 1 ] || fail "more than one main window"
-[ "$(xdotool getwindowname "$main")" = "$main_title" ] || fail "title is \"$(xdotool getwindowname "$main")\""
-wait_window_size "$main" 1000x576 10 || fail "window is ${WIDTH}x${HEIGHT}, not 1000x576"
+[ "$(xdotool getwindowname "$main")" = "$TRAVIK_WINDOW_TITLE" ] || fail "title is \"$(xdotool getwindowname "$main")\""
 
 
 step "screenshot"
 # Once the first frame is there, the view's light grey ground shows where the
 # screen around the window stays black.
 wait_painted "$main" || fail "the main window has not painted"
+geometry "$main"
 import -window root "$out_dir/editor-e2e.png"
 pixel=$(convert "$out_dir/editor-e2e.png" -format "%[pixel:p{$((X + 5)),$((Y + 5))}]" info:)
 case "$pixel" in
@@ -194,28 +187,10 @@ wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
 [ ! -s "$TRAVIK_SIM_LOG" ] || fail "the device received a transfer without a chosen port"
 
 # ------------------------------------------------------------------------------
-step "Connect: the port dialog offers the Dalvi V+"
-click_in "$main" $((343 + 47)) $((543 + 11))
-dialog=$(wait_for_window '^Select your device$' 10)
-[ -n "$dialog" ] || fail "no \"Select your device\" dialog"
-screenshot "$dialog" "$out_dir/editor-e2e-connect.png"
-# Its Connect button sits 10 px in from the bottom right corner, left of Cancel
-# (both 100 x 30): its centre is 160 px from the right edge and 25 px from the
-# bottom, whatever size the window got.
-geometry "$dialog"
-click_in "$dialog" $((WIDTH - 160)) $((HEIGHT - 25))
-wait_window_gone "$dialog" 10 || fail "the port dialog stayed open after Connect (no \"Dalvi V+\" listed?)"
+step "Connect and Send Data: \"Done!\" and the device got the Mackie factory map"
+connect_and_send "$out_dir/editor-e2e-done.png"
 
-# ------------------------------------------------------------------------------
-step "Send Data: \"Done!\" and the device got the Mackie factory map"
-click_in "$main" $((449 + 47)) $((543 + 11))
-alert=$(wait_for_window '^Send Mapping$' 10)
-[ -n "$alert" ] || fail "no \"Send Mapping\" alert"
-screenshot "$alert" "$out_dir/editor-e2e-done.png"
-press_in "$alert" Return
-wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
-
-"$travik" bytes 0 >"$work/expected.log"
+"$travik" bytes 1 >"$work/expected.log"
 [ -s "$TRAVIK_SIM_LOG" ] || fail "the simulated device received no complete transfer"
 diff -u "$work/expected.log" "$TRAVIK_SIM_LOG" >&2 || fail "the device received something else than the Mackie factory map"
 # X shows no text: the failure's message ("No device selected") and "Done!"
@@ -285,7 +260,7 @@ kill -0 $editor_pid 2>/dev/null && wait_painted "$main" 10 || fail "the editor e
 [ "$(windows_named "$main_pattern" | wc -l)" -eq 1 ] || fail "the main window went away on R"
 
 press_in "$main" F1
-about=$(wait_for_window '^About Dalvi V\+ Travik$' 10)
+about=$(wait_for_window "$about_pattern" 10)
 [ -n "$about" ] || fail "F1 opened no About box"
 press_in "$about" Escape
 wait_window_gone "$about" 10 || fail "Escape did not close the About box"
@@ -306,11 +281,14 @@ done
 kill -0 $editor_pid 2>/dev/null || fail "the editor ended while its choosers were open"
 
 # ------------------------------------------------------------------------------
-step "Escape ends the program"
+step "Escape asks about the edited User Defined map; Discard (its key D) ends the program"
 press_in "$main" Escape
+question=$(wait_for_window '^Unsaved Changes$' 10)
+[ -n "$question" ] || fail "Escape with an edited map did not ask before ending"
+press_in "$question" d
 deadline=$((SECONDS + $(scaled 20)))
 while kill -0 $editor_pid 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Escape"
+    [ $SECONDS -lt $deadline ] || fail "the editor still runs 20 s after Discard"
     sleep 0.1
 done
 status=0

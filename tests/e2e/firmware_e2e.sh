@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # The firmware upgrade from start to end, as a user runs it: the editor under its
-# own Xvfb with the simulated Dalvi V+ (TRAVIK_MIDI=simulated), the firmware
-# server on 127.0.0.1 (ZORVANE_FIRMWARE_SERVER), keys and clicks from xdotool.
-# The simulated device logs what its bootloader holds after the reset
-# ("firmware sha256 <hex> <size>" in TRAVIK_SIM_LOG); it must be the served
-# image, filled up with 0xFF to whole 512-byte blocks.
+# own Xvfb and window manager with the simulated Dalvi V+
+# (TRAVIK_MIDI=simulated), the firmware server on 127.0.0.1
+# (ZORVANE_FIRMWARE_SERVER), keys and clicks from xdotool. The simulated device
+# logs what its bootloader holds after the reset ("firmware sha256 <hex> <size>"
+# in TRAVIK_SIM_LOG); it must be the served image, filled up with 0xFF to whole
+# 512-byte blocks. The wizard's layout and what its pickers list are checked in
+# process (tests/zorvane_firmware); this checks the keys that must reach the
+# wizard, the upload through the real process and Ctrl+C during it.
 #
 # usage: firmware_e2e.sh EDITOR FIRMWARE_SERVER OUTPUT_DIR
-#   with TRAVIK_X11_PAINTED naming the window probe travik_x11_painted (ctest
-#   sets it; see scripts/lib/x11.sh)
+#   with TRAVIK_X11_PAINTED naming the window probe travik_x11_painted and
+#   TRAVIK_BUILD_INFO the build's TravikVersion.sh (ctest sets both; see
+#   scripts/lib/x11.sh)
 #
-# Screenshots go to OUTPUT_DIR (firmware-e2e*.png). There is no window manager
-# under Xvfb: a window gets the focus with `xdotool windowfocus --sync`, and
-# keys and clicks are sent without --window (JUCE ignores events sent to a
-# window directly), clicks at screen positions worked out from the window's.
+# Screenshots go to OUTPUT_DIR (firmware-e2e*.png).
 set -euo pipefail
 
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
@@ -30,33 +31,14 @@ out_dir=$3
 mkdir -p "$out_dir"
 out_dir=$(realpath "$out_dir")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/travik-firmware-e2e.XXXXXX")
-xvfb_pid=""
+load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
+
+begin_session travik-firmware-e2e
 editor_pid=""
 server_pid=""
-
-cleanup()
-{
-    local status=$?
-    stop_processes $editor_pid $server_pid $xvfb_pid
-    if [ $status -ne 0 ]; then
-        for log in editor server; do
-            if [ -s "$work/$log.log" ]; then
-                echo "--- $log output:" >&2
-                cat "$work/$log.log" >&2
-            fi
-        done
-        if [ -s "$work/device.log" ]; then
-            echo "--- device log:" >&2
-            cat "$work/device.log" >&2
-        fi
-    fi
-    rm -rf "$work"
-    exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
+stop_at_exit editor_pid server_pid
+show_at_failure editor.log server.log device.log
+failure_screenshot="$out_dir/firmware-e2e-failure.png"
 
 first_window() { wait_for_window "$1" "$2" | head -n1; }
 
@@ -75,12 +57,10 @@ check_t_key_reaches_wizard()
         || fail "the second T did not reach the wizard: it is titled \"$(xdotool getwindowname "$wizard")\""
 }
 
-main_pattern='^Dalvi V\+ Travik V1\.07$'
-
 # The wizard's step buttons: 90 x 20 at x 17 + 96 i, y 92 in the wizard (514 x
-# 491). It asks for a native title bar, which without a window manager isn't
-# drawn: the window comes a little larger than its content, which sits in its
-# top left corner inside an even border.
+# 491). It asks for a native title bar, which the window manager draws around
+# it; a window that comes a little larger than its content (as without a window
+# manager) has the content in its top left corner inside an even border.
 click_step()
 {
     geometry "$wizard"
@@ -117,7 +97,10 @@ pick_in()
     [ -n "$picker" ] || fail "no \"$1\" dialog"
     geometry "$picker"
     click_in "$picker" $((WIDTH - 160)) $((HEIGHT - 25))
-    wait_window_gone "$picker" 10 || fail "the \"$1\" dialog stayed open after confirming"
+    if ! wait_window_gone "$picker" 10; then
+        screenshot "$picker" "$out_dir/firmware-e2e-stuck-picker.png"
+        fail "the \"$1\" dialog stayed open after confirming"
+    fi
 }
 
 # ------------------------------------------------------------------------------
@@ -140,8 +123,8 @@ export ZORVANE_FIRMWARE_SERVER=$(cat "$work/base_url")
 echo "server $ZORVANE_FIRMWARE_SERVER"
 
 # ------------------------------------------------------------------------------
-step "Xvfb"
-start_xvfb "$work"
+step "Xvfb and the window manager"
+start_desktop "$work"
 echo "display $DISPLAY"
 
 mkdir -p "$work/home" "$work/settings"
@@ -162,7 +145,8 @@ main=$(first_window "$main_pattern" 20)
 
 # ------------------------------------------------------------------------------
 # The editor's "Firmware Upgrade" button, the hub warning, then the wizard: sets
-# wizard (and WIDTH and HEIGHT to its size).
+# wizard (and WIDTH and HEIGHT to its size, which FirmwareUpgradeComponentTest
+# checks).
 open_wizard()
 {
     click_in "$main" $((65 + 47)) $((543 + 11))
@@ -175,7 +159,6 @@ open_wizard()
     wizard=$(first_window '^Firmware Upgrade$' 10)
     [ -n "$wizard" ] || fail "no \"Firmware Upgrade\" wizard"
     geometry "$wizard"
-    [ "$WIDTH" -ge 514 ] && [ "$HEIGHT" -ge 491 ] || fail "the wizard is ${WIDTH}x${HEIGHT}, smaller than 514x491"
 }
 
 # Connect, Erase, Activate and Select Version, up to the point where Upgrade
@@ -272,47 +255,136 @@ settle "$main"
 [ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 1 ] || fail "the device was reset again when the wizard closed"
 
 # ------------------------------------------------------------------------------
-# Ctrl+C while an upload runs: the upload goes on to its end with the window
-# showing its progress, and only then does the editor quit.
-step "a second upgrade, up to Upgrade"
+# A device that already runs its bootloader: Connect names it as such and offers
+# to go on with that port as the Dalvi V+, up to a whole upgrade.
+step "a device in its upgrade mode: Connect offers to continue"
 open_wizard
-run_steps_up_to_upgrade 1
+click_step 0
+pick_in '^Choose Your Zorvane Device$'
+wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
+    || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
+activate_off=$(step_look 2)
+click_step 1
+wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
 
-step "Ctrl+C during the upload: the window paints on, the upload ends, the editor quits"
-progress_bar_shot "$work/bar-before.png"
+click_step 0
+pick_in '^Choose Your Zorvane Device$'
+question=$(first_window '^Firmware Upgrade$' 10)
+[ -n "$question" ] || fail "no question about the device in its upgrade mode"
+screenshot "$question" "$out_dir/firmware-e2e-continue.png"
+activate_off=$(step_look 2)
+press_in "$question" Return
+wait_window_gone "$question" 10 || fail "the question did not close on Return"
+wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after continuing"
+
+step "continued: Activate, Select Version and Upgrade finish it"
+select_off=$(step_look 3)
+click_step 2
+pick_in '^Choose Your Zorvane Device$'
+wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
+upgrade_off=$(step_look 4)
+click_step 3
+pick_in '^Firmware Version$'
+wait_step_enabled 4 "$upgrade_off" || fail "Upgrade did not come on after the download"
 click_step 4
-deadline=$((SECONDS + $(scaled 10)))
-until progress_bar_shot "$work/bar-0.png" && different_images "$work/bar-before.png" "$work/bar-0.png"; do
-    [ $SECONDS -lt $deadline ] || fail "the upload did not start"
-    sleep 0.05
-done
-kill -INT $editor_pid
-# The bar has to move on twice: a frame already on its way when the signal came
-# could show once even from a window that no longer paints.
-changes=0
-deadline=$((SECONDS + $(scaled 20)))
-while [ $changes -lt 2 ] && [ $SECONDS -lt $deadline ] && kill -0 $editor_pid 2>/dev/null; do
-    sleep 0.1
-    progress_bar_shot "$work/bar-$((changes + 1)).png" 2>/dev/null || break
-    if different_images "$work/bar-$changes.png" "$work/bar-$((changes + 1)).png"; then
-        changes=$((changes + 1))
-    fi
-done
-[ $changes -ge 2 ] || fail "the wizard stopped painting its progress after Ctrl+C"
-
-deadline=$((SECONDS + $(scaled 30)))
-while kill -0 $editor_pid 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the editor still runs 30 s after Ctrl+C"
-    sleep 0.1
-done
-status=0
-wait $editor_pid || status=$?
-editor_pid=""
-[ $status -eq 0 ] || fail "the editor ended with status $status"
-
-[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 2 ] \
-    || fail "the second upload did not end in a reset: $(grep '^firmware' "$TRAVIK_SIM_LOG")"
+success=$(first_window '^Firmware Upgrade (Success|Error)$' 30)
+[ "$(xdotool getwindowname "$success")" = "Firmware Upgrade Success" ] || fail "the continued upgrade did not succeed"
+press_in "$success" Return
+wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
+[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq 2 ] || fail "the continued upgrade did not end in a reset"
 [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
-    || fail "the bootloader holds something else after the second upload: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
+    || fail "the bootloader holds something else after the continued upgrade"
+press_in "$wizard" Escape
+wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
+settle "$main"
+
+# ------------------------------------------------------------------------------
+# A request to end the editor while an upload runs (Ctrl+C, SIGTERM, SIGHUP, the
+# X server going away): the upload goes on to its end, with the window showing
+# its progress while there is one, the editor says once on its terminal that it
+# finishes the upload first, and then ends with the upload's status, 0.
+
+# Starts the editor anew (the one before has ended).
+start_editor()
+{
+    wait_for_single_instance_lock
+    "$editor" >"$work/editor.log" 2>&1 &
+    editor_pid=$!
+    main=$(first_window "$main_pattern" 20)
+    [ -n "$main" ] || fail "no main window"
+}
+
+# $1: what ends it (INT, TERM, HUP: a signal; display: the X server is killed);
+# $2: how many images the server has sent so far.
+end_during_upload()
+{
+    local what=$1 uploads
+    uploads=$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")
+
+    step "another upgrade, up to Upgrade"
+    open_wizard
+    run_steps_up_to_upgrade "$2"
+
+    step "$what during the upload: the upload ends, then the editor, with status 0"
+    progress_bar_shot "$work/bar-before.png"
+    click_step 4
+    deadline=$((SECONDS + $(scaled 10)))
+    until progress_bar_shot "$work/bar-0.png" && different_images "$work/bar-before.png" "$work/bar-0.png"; do
+        [ $SECONDS -lt $deadline ] || fail "the upload did not start"
+        sleep 0.05
+    done
+
+    if [ "$what" = display ]; then
+        stop_processes $xvfb_pid
+        xvfb_pid=""
+    else
+        kill -"$what" $editor_pid
+        # The bar has to move on twice: a frame already on its way when the signal
+        # came could show once even from a window that no longer paints.
+        changes=0
+        deadline=$((SECONDS + $(scaled 20)))
+        while [ $changes -lt 2 ] && [ $SECONDS -lt $deadline ] && kill -0 $editor_pid 2>/dev/null; do
+            sleep 0.1
+            progress_bar_shot "$work/bar-$((changes + 1)).png" 2>/dev/null || break
+            if different_images "$work/bar-$changes.png" "$work/bar-$((changes + 1)).png"; then
+                changes=$((changes + 1))
+            fi
+        done
+        [ $changes -ge 2 ] || fail "the wizard stopped painting its progress after SIG$what"
+        # A second one is held as well, and said nothing more.
+        kill -"$what" $editor_pid 2>/dev/null || true
+    fi
+
+    deadline=$((SECONDS + $(scaled 30)))
+    while kill -0 $editor_pid 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || fail "the editor still runs 30 s after $what"
+        sleep 0.1
+    done
+    status=0
+    wait $editor_pid || status=$?
+    editor_pid=""
+    [ $status -eq 0 ] || fail "the editor ended with status $status after $what"
+
+    [ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq $((uploads + 1)) ] \
+        || fail "the upload cut by $what did not end in a reset: $(grep '^firmware' "$TRAVIK_SIM_LOG")"
+    [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
+        || fail "the bootloader holds something else after $what: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
+    [ "$(grep -c 'finishing the firmware upload first, about [0-9]* s more' "$work/editor.log")" -eq 1 ] \
+        || fail "the editor did not say exactly once that it finishes the upload first after $what"
+}
+
+end_during_upload INT 2
+
+step "the editor again"
+start_editor
+end_during_upload TERM 3
+
+step "the editor again"
+start_editor
+end_during_upload HUP 4
+
+step "the editor again"
+start_editor
+end_during_upload display 5
 
 echo "PASS (${SECONDS} s)"

@@ -7,9 +7,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/travik-no-display.XXXXXX")
-xvfb_pid=""
-trap 'stop_processes $xvfb_pid; rm -rf "$work"' EXIT
+begin_session travik-no-display
 
 start_xvfb "$work"
 "$1" --gtest_filter='UnitTests.*'

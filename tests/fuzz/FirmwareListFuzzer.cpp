@@ -7,7 +7,7 @@
 
 #include "tools/travik/TerminalText.h"
 #include "zorvane_core/Product.h"
-#include "zorvane_firmware/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -73,10 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto fw = entry["fw"].toString();
         const auto url = zorvane::FirmwareImage::getDownloadUrl (entry, serverBase);
 
-        // An entry without a file has no address; one with a file is looked for
-        // under the server's base address (JUCE takes a "?" or "#" in the path
-        // apart into parameters and anchor, so only the start is compared).
-        require (url.isEmpty() == fw.trim().isEmpty());
+        // An entry whose "fw" names no file below the base has no address; one
+        // that does is looked for under the server's base address.
+        require (url.isEmpty() == ! zorvane::FirmwareImage::isImagePath (fw));
         require (url.isEmpty() || url.toString (true).startsWith (serverBase));
 
         const auto line = entry["name"].toString() + " v" + entry["version"].toString() + "\t" + url.toString (false);

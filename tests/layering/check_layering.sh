@@ -2,17 +2,23 @@
 # The layering of the source folders: each rule names a folder and the includes
 # it may not have. The include paths of the libraries already keep most folders
 # apart; this also covers the folders that share a library (app/model, app/device
-# and app/files are used together; the firmware core and its wizard share
-# zorvane_firmware/) and the JUCE UI modules, whose headers every JUCE user sees.
+# and app/files are used together; the firmware's transfer/, steps/ and window/
+# share zorvane_firmware/) and the JUCE UI modules, whose headers every JUCE user
+# sees. In the firmware, the transfer is below the steps and both below the window.
 #
-# usage: check_layering.sh PROJECT_ROOT
+# The same layering holds at link time: given the static libraries as
+# NAME=PATH, every symbol a library needs from the project must be defined in a
+# library it may use. A function declared in a lower layer and defined in a
+# higher one passes the include check but links the lower layer to the higher.
+#
+# usage: check_layering.sh PROJECT_ROOT [LIBRARY=PATH ...]
 set -uo pipefail
 
-root=${1:?usage: check_layering.sh PROJECT_ROOT}
+root=${1:?usage: check_layering.sh PROJECT_ROOT [LIBRARY=PATH ...]}
+shift
 cd "$root" || exit 2
 
 gui='juce_gui_[a-z_]*/|juce_graphics/'
-wizard='zorvane_firmware/(DeviceSelectComponent|FirmwareSelectComponent|FirmwareUpgrade|FirmwareUpgradeComponent|FirmwareUpgradeDialogs)\.h'
 
 # folder (or files) | forbidden includes (extended regex on the included path)
 rules=(
@@ -21,7 +27,8 @@ rules=(
     "app/files|^(app/(device|ui|shell)/|sim/|tools/)|$gui"
     "zorvane_core|^(app/|sim/|tools/|zorvane_firmware/)|$gui"
     "zorvane_firmware|^(app/|sim/|tools/)"
-    "zorvane_firmware/DeviceHelpers.* zorvane_firmware/FirmwareImage.* zorvane_firmware/FirmwareMessages.* zorvane_firmware/MidiInputHandler.* zorvane_firmware/TextDetector.*|^$wizard|$gui"
+    "zorvane_firmware/transfer zorvane_firmware/steps|^zorvane_firmware/window/|$gui"
+    "zorvane_firmware/transfer|^zorvane_firmware/steps/"
     "sim|^(app/|tools/|zorvane_firmware/)|$gui"
 )
 
@@ -45,5 +52,53 @@ done
 
 if [ $status -eq 0 ]; then
     echo "layering: every folder includes only what it may"
+fi
+
+# library | the project's libraries whose symbols it may not need (as the
+# include rules above)
+link_rules=(
+    "travik_model|travik_files travik_device travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
+    "travik_files|travik_device travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
+    "travik_device|travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
+    "zorvane_core|travik_model travik_files travik_device travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
+    "zorvane_firmware_core|travik_model travik_files travik_device travik_ui travik_shell travik_sim zorvane_firmware"
+    "travik_sim|travik_model travik_files travik_device travik_ui travik_shell zorvane_firmware_core zorvane_firmware"
+)
+
+declare -A library=()
+for argument in "$@"; do
+    library[${argument%%=*}]=${argument#*=}
+done
+
+if [ ${#library[@]} -gt 0 ]; then
+    symbols=$(mktemp -d)
+    trap 'rm -rf "$symbols"' EXIT
+
+    # For each library, the symbols it defines for good (not the weak copies of
+    # inline functions and templates every user of a header gets), and those it
+    # needs from elsewhere.
+    for name in "${!library[@]}"; do
+        [ -f "${library[$name]}" ] || { echo "no library $name at ${library[$name]}" >&2; exit 2; }
+        nm -g --defined-only --format=posix "${library[$name]}" 2>/dev/null \
+            | awk '$2 ~ /^[TDBRC]$/ { print $1 }' | sort -u >"$symbols/$name.defined"
+        nm -g --undefined-only --format=posix "${library[$name]}" 2>/dev/null \
+            | awk '{ print $1 }' | sort -u >"$symbols/$name.needed"
+    done
+
+    link_status=0
+    for rule in "${link_rules[@]}"; do
+        name=${rule%%|*}
+        [ -n "${library[$name]:-}" ] || continue
+        for other in ${rule#*|}; do
+            [ -n "${library[$other]:-}" ] || continue
+            while IFS= read -r symbol; do
+                [ -n "$symbol" ] || continue
+                echo "$name needs $(c++filt "$symbol"), which $other defines (forbidden in: $name)" >&2
+                link_status=1
+            done < <(comm -12 "$symbols/$name.needed" "$symbols/$other.defined")
+        done
+    done
+    [ $link_status -eq 0 ] && echo "layering: every library needs only what it may link to"
+    [ $link_status -eq 0 ] || status=1
 fi
 exit $status

@@ -89,6 +89,29 @@ travik=$root/usr/bin/travik
 "$travik" factory "User Defined" -o "$work/ud.travik" || fail "travik factory failed"
 [ "$("$travik" check "$work/ud.travik")" = OK ] || fail "travik check of a factory map is not OK"
 
+# Every travik example of the README and of the manual page runs as written with
+# the installed travik, in a folder of its own, in the order shown; those that
+# need a device, a MIDI service or the internet are left out.
+step "the README's and the manual page's travik examples run"
+source_dir=$(realpath "$(dirname "$0")/../..")
+mkdir "$work/examples"
+{
+    sed -n '/^## The command-line tool/,/^## /p' "$source_dir/README.md" | sed -n '/^```sh$/,/^```$/p'
+    sed -n '/^# EXAMPLES/,/^# /p' "$source_dir/tools/travik/travik.1.scd" | sed -n '/^```$/,/^```$/p'
+} | grep -v '^```' | grep -v '^export PATH=' > "$work/examples.sh"
+[ "$(grep -c '^travik ' "$work/examples.sh")" -ge 10 ] || fail "fewer travik examples than expected: $(cat "$work/examples.sh")"
+while IFS= read -r example; do
+    case "$example" in
+        ""|"#"*|*"(needs "*|*"--port "*|"travik ports"*|"travik firmware list"*|*"firmware download"*|*--latest*) continue ;;
+    esac
+    result=0
+    (cd "$work/examples" && PATH="$root/usr/bin:$PATH" bash -c "set -o pipefail; $example") >"$work/example.out" 2>"$work/example.err" || result=$?
+    # diff says "differ" with status 1 and nothing on standard error.
+    if [ "$result" -ne 0 ] && ! { [ "$result" -eq 1 ] && [ ! -s "$work/example.err" ]; }; then
+        fail "the example \"$example\" ended with status $result: $(cat "$work/example.err")"
+    fi
+done < "$work/examples.sh"
+
 # ------------------------------------------------------------------------------
 step "desktop entry"
 desktop=$root/usr/share/applications/$app_id.desktop

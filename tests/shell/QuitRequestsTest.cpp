@@ -3,11 +3,14 @@
 #include "tests/support/TempFolder.h"
 #include "sim/SimulatedBootloader.h"
 #include "zorvane_core/VirtualMidiBackend.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_core/UncutWork.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <vector>
 #include <utility>
 
 namespace
@@ -63,6 +66,7 @@ TEST (QuitRequests, QuitsAtOnceWhenNothingMustBeWaitedFor)
     requests.request();
     EXPECT_EQ (numQuits, 1);
     EXPECT_FALSE (requests.isPending());
+    EXPECT_FALSE (requests.hasWaited());
 }
 
 TEST (QuitRequests, Fault4_AQuitDuringAnUploadWaitsForItsEndWhileTheProgramRunsOn)
@@ -109,64 +113,73 @@ TEST (QuitRequests, Fault4_AQuitDuringAnUploadWaitsForItsEndWhileTheProgramRunsO
     runMessageLoopUntil ([&] { return numQuits > 0; });
     EXPECT_EQ (numQuits, 1);
     EXPECT_FALSE (requests.isPending());
+    EXPECT_TRUE (requests.hasWaited());
+
+    // The transfer's outcome, which the program's exit status then gives.
+    EXPECT_EQ (zorvane::UncutWork::lastUploadSucceeded(), std::optional<bool> (true));
 }
 
 //==============================================================================
 #if JUCE_LINUX || JUCE_BSD
-TEST (KeyboardBreak, Fault4_CtrlCIsARequestOnTheMessageThreadNotAnImmediateQuit)
+TEST (QuitSignals, Fault4_EachSignalIsARequestOnTheMessageThreadNotAnImmediateQuit)
 {
-    int numBreaks = 0;
-    bool onMessageThread = false;
-
-    struct sigaction before
-    {};
-    ::sigaction (SIGINT, nullptr, &before);
-
+    for (const auto watched : { SIGINT, SIGTERM, SIGHUP })
     {
-        KeyboardBreak keyboardBreak ([&] {
-            ++numBreaks;
-            onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-        });
+        SCOPED_TRACE (::strsignal (watched));
 
-        ASSERT_TRUE (keyboardBreak.isActive());
+        std::vector<int> received;
+        bool onMessageThread = false;
 
-        std::raise (SIGINT);
-        EXPECT_EQ (numBreaks, 0); // nothing happens inside the signal handler
+        struct sigaction before
+        {};
+        ::sigaction (watched, nullptr, &before);
 
-        runMessageLoopUntil ([&] { return numBreaks > 0; });
-        EXPECT_EQ (numBreaks, 1);
-        EXPECT_TRUE (onMessageThread);
-        EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+        {
+            QuitSignals quitSignals ({ SIGINT, SIGTERM, SIGHUP }, [&] (int signal) {
+                received.push_back (signal);
+                onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+            });
+
+            ASSERT_TRUE (quitSignals.isActive());
+
+            std::raise (watched);
+            EXPECT_TRUE (received.empty()); // nothing happens inside the signal handler
+
+            runMessageLoopUntil ([&] { return ! received.empty(); });
+            EXPECT_EQ (received, std::vector<int> { watched });
+            EXPECT_TRUE (onMessageThread);
+            EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+        }
+
+        // The handling from before is back.
+        struct sigaction after
+        {};
+        ::sigaction (watched, nullptr, &after);
+        EXPECT_EQ (after.sa_handler, before.sa_handler);
     }
-
-    // The handling from before is back.
-    struct sigaction after
-    {};
-    ::sigaction (SIGINT, nullptr, &after);
-    EXPECT_EQ (after.sa_handler, before.sa_handler);
 }
 
-TEST (KeyboardBreak, ABreakStillOnItsWayWhenItGoesIsDropped)
+TEST (QuitSignals, ASignalStillOnItsWayWhenItGoesIsDropped)
 {
-    int numBreaks = 0;
+    int numSignals = 0;
 
     {
-        KeyboardBreak keyboardBreak ([&] { ++numBreaks; });
-        ASSERT_TRUE (keyboardBreak.isActive());
+        QuitSignals quitSignals ({ SIGINT }, [&] (int) { ++numSignals; });
+        ASSERT_TRUE (quitSignals.isActive());
 
         // The watcher reads the byte before it sees the pipe closed, so the
-        // break has been posted by the time the destructor returns.
+        // signal has been posted by the time the destructor returns.
         std::raise (SIGINT);
     }
 
     runMessageLoopUntil ([] { return false; }, 50);
-    EXPECT_EQ (numBreaks, 0);
+    EXPECT_EQ (numSignals, 0);
 
     // A new one works as the first did.
-    KeyboardBreak again ([&] { ++numBreaks; });
+    QuitSignals again ({ SIGINT }, [&] (int) { ++numSignals; });
     ASSERT_TRUE (again.isActive());
     std::raise (SIGINT);
-    runMessageLoopUntil ([&] { return numBreaks > 0; });
-    EXPECT_EQ (numBreaks, 1);
+    runMessageLoopUntil ([&] { return numSignals > 0; });
+    EXPECT_EQ (numSignals, 1);
 }
 #endif

@@ -5,7 +5,7 @@
 #include "app/ui/DeviceSelectComponent.h"
 #include "tests/support/FakeWaits.h"
 #include "tests/support/TempFolder.h"
-#include "zorvane_firmware/DeviceSelectComponent.h"
+#include "zorvane_firmware/window/DeviceSelectComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,8 @@ struct ModelOnInstalledMidi
 {
     explicit ModelOnInstalledMidi (zorvane::MidiBackend& midi)
     {
-        DalviPlus::Environment env;
+        DalviPlus::Environment env (midi, waits);
         env.settingsFolder = settings.get();
-        env.midi = &midi;
-        env.waits = &waits;
         model = std::make_unique<DalviPlus> (env);
     }
 
@@ -129,13 +127,13 @@ TEST (SimulationMode, IsTheProgramsMidiWhenTheOptionsAskForIt)
         EXPECT_EQ (&midi, simulatedBus);
         EXPECT_TRUE (midi.getOutputNames().contains ("Dalvi V+"));
         EXPECT_TRUE (midi.getInputNames().contains ("Dalvi V+"));
-        EXPECT_EQ (program.getDeviceEnvironment().midi, simulatedBus);
+        EXPECT_EQ (&program.getDeviceEnvironment().midi, simulatedBus);
     }
 
     AppServices program (optionsFrom ({}));
     EXPECT_EQ (program.getSimulation(), nullptr);
     EXPECT_NE (&program.getServices().midi, simulatedBus);
-    EXPECT_EQ (program.getDeviceEnvironment().midi, &program.getServices().midi);
+    EXPECT_EQ (&program.getDeviceEnvironment().midi, &program.getServices().midi);
 }
 
 namespace
@@ -172,8 +170,9 @@ TEST (SimulationMode, ThePickersDefaultsListTheApplicationsPorts)
         SimulatedApplication application;
 
         EXPECT_EQ (&zorvane::Services::ofApplication(), &application.services.getServices());
-        EXPECT_EQ (DeviceSelectComponent().selectedName, "Dalvi V+");
-        EXPECT_EQ (zorvane::DeviceSelectComponent().selectedName, "Dalvi V+");
+        EXPECT_EQ (DeviceSelectComponent (application.services.getServices().midi).selectedName, "Dalvi V+");
+        auto& services = zorvane::Services::ofApplication();
+        EXPECT_EQ (zorvane::DeviceSelectComponent (services.midi, services.waits).selectedName, "Dalvi V+");
     }
 
     EXPECT_EQ (&zorvane::Services::ofApplication(), &zorvane::Services::system());
@@ -237,4 +236,51 @@ TEST (SimulationMode, LogsNothingOfWhatCameBeforeTheTransfer)
     const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trimEnd());
     ASSERT_EQ (lines.size(), 102);
     EXPECT_EQ (lines[0], "F0 1D 03 01 2A 00 01 7F F7");
+}
+
+//==============================================================================
+TEST (RunOptions, TheSimulatedDeviceTakesTheFaultsOfTheVariable)
+{
+    struct Case
+    {
+        std::map<std::string, juce::String> variables;
+        size_t numFaults;
+        bool problem;
+    };
+
+    const Case cases[] = {
+        { { { "TRAVIK_MIDI", "simulated" } }, 0, false },
+        { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_FAULTS", "twice@block:2, never@reset" } }, 2, false },
+        { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_FAULTS", "twice@block:200" } }, 0, true },
+        { { { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_FAULTS", "often" }, { "TRAVIK_SIM_LATENCY", "soon" } }, 0, true },
+        // Without the simulated device there is nothing to break.
+        { { { "TRAVIK_SIM_FAULTS", "often" } }, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto options = optionsFrom (c.variables);
+        EXPECT_EQ (options.simulationFaults.size(), c.numFaults) << options.problem;
+        EXPECT_EQ (options.problem.contains ("TRAVIK_SIM_FAULTS"), c.problem) << options.problem;
+    }
+
+    // Both refusals are reported.
+    const auto both = optionsFrom ({ { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_FAULTS", "often" }, { "TRAVIK_SIM_LATENCY", "soon" } });
+    EXPECT_TRUE (both.problem.contains ("TRAVIK_SIM_LATENCY")) << both.problem;
+}
+
+TEST (SimulationMode, TheEditorsSimulatedDeviceHasTheFaultsItIsGiven)
+{
+    AppServices program (optionsFrom ({ { "TRAVIK_MIDI", "simulated" }, { "TRAVIK_SIM_FAULTS", "never@request" } }));
+    ASSERT_NE (program.getSimulation(), nullptr);
+
+    auto& midi = program.getServices().midi;
+    auto output = zorvane::MidiPorts::openOutputNamed (midi, "Dalvi V+");
+    ASSERT_NE (output, nullptr);
+
+    const juce::uint8 request[] { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x7F, 0x7F, 0xF7 };
+    output->sendMessageNow (juce::MidiMessage (request, (int) sizeof (request)));
+
+    EXPECT_FALSE (program.getSimulation()->getDevice().isInUpgradeMode());
+    EXPECT_TRUE (midi.getOutputNames().contains ("Dalvi V+"));
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // The simulated bootloader is what the upload tests trust, so its own checks are
@@ -55,13 +56,21 @@ struct Host : public juce::MidiInputCallback
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& m) override
     {
         answers.push_back (m.getRawData()[1]);
+        answeredAt.push_back (sent);
     }
 
     void send (const Bytes& packet)
     {
         for (auto b : packet)
+        {
+            ++sent;
             output->sendMessageNow (juce::MidiMessage (0x9F, b >> 4, b & 0x0F));
+        }
     }
+
+    /** The messages sent so far, and that count when each answer came. */
+    size_t sent = 0;
+    std::vector<size_t> answeredAt;
 
     zorvane::VirtualMidiBackend& midi;
     std::unique_ptr<zorvane::MidiOutputPort> output;
@@ -161,5 +170,66 @@ TEST (SimulatedBootloader, ReportsProtocolErrors)
 
         EXPECT_TRUE (bootloader.getFirstError().startsWith (c.errorStart)) << c.name << ": " << bootloader.getFirstError();
         EXPECT_EQ (host.answers, c.answers) << c.name;
+    }
+}
+
+TEST (SimulatedBootloader, MisbehavesOnceWhereItIsTold)
+{
+    using Phase = SimulatedBootloader::Phase;
+    using Misbehaviour = SimulatedBootloader::Misbehaviour;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (SimulatedBootloader&)> inject;
+        Bytes answers;
+        std::vector<size_t> answeredAt; // messages sent when each came
+        bool staysPluggedIn;
+    };
+
+    // Connect and erase end at the 17th and 34th message, the two blocks at the
+    // 564th and 1,094th, the reset at the 1,111th.
+    const Case cases[] = {
+        { "well-behaved", [] (auto&) {}, { 0x7F, 0x00, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1094, 1111 }, true },
+        { "block 1 twice", [] (auto& b) { b.misbehaveOnceAt (Phase::block, Misbehaviour::twice, 1); }, { 0x7F, 0x00, 0x01, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1094, 1094, 1111 }, true },
+        { "any block twice, once", [] (auto& b) { b.misbehaveOnceAt (Phase::block, Misbehaviour::twice); }, { 0x7F, 0x00, 0x01, 0x01, 0x01, 0x02 }, { 17, 34, 564, 564, 1094, 1111 }, true },
+        { "block 1 early", [] (auto& b) { b.misbehaveOnceAt (Phase::block, Misbehaviour::early, 1); }, { 0x7F, 0x00, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1093, 1111 }, true },
+        { "block 1 late", [] (auto& b) { b.misbehaveOnceAt (Phase::block, Misbehaviour::late, 1); }, { 0x7F, 0x00, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1095, 1111 }, true },
+        { "erase never", [] (auto& b) { b.misbehaveOnceAt (Phase::erase, Misbehaviour::never); }, { 0x7F, 0x01, 0x01, 0x02 }, { 17, 564, 1094, 1111 }, true },
+        { "connect refused", [] (auto& b) { b.misbehaveOnceAt (Phase::connect, Misbehaviour::refuse); }, { SimulatedBootloader::refusalByte, 0x00, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1094, 1111 }, true },
+        { "reset early", [] (auto& b) { b.misbehaveOnceAt (Phase::reset, Misbehaviour::early); }, { 0x7F, 0x00, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1094, 1110 }, true },
+        { "block 0 vanishes", [] (auto& b) { b.misbehaveOnceAt (Phase::block, Misbehaviour::vanish, 0); }, { 0x7F, 0x00 }, { 17, 34 }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        zorvane::VirtualMidiBackend midi;
+        SimulatedBootloader bootloader (midi);
+        bootloader.plugIn();
+        c.inject (bootloader);
+
+        Host host (midi);
+        host.send (commandPacket (0x7F, 0x00));
+        host.send (commandPacket (0x00, 0x70));
+        host.send (dataPacket (0, 0xAA));
+        host.send (dataPacket (1, 0xBB));
+        host.send (commandPacket (0x02, 0x00));
+
+        EXPECT_EQ (bootloader.getFirstError(), "") << c.name;
+        EXPECT_EQ (host.answers, c.answers) << c.name;
+        EXPECT_EQ (host.answeredAt, c.answeredAt) << c.name;
+        EXPECT_EQ (bootloader.isPluggedIn(), c.staysPluggedIn) << c.name;
+
+        // Once only: a second transfer goes as a well-behaved one's does.
+        if (! c.staysPluggedIn)
+            continue;
+
+        host.answers.clear();
+        host.send (commandPacket (0x7F, 0x00));
+        host.send (commandPacket (0x00, 0x70));
+        host.send (dataPacket (0, 0xAA));
+        host.send (dataPacket (1, 0xBB));
+        host.send (commandPacket (0x02, 0x00));
+        EXPECT_EQ (host.answers, Bytes ({ 0x7F, 0x00, 0x01, 0x01, 0x02 })) << c.name;
     }
 }

@@ -20,16 +20,30 @@ public:
         juce::String title, message;
     };
 
-    std::optional<juce::File> chooseFileToLoad() override
+    std::optional<juce::File> chooseFileToLoad (const juce::File& folder) override
     {
         ++numLoadChoosers;
+        loadFolders.push_back (folder);
         return nextScriptedAnswer (filesToLoad);
     }
 
-    std::optional<juce::File> chooseFileToSave() override
+    std::optional<juce::File> chooseFileToSave (const juce::File& proposed) override
     {
         ++numSaveChoosers;
+        proposedSaveFiles.push_back (proposed);
         return nextScriptedAnswer (filesToSave);
+    }
+
+    UnsavedMapsAnswer askAboutUnsavedMaps (const juce::String& message) override
+    {
+        unsavedMapsQuestions.push_back (message);
+        return nextScriptedAnswer (unsavedMapsAnswers).value_or (UnsavedMapsAnswer::stay);
+    }
+
+    RestoreAnswer askToRestoreMaps (const juce::String& message) override
+    {
+        restoreQuestions.push_back (message);
+        return nextScriptedAnswer (restoreAnswers).value_or (RestoreAnswer::later);
     }
 
     std::optional<juce::String> chooseOutputPort (juce::Component& centreAround) override
@@ -68,6 +82,19 @@ public:
     /** Answers to "replace this file?"; an unscripted question is answered no. */
     std::deque<std::optional<bool>> replaceAnswers;
     std::vector<juce::File> replaceQuestions;
+
+    /** Where the choosers opened: the load chooser's folder, the save chooser's
+        proposed file.
+    */
+    std::vector<juce::File> loadFolders, proposedSaveFiles;
+
+    /** Answers to "save before quitting?"; an unscripted one is answered stay. */
+    std::deque<std::optional<UnsavedMapsAnswer>> unsavedMapsAnswers;
+    std::vector<juce::String> unsavedMapsQuestions;
+
+    /** Answers to "restore the recovered maps?"; an unscripted one is no. */
+    std::deque<std::optional<RestoreAnswer>> restoreAnswers;
+    std::vector<juce::String> restoreQuestions;
 
     std::vector<Alert> alerts;
     int numLoadChoosers = 0, numSaveChoosers = 0, numPortDialogs = 0;

@@ -23,10 +23,8 @@ public:
         Defa::resetCodeTables();
         Defa::fillPitchNames();
 
-        DalviPlus::Environment env;
+        DalviPlus::Environment env (midi, waits);
         env.settingsFolder = settings.get();
-        env.midi = &midi;
-        env.waits = &waits;
         DalviPlus::createInstance (env);
     }
 

@@ -5,13 +5,18 @@
 namespace testsupport
 {
 
-/** A fresh folder under the system's temporary directory, deleted with its content. */
+/** A fresh folder under the system's temporary directory, deleted with its content.
+
+    Its name is random: test processes run side by side on one machine, and a
+    name that was merely free when asked for could be taken by another process
+    before the folder is made, which then deletes it under this one.
+*/
 class TempFolder
 {
 public:
     TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("travik-test", {}, false))
+                      .getNonexistentChildFile ("travik-test-" + juce::Uuid().toString(), {}, false))
     {
         folder.createDirectory();
     }

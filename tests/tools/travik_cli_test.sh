@@ -22,14 +22,14 @@ status() { "$@" >/dev/null 2>&1; echo $?; }
 
 # factory: byte-for-byte the file "Save File" writes, to stdout or -o.
 "$travik" factory "user defined" > ud-stdout.travik
-"$travik" factory 3 -o ud.travik
+"$travik" factory 4 -o ud.travik
 check "factory to stdout equals factory -o" "$(md5sum < ud.travik)" "$(md5sum < ud-stdout.travik)"
 check "first line of a map file" $'<?xml version="1.0" encoding="UTF-8"?>\r' "$(head -1 ud.travik)"
 check "CR LF line ends throughout" "$(wc -l < ud.travik)" "$(grep -c $'\r$' ud.travik)"
 check "mode of the file" '<map mode="User Defined" name="User Defined (MCP)">' "$(sed -n 3p ud.travik | tr -d '\r')"
 
 # bytes: 102 lines, start and end messages, same for a mode and its factory file.
-"$travik" bytes 3 > ud.bytes
+"$travik" bytes 4 > ud.bytes
 check "102 messages" "102" "$(wc -l < ud.bytes)"
 check "start message" "F0 1D 03 01 2A 00 04 7F F7" "$(head -1 ud.bytes)"
 check "end message" "9E 7F 7F" "$(tail -1 ud.bytes)"
@@ -42,7 +42,8 @@ sed -e 's/chan="1" value="40"/chan="0" value="40"/' -e '/id="50"/d' ud.travik > 
 check "check exit status" "1" "$(status "$travik" check bad.travik)"
 check "check names each problem" $'control 1 has "chan" "0", expected 1 to 16\ncontrol 50 is missing' "$("$travik" check bad.travik)"
 printf '<map' > broken.travik
-check "not well-formed" "Could not load mapping data" "$("$travik" check broken.travik)"
+check "not well-formed" "1||travik: broken.travik: Could not load mapping data (the file is not a map file: unclosed token (at byte 0))" \
+    "$("$travik" check broken.travik >out.txt 2>err.txt; echo "$?|$(cat out.txt)|$(cat err.txt)")"
 
 # show: 50 controls plus two header lines.
 check "show lines" "52" "$("$travik" show Logic | wc -l)"
@@ -50,8 +51,8 @@ check "show names a Logic button" "1   0    note   1     40     Track           
 
 # send: to the simulated device, and the failures of a real port.
 check "send --simulate" "Done!" "$("$travik" send ud.travik --simulate | head -1)"
-check "send to a missing port fails" "1" "$(status "$travik" send 0 --port "No Such Port")"
-check "failure text" "travik: No Such Port: device does not exist" "$("$travik" send 0 --port "No Such Port" 2>&1 >/dev/null | head -1)"
+check "send to a missing port fails" "1" "$(status "$travik" send 1 --port "No Such Port")"
+check "failure text" "travik: No Such Port: device does not exist" "$("$travik" send 1 --port "No Such Port" 2>&1 >/dev/null | head -1)"
 check "loading a bad file fails" "1" "$(status "$travik" bytes bad.travik)"
 
 # recognise
@@ -65,25 +66,48 @@ head -c 1025 /dev/urandom > fw.bin
 expected="$(python3 -c 'import hashlib,sys; d=open("fw.bin","rb").read(); d+=b"\xff"*(-len(d)%512); print("sha256", hashlib.sha256(d).hexdigest(), len(d))')"
 check "firmware upgrade --simulate" "$expected" "$("$travik" firmware upgrade fw.bin --simulate 2>/dev/null | tail -1)"
 head -c 511 /dev/urandom > small.bin
-check "image too small" "travik: small.bin: Wrong file or cannot find this file!" "$("$travik" firmware upgrade small.bin --simulate 2>&1 >/dev/null | tail -1)"
+check "image too small" "travik: small.bin: Wrong file or cannot find this file! (the file has 511 bytes; a firmware image has 512 to 63487 bytes)" "$("$travik" firmware upgrade small.bin --simulate 2>&1 >/dev/null | tail -1)"
 check "image too small status" "1" "$(status "$travik" firmware upgrade small.bin --simulate)"
-check "upgrade needs a port or --simulate" "2" "$(status "$travik" firmware upgrade fw.bin)"
+# Without a bootloader's port named, the one device in its upgrade mode is
+# written to; a device's normal port is first sent the upgrade request.
+check "upgrade through the device's normal port" "$expected" "$(TRAVIK_MIDI=simulated "$travik" firmware upgrade fw.bin --port "Dalvi V+" 2>/dev/null | tail -1)"
+check "upgrade without a port, no device in its upgrade mode" \
+    'travik: no device is in its firmware upgrade mode (no "Zorvane firmware upgrade" port); name the device'"'"'s port with --port to put it there' \
+    "$(TRAVIK_MIDI=simulated "$travik" firmware upgrade fw.bin 2>&1 >/dev/null | tail -1)"
+check "upgrade without a port, no device in its upgrade mode: status" "1" "$(TRAVIK_MIDI=simulated status "$travik" firmware upgrade fw.bin)"
+check "a bootloader's port named is taken as it is" "travik: Could not open the selected MIDI input device: Zorvane firmware upgrade" \
+    "$(TRAVIK_MIDI=simulated "$travik" firmware upgrade fw.bin --port "Zorvane firmware upgrade" 2>&1 >/dev/null | tail -1)"
+check "upgrade takes a port or --simulate, not both" "2" "$(status "$travik" firmware upgrade fw.bin --simulate --port "Dalvi V+")"
 # The simulated device answers on its own thread, as late as TRAVIK_SIM_LATENCY says.
 check "firmware upgrade --simulate, slow device" "$expected" "$(TRAVIK_SIM_LATENCY='20+-10' "$travik" firmware upgrade fw.bin --simulate 2>/dev/null | tail -1)"
 check "a latency that is not understood" "2" "$(TRAVIK_SIM_LATENCY=soon status "$travik" firmware upgrade fw.bin --simulate)"
-check "a latency that is not understood, the reason" "travik: TRAVIK_SIM_LATENCY is \"soon\"" "$(TRAVIK_SIM_LATENCY=soon "$travik" send 0 --simulate 2>&1 | cut -d: -f1-2)"
+check "a latency that is not understood, the reason" "travik: TRAVIK_SIM_LATENCY is \"soon\"" "$(TRAVIK_SIM_LATENCY=soon "$travik" send 1 --simulate 2>&1 | cut -d: -f1-2)"
 
 # The command line and the wizard agree about images: one decision, for the
 # product given with --pid (170 when none is), before anything is sent.
 failure() { "$@" 2>&1 >/dev/null | tail -1; }
 cp fw.bin ostra_pro_rs_v2.bin
 cp fw.bin dalvi_k_v1.bin
-check "the name must fit --pid" "travik: ostra_pro_rs_v2.bin: Not the matching firmware!" "$(failure "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 94 --simulate)"
+check "the name must fit --pid" "travik: ostra_pro_rs_v2.bin: Not the matching firmware! (the file name is not that of a firmware file for product 94 (OstraPro R))" "$(failure "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 94 --simulate)"
 check "the name must fit --pid: status" "1" "$(status "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 94 --simulate)"
-check "the name is checked before the port" "travik: dalvi_k_v1.bin: Not the matching firmware!" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 156 --port "No Such Port")"
+check "the name is checked before the port" "travik: dalvi_k_v1.bin: Not the matching firmware! (the file name is not that of a firmware file for product 156 (Dalvi K+))" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 156 --port "No Such Port")"
 check "a fitting name goes on to the port" "travik: Could not open the selected MIDI input device: No Such Port" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 117 --port "No Such Port")"
-check "the size is checked before the port" "travik: small.bin: Wrong file or cannot find this file!" "$(failure "$travik" firmware upgrade small.bin --port "No Such Port")"
-check "170 takes any name" "$expected" "$("$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 170 --simulate 2>/dev/null | tail -1)"
+check "the size is checked before the port" "travik: small.bin: Wrong file or cannot find this file! (the file has 511 bytes; a firmware image has 512 to 63487 bytes)" "$(failure "$travik" firmware upgrade small.bin --port "No Such Port")"
+cp fw.bin dalvi_v_plus_1_07.bin
+check "170 takes a name of its own" "$expected" "$("$travik" firmware upgrade dalvi_v_plus_1_07.bin --pid 170 --simulate 2>/dev/null | tail -1)"
+check "170 refuses another product's name" "travik: ostra_pro_rs_v2.bin: Not the matching firmware! (the file name is not that of a firmware file for product 170 (Dalvi V+))" "$(failure "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 170 --simulate)"
+check "170 refuses the Dalvi K's name" "travik: dalvi_k_v1.bin: Not the matching firmware! (the file name is not that of a firmware file for product 170 (Dalvi V+))" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --simulate)"
+
+# Rehearsing a failed upgrade with the simulated device's faults: block 1 is
+# answered twice, which no transfer may take for a success.
+rehearsal="$(TRAVIK_SIM_FAULTS='twice@block:1' "$travik" firmware upgrade fw.bin --simulate 2>&1)"
+rehearsal_status="$(TRAVIK_SIM_FAULTS='twice@block:1' status "$travik" firmware upgrade fw.bin --simulate)"
+check "a rehearsed failure: status" "1" "$rehearsal_status"
+check "a rehearsed failure: the reason" "travik: Zorvane firmware upgrade: Could not write new firmware" "$(printf '%s\n' "$rehearsal" | tail -1)"
+check "a rehearsed failure: no success" "" "$(printf '%s\n' "$rehearsal" | grep -e upgraded -e sha256)"
+check "faults that are not understood" "2" "$(TRAVIK_SIM_FAULTS='often' status "$travik" firmware upgrade fw.bin --simulate)"
+check "faults that are not understood, the reason" "travik: TRAVIK_SIM_FAULTS is \"often\"" "$(TRAVIK_SIM_FAULTS=often "$travik" send 1 --simulate 2>&1 | cut -d: -f1-2)"
+check "a device that vanishes mid-map" "1" "$(TRAVIK_SIM_FAULTS='vanish@message:20' status "$travik" send 1 --simulate)"
 
 # Anything but a regular file is a wrong file, and opening it never blocks (a
 # FIFO without a writer would hold an open for good: `timeout` ends with 124).
@@ -92,7 +116,7 @@ mkdir folder.bin
 ln -s fifo.bin link.bin
 for target in fifo.bin link.bin /dev/null; do
     result="$(timeout 20 "$travik" firmware upgrade "$target" --simulate 2>err.txt >/dev/null; echo "$?|$(tail -1 err.txt)")"
-    check "not a regular file: $target" "1|travik: $target: Wrong file or cannot find this file!" "$result"
+    check "not a regular file: $target" "1|travik: $target: Wrong file or cannot find this file! (the file is a" "${result%% [Fd][Ie][Fv]*}"
 done
 check "a folder is no image" "1|travik: folder.bin: is a folder, not a file" \
     "$(timeout 20 "$travik" firmware upgrade folder.bin --simulate 2>err.txt >/dev/null; echo "$?|$(tail -1 err.txt)")"
@@ -151,10 +175,20 @@ kill "$server" 2>/dev/null; wait "$server" 2>/dev/null
 # usage errors
 check "no command" "2" "$(status "$travik")"
 check "unknown command" "2" "$(status "$travik" frobnicate)"
-check "bad mode" "2" "$(status "$travik" factory 4)"
-check "send needs a port or --simulate" "2" "$(status "$travik" send 0)"
+check "bad mode" "2" "$(status "$travik" factory 5)"
+check "0 is no mode" "2" "$(status "$travik" factory 0)"
+check "send needs a port or --simulate" "2" "$(status "$travik" send 1)"
 check "help" "0" "$(status "$travik" --help)"
-check "ports" "0" "$(status "$travik" ports)"
+# Without a MIDI service (no ALSA sequencer to open) ports fails with the reason.
+if python3 -c 'open("/dev/snd/seq", "r+b")' 2>/dev/null; then midi_service=yes; else midi_service=no; fi
+if [ "$midi_service" = yes ]; then
+    check "ports" "0" "$(status "$travik" ports)"
+else
+    check "ports without a MIDI service" "1|travik: no MIDI service: " \
+        "$("$travik" ports >ports.out 2>ports.err; echo "$?|$(head -c 25 ports.err)")"
+    check "ports without a MIDI service lists nothing" "" "$(cat ports.out)"
+fi
+check "ports of the simulated bus: status" "0" "$(TRAVIK_MIDI=simulated status "$travik" ports)"
 
 # ------------------------------------------------------------------------------
 # What loading does not take as it stands is said: check warns (and still says
@@ -165,7 +199,7 @@ check "check warns about a fixed control asked for another code" \
     "warning: control 1: cc, channel 3, value 20 not taken, the Mackie mode's buttons are fixed (note, channel 1, value 40)
 OK" "$("$travik" check mackie-cc.travik)"
 check "such a file still checks out" "0" "$(status "$travik" check mackie-cc.travik)"
-check "bytes sends the fixed code" "$("$travik" bytes 0)" "$("$travik" bytes mackie-cc.travik 2>/dev/null)"
+check "bytes sends the fixed code" "$("$travik" bytes 1)" "$("$travik" bytes mackie-cc.travik 2>/dev/null)"
 check "bytes warns on standard error" \
     "warning: control 1: cc, channel 3, value 20 not taken, the Mackie mode's buttons are fixed (note, channel 1, value 40)" \
     "$("$travik" bytes mackie-cc.travik 2>&1 >/dev/null)"
@@ -179,31 +213,32 @@ OK" "$("$travik" check lookalike.travik)"
 # Saving respects the target: a folder or a read-only file fails and is left as
 # it was; a file keeps its permissions; a link is written through.
 mkdir folder.travik
-check "-o onto an empty folder fails" "1" "$(status "$travik" factory 0 -o folder.travik)"
-check "-o onto a folder says so" "travik: folder.travik: Failed to write mapping file" "$("$travik" factory 0 -o folder.travik 2>&1)"
+check "-o onto an empty folder fails" "1" "$(status "$travik" factory 1 -o folder.travik)"
+check "-o onto a folder says so" "travik: folder.travik: Failed to write mapping file" "$("$travik" factory 1 -o folder.travik 2>&1)"
 check "the folder is still there" "yes" "$([ -d folder.travik ] && echo yes)"
 echo "old content" > read-only.travik
 chmod 444 read-only.travik
-check "-o onto a read-only file fails" "1" "$(status "$travik" factory 0 -o read-only.travik)"
+check "-o onto a read-only file fails" "1" "$(status "$travik" factory 1 -o read-only.travik)"
 check "the read-only file is as it was" "old content" "$(cat read-only.travik)"
 echo "old content" > private.travik
 chmod 600 private.travik
-"$travik" factory 0 -o private.travik
+"$travik" factory 1 -o private.travik
 check "-o keeps the file's permissions" "600" "$(stat -c %a private.travik)"
 check "-o wrote the map" "$(cat mackie.travik)" "$(cat private.travik)"
 mkdir maps
 echo "old content" > maps/real.travik
 ln -s maps/real.travik link.travik
-"$travik" factory 0 -o link.travik
+"$travik" factory 1 -o link.travik
 check "-o keeps a symbolic link" "yes" "$([ -L link.travik ] && echo yes)"
 check "-o writes through the link" "$(cat mackie.travik)" "$(cat maps/real.travik)"
 check "nothing left beside the target" "real.travik" "$(ls -A maps)"
 
 # Anything that is not a regular file is refused at once.
 mkfifo fifo.travik
-check "check refuses a FIFO at once" "Could not load mapping data" "$(timeout 10 "$travik" check fifo.travik)"
+check "check refuses a FIFO at once" "|travik: fifo.travik: Could not load mapping data (the file is a FIFO (a pipe), not a regular file)" \
+    "$(timeout 10 "$travik" check fifo.travik 2>err.txt)|$(cat err.txt)"
 check "check of a FIFO fails" "1" "$(status timeout 10 "$travik" check fifo.travik)"
-check "bytes refuses a FIFO at once" "travik: fifo.travik: Could not load mapping data" "$(timeout 10 "$travik" bytes fifo.travik 2>&1)"
+check "bytes refuses a FIFO at once" "travik: fifo.travik: Could not load mapping data (the file is a FIFO (a pipe), not a regular file)" "$(timeout 10 "$travik" bytes fifo.travik 2>&1)"
 check "show refuses a FIFO at once" "1" "$(status timeout 10 "$travik" show fifo.travik)"
 
 # Files that any XML tool reads but the program refuses say why.
@@ -215,7 +250,7 @@ check "UTF-16 is named" "Could not load mapping data: text in UTF-16, which is n
     "$("$travik" check utf16.travik)"
 
 # Output that cannot be written is a failure.
-for command in "factory Mackie" "bytes 0" "show Logic" "check ud.travik"; do
+for command in "factory Mackie" "bytes 1" "show Logic" "check ud.travik"; do
     # shellcheck disable=SC2086
     check "$command > /dev/full fails" "1" "$("$travik" $command >/dev/full 2>&1; echo $?)"
     # shellcheck disable=SC2086
@@ -225,16 +260,16 @@ done
 
 # A port that matches nothing: the ports there are, the Dalvi ones first; the
 # system's MIDI library does not print on the terminal.
-check "send to a near miss fails" "1" "$(status env TRAVIK_MIDI=simulated "$travik" send 0 --port "Dalvi")"
+check "send to a near miss fails" "1" "$(status env TRAVIK_MIDI=simulated "$travik" send 1 --port "Dalvi")"
 check "send lists the ports after the failure" "travik: Dalvi: device does not exist
 The MIDI output ports are:
-  Dalvi V+" "$(TRAVIK_MIDI=simulated "$travik" send 0 --port "Dalvi" 2>&1 >/dev/null)"
-check "send to the simulated port" "Done!" "$(TRAVIK_MIDI=simulated "$travik" send 0 --port "Dalvi V+")"
+  Dalvi V+" "$(TRAVIK_MIDI=simulated "$travik" send 1 --port "Dalvi" 2>&1 >/dev/null)"
+check "send to the simulated port" "Done!" "$(TRAVIK_MIDI=simulated "$travik" send 1 --port "Dalvi V+")"
 check "ports of the simulated bus" "Dalvi V+" "$(TRAVIK_MIDI=simulated "$travik" ports 2>&1)"
 ports_out="$("$travik" ports 2>ports.err)"
 check "no ALSA lines on the terminal" "0" "$(grep -c 'ALSA lib' ports.err)"
 check "ports says why it lists nothing" "yes" "$([ -n "$ports_out" ] || [ -s ports.err ] && echo yes)"
-"$travik" send 0 --port "No Such Port" 2>send.err
+"$travik" send 1 --port "No Such Port" 2>send.err
 check "send prints no ALSA lines" "0" "$(grep -c 'ALSA lib' send.err)"
 check "send says what there is after the failure" "2" "$(wc -l < send.err)"
 
@@ -291,14 +326,14 @@ mkdir -p folder
 statuses=(
     # status|command line (eval'd)|the start of the first line of standard error
     # ("" for none, "?" for any: ports says why it lists nothing)
-    "0|factory 0|"
+    "0|factory 1|"
     "0|bytes ud.travik|"
-    "0|show 3|"
+    "0|show 4|"
     "0|show ud.travik --format tsv|"
     "0|check ud.travik|"
     "0|set ud-copy.travik 1 note 1 40|"
-    "0|diff ud.travik 3|"
-    "0|ports|?"
+    "0|diff ud.travik 4|"
+    "$([ "$midi_service" = yes ] && echo 0 || echo 1)|ports|?"
     "0|send ud.travik --simulate|"
     "0|recognise 'Dalvi V+'|"
     "0|help show|"
@@ -316,23 +351,29 @@ statuses=(
     # the operation failed
     "1|check bad.travik|"
     "1|bytes bad.travik|travik: bad.travik: Could not load mapping data"
-    "1|factory 0 -o folder|travik: folder: Failed to write mapping file"
+    "1|factory 1 -o folder|travik: folder: Failed to write mapping file"
     "1|set ud-copy.travik 1 note 17 1|travik: ud-copy.travik: channel 17"
-    "1|diff 0 3|"
-    "1|send 0 --port 'No Such Port'|travik: No Such Port: device does not exist"
+    "1|diff 1 4|"
+    "1|send 1 --port 'No Such Port'|travik: No Such Port: device does not exist"
     "1|firmware upgrade small.bin --simulate|travik: small.bin: Wrong file"
     # usage errors
     "2||travik: no command given"
     "2|frobnicate|travik: unknown command: frobnicate"
     "2|--frobnicate|travik: unknown option: --frobnicate"
     "2|factory|travik: factory needs more arguments"
-    "2|factory 4|travik: not a mode: 4"
-    "2|factory 0 extra|travik: too many arguments for factory: extra"
-    "2|factory 0 -o|travik: -o needs a value"
-    "2|factory 0 --simulate|travik: unknown option for factory: --simulate"
+    "2|factory 5|travik: no mode 5: modes are numbered 1 to 4"
+    "2|factory 0|travik: no mode 0: modes are numbered 1 to 4"
+    "2|bytes 0|travik: no mode 0: modes are numbered 1 to 4"
+    "2|show 0|travik: no mode 0: modes are numbered 1 to 4"
+    "2|diff 0 ud.travik|travik: no mode 0: modes are numbered 1 to 4"
+    "2|send 0 --simulate|travik: no mode 0: modes are numbered 1 to 4"
+    "2|factory nomode|travik: not a mode: nomode"
+    "2|factory 1 extra|travik: too many arguments for factory: extra"
+    "2|factory 1 -o|travik: -o needs a value"
+    "2|factory 1 --simulate|travik: unknown option for factory: --simulate"
     "2|bytes|travik: bytes needs more arguments"
-    "2|show 0 --format csv|travik: --format is text or tsv"
-    "2|show 0 --format tsv --format tsv|travik: --format is given twice"
+    "2|show 1 --format csv|travik: --format is text or tsv"
+    "2|show 1 --format tsv --format tsv|travik: --format is given twice"
     "2|check|travik: check needs more arguments"
     "2|check a b|travik: too many arguments for check: b"
     "2|set ud-copy.travik 1 note 1|travik: set needs more arguments"
@@ -341,13 +382,16 @@ statuses=(
     "2|set ud-copy.travik 1 note 1 1.5|travik: VALUE must be a whole number"
     "2|diff ud.travik|travik: diff needs more arguments"
     "2|ports extra|travik: too many arguments for ports: extra"
-    "2|send 0|travik: send needs either --port NAME or --simulate"
-    "2|send 0 --simulate --port X|travik: send needs either --port NAME or --simulate"
+    "2|send 1|travik: send needs either --port NAME or --simulate"
+    "2|send 1 --simulate --port X|travik: send needs either --port NAME or --simulate"
     "2|recognise|travik: recognise needs more arguments"
     "2|firmware|travik: firmware needs list, upgrade or download"
     "2|firmware frobnicate|travik: unknown firmware command: frobnicate"
     "2|firmware list --pid x|travik: --pid needs a product id"
-    "2|firmware upgrade fw.bin|travik: firmware upgrade needs either --port NAME or --simulate"
+    "2|firmware upgrade fw.bin --simulate --port X|travik: firmware upgrade takes --port NAME or --simulate, not both"
+    "2|firmware upgrade fw.bin --simulate --pid 999999|travik: --pid 999999 is not a Zorvane product"
+    "2|firmware upgrade fw.bin --simulate --pid 182|travik: --pid 182 is not a Zorvane product"
+    "2|firmware upgrade fw.bin --port X --pid 2000|travik: --pid 2000 is not a Zorvane product"
     "2|help frobnicate|travik: no such command: frobnicate"
 )
 for row in "${statuses[@]}"; do
@@ -375,7 +419,7 @@ check "show of a missing file is status 1, as for check" "1 1" \
 
 # ------------------------------------------------------------------------------
 # -o - is standard output, for factory and set; no file named "-" appears.
-check "factory -o - is standard output" "$("$travik" factory 3)" "$("$travik" factory 3 -o -)"
+check "factory -o - is standard output" "$("$travik" factory 4)" "$("$travik" factory 4 -o -)"
 check "factory -o - makes no file named -" "no" "$([ -e ./- ] && echo yes || echo no)"
 cp ud.travik before.travik
 check "set -o - prints the changed map" '    <control id="9" kind="button" type="cc" chan="10" value="7"/>' \
@@ -408,7 +452,7 @@ refusals=(
     "pt.travik|1 cc 1 0|the Pro Tools mode's buttons are fixed: only a User Defined map can be changed"
     "set.travik|0 note 1 40|there is no control 0 (the controls are 1 to 50)"
     "set.travik|51 note 1 40|there is no control 51 (the controls are 1 to 50)"
-    "set.travik|1 CC 1 40|\"CC\" is not a message type (note, cc or pitch)"
+    "set.travik|1 CCC 1 40|\"CCC\" is not a message type (note, cc or pitch)"
     "set.travik|1 sysex 1 40|\"sysex\" is not a message type (note, cc or pitch)"
     "set.travik|1 note 0 40|channel 0 is out of range (1 to 16)"
     "set.travik|1 note 17 40|channel 17 is out of range (1 to 16)"
@@ -425,13 +469,13 @@ for row in "${refusals[@]}"; do
     check "set $file $arguments -o writes nothing" "no" \
         "$("$travik" set "$file" $arguments -o refused.travik 2>/dev/null; [ -e refused.travik ] && echo yes || echo no)"
 done
-check "set of a file that does not load" "1|travik: broken.travik: Could not load mapping data" \
+check "set of a file that does not load" "1|travik: broken.travik: Could not load mapping data (the file is not a map file: unclosed token (at byte 0))" \
     "$(outcome "$travik" set broken.travik 1 note 1 1)"
 
 # ------------------------------------------------------------------------------
 # diff: the controls that differ, one a line; 0 when equal, 1 when they differ.
-check "diff of equal maps prints nothing" "|0" "$("$travik" diff ud.travik 3; echo "|$?")"
-check "diff of a file and the same map of its mode" "0" "$(status "$travik" diff 0 mackie.travik)"
+check "diff of equal maps prints nothing" "|0" "$("$travik" diff ud.travik 4; echo "|$?")"
+check "diff of a file and the same map of its mode" "0" "$(status "$travik" diff 1 mackie.travik)"
 "$travik" set ud.travik 1 pitch 2 0 -o two.travik
 "$travik" set two.travik 12 cc 1 64
 check "diff names each control that differs" "control 1: note, channel 1, value 40 -> pitch, channel 2, value 0
@@ -490,7 +534,7 @@ cd "$work" || exit 1
 
 # Nothing is left in the temporary folder, even by a run that is killed.
 mkdir tmp
-for command in "bytes 3" "show Logic" "check ud.travik" "send ud.travik --simulate" "factory 0"; do
+for command in "bytes 4" "show Logic" "check ud.travik" "send ud.travik --simulate" "factory 1"; do
     # shellcheck disable=SC2086
     TMPDIR="$work/tmp" "$travik" $command >/dev/null 2>&1
 done

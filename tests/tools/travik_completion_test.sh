@@ -69,16 +69,16 @@ check "the commands and global options" \
 check "a command from its start" "firmware" travik fi
 check "firmware's subcommands" "$(lines download list upgrade)" travik firmware ""
 check "a mode with a blank, quoted" 'Pro\ Tools' travik show Pro
-check "modes and map files for show" "$(lines 0 1 2 3 Logic Mackie 'Pro\ Tools' 'User\ Defined' maps ud.travik)" travik show ""
-check "factory takes a mode, not a file" "$(lines 0 1 2 3 Logic Mackie 'Pro\ Tools' 'User\ Defined')" travik factory ""
-check "factory's options after the mode" "$(lines -o --help --version)" travik factory 3 -
-check "nothing after factory's mode" "" travik factory 3 ""
-check "-o takes a file name" "$(lines maps ud.travik)" travik factory 3 -o ""
+check "modes and map files for show" "$(lines 1 2 3 4 Logic 'Logic\ Pro' Mackie MCP HUI 'Pro\ Tools' 'User\ Defined' maps ud.travik)" travik show ""
+check "factory takes a mode, not a file" "$(lines 1 2 3 4 Logic 'Logic\ Pro' Mackie MCP HUI 'Pro\ Tools' 'User\ Defined')" travik factory ""
+check "factory's options after the mode" "$(lines -o --help --version)" travik factory 4 -
+check "nothing after factory's mode" "" travik factory 4 ""
+check "-o takes a file name" "$(lines maps ud.travik)" travik factory 4 -o ""
 check "check takes map files and folders" "$(lines maps ud.travik)" travik check ""
 check "send's options" "$(lines --help --port --simulate --version)" travik send ud.travik --
 check "port names, quoted" "$(lines 'Dalvi\ V+' 'Other\ Port')" ./fake-travik send ud.travik --port ""
-check "a port name from its start" 'Dalvi\ V+' ./fake-travik send 0 --port Da
-check "after --port NAME, no more operands" "" ./fake-travik send 0 --port "Dalvi V+" ""
+check "a port name from its start" 'Dalvi\ V+' ./fake-travik send 1 --port Da
+check "after --port NAME, no more operands" "" ./fake-travik send 1 --port "Dalvi V+" ""
 check "recognise takes a port name" "$(lines 'Dalvi\ V+' 'Other\ Port')" ./fake-travik recognise ""
 check "firmware upgrade takes any file" "$(lines fake-travik fw.bin maps notes.txt ud.travik)" travik firmware upgrade ""
 check "firmware upgrade's options" "$(lines --help --latest --pid --port --server --simulate --version)" travik firmware upgrade fw.bin --
@@ -92,14 +92,16 @@ check "help firmware takes its subcommands" "$(lines download list upgrade)" tra
 check "nothing after help and another command" "" travik help show ""
 check "set takes a map file first" "$(lines maps ud.travik)" travik set ""
 check "no completion for a control id" "" travik set ud.travik ""
-check "set's message types" "$(lines cc note pitch)" travik set ud.travik 9 ""
+check "set's message types, as the editor and the file name them" "$(lines CC Note Pitch cc note pitch)" travik set ud.travik 9 ""
 check "a message type from its start" "pitch" travik set ud.travik 9 p
+check "an editor's message type from its start" "Pitch" travik set ud.travik 9 P
+check "a mode by the editor's name, quoted" 'Logic\ Pro' travik show "Logic "
 check "no completion for a channel or value" "" travik set ud.travik 9 cc ""
 check "set's -o takes a file name" "$(lines maps ud.travik)" travik set ud.travik 9 cc 1 7 -o ""
-check "diff takes two maps" "$(lines 0 1 2 3 Logic Mackie 'Pro\ Tools' 'User\ Defined' maps ud.travik)" travik diff ud.travik ""
-check "nothing after diff's two maps" "" travik diff 0 ud.travik ""
-check "show's formats" "$(lines text tsv)" travik show 0 --format ""
-check "show's options" "$(lines --format --help --version)" travik show 0 --
+check "diff takes two maps" "$(lines 1 2 3 4 Logic 'Logic\ Pro' Mackie MCP HUI 'Pro\ Tools' 'User\ Defined' maps ud.travik)" travik diff ud.travik ""
+check "nothing after diff's two maps" "" travik diff 1 ud.travik ""
+check "show's formats" "$(lines text tsv)" travik show 1 --format ""
+check "show's options" "$(lines --format --help --version)" travik show 1 --
 check "an unknown command completes nothing" "" travik frobnicate ""
 
 # The commands the completion offers are the commands travik's usage lists.

@@ -3,7 +3,7 @@
 #include "tests/support/TempFolder.h"
 #include "zorvane_core/Network.h"
 #include "zorvane_core/Product.h"
-#include "zorvane_firmware/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
 
 #include <gtest/gtest.h>
 

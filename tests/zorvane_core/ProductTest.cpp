@@ -1,6 +1,6 @@
 #include "zorvane_core/PortNames.h"
 #include "zorvane_core/Product.h"
-#include "zorvane_firmware/DeviceHelpers.h"
+#include "zorvane_firmware/transfer/DeviceHelpers.h"
 
 #include <gtest/gtest.h>
 

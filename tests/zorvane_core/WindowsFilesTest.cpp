@@ -3,16 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-
-#if JUCE_WINDOWS
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
-#endif
-
 using zorvane::WindowsFiles::namesDevice;
 
 TEST (WindowsFiles, DeviceNamesInEveryFolderAndWithAnyExtension)
@@ -60,70 +50,3 @@ TEST (WindowsFiles, DeviceNamesInEveryFolderAndWithAnyExtension)
     for (const auto& c : cases)
         EXPECT_EQ (namesDevice (juce::CharPointer_UTF8 (c.path)), c.device) << c.path;
 }
-
-#if JUCE_WINDOWS
-// Only a file on a disk is read; devices are refused unopened and nothing
-// waits: not CON (the console's input), not a pipe no one writes to.
-TEST (WindowsFiles, ReadsOnlyRegularFilesAndNeverWaits)
-{
-    testsupport::TempFolder temp;
-    const auto file = temp / "map.travik";
-    ASSERT_TRUE (file.replaceWithText ("<map/>"));
-    const auto folder = temp / "folder.travik";
-    ASSERT_TRUE (folder.createDirectory());
-
-    // A pipe that is there and never written to: reading it would wait for good.
-    const auto pipeName = "\\\\.\\pipe\\travik-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
-    const auto pipe = ::CreateNamedPipeW (pipeName.toWideCharPointer(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
-                                          1, 4096, 4096, 0, nullptr);
-    ASSERT_NE (pipe, INVALID_HANDLE_VALUE);
-
-    struct Case
-    {
-        juce::File file;
-        bool read;
-    };
-
-    const Case cases[] = {
-        { file, true },
-        { folder, false },
-        { temp / "missing.travik", false },
-        { temp / "nul.travik", false },
-        { juce::File ("NUL"), false },
-        { juce::File ("CON"), false },
-        { juce::File ("CONIN$"), false },
-        { juce::File ("COM1"), false },
-        { juce::File (pipeName), false },
-        { juce::File(), false },
-    };
-
-    for (const auto& c : cases)
-    {
-        auto reading = std::async (std::launch::async, [f = c.file] {
-            juce::MemoryBlock bytes ("earlier", 7);
-            const auto result = zorvane::WindowsFiles::readRegularFile (f, 4096, true, bytes);
-            return std::make_pair (result.wasOk(), bytes.toString());
-        });
-
-        ASSERT_EQ (reading.wait_for (std::chrono::seconds (10)), std::future_status::ready)
-            << "reading " << c.file.getFullPathName() << " waited";
-        const auto [read, text] = reading.get();
-        EXPECT_EQ (read, c.read) << c.file.getFullPathName();
-        EXPECT_EQ (text, c.read ? "<map/>" : "") << c.file.getFullPathName();
-    }
-
-    ::CloseHandle (pipe);
-
-    // Larger than the cap: refused, or its start read, as asked.
-    juce::MemoryBlock bytes;
-    EXPECT_TRUE (zorvane::WindowsFiles::readRegularFile (file, 5, true, bytes).failed());
-    EXPECT_EQ (bytes.getSize(), 0u);
-    ASSERT_TRUE (zorvane::WindowsFiles::readRegularFile (file, 5, false, bytes).wasOk());
-    EXPECT_EQ (bytes.toString(), "<map/");
-
-    // A file another program holds open for writing is still read.
-    juce::FileOutputStream holder (file);
-    ASSERT_TRUE (holder.openedOk());
-    EXPECT_TRUE (zorvane::WindowsFiles::readRegularFile (file, 4096, true, bytes).wasOk());
-}
-#endif

@@ -249,3 +249,145 @@ TEST (XmlGuard, ReadsOnlyRegularFilesAndNeverWaits)
     folder.deleteRecursively();
 }
 #endif
+
+// Only UTF-8 is read, whatever bytes follow a declaration of another encoding;
+// and only UTF-8 is said, in any letter case.
+TEST (XmlGuard, RefusesEveryDeclaredEncodingButUtf8)
+{
+    const Case refused[] = {
+        { "ISO-8859-1 in plain ASCII", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>" },
+        { "US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a/>" },
+        { "windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a b=\"\x80\"/>" },
+    };
+
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.what);
+        XmlGuard::Refusal refusal;
+        EXPECT_TRUE (XmlGuard::check (c.text.data(), c.text.size(), 3, refusal).failed());
+        EXPECT_TRUE (refusal.wellFormed);
+        EXPECT_TRUE (refusal.reason.startsWith ("text in ")) << refusal.reason;
+        EXPECT_EQ (parse (c.text), nullptr);
+    }
+
+    for (const std::string text : { "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>" })
+        EXPECT_NE (parse (text), nullptr) << text;
+}
+
+// No entity is ever declared, so none is ever expanded: not a nested chain that
+// would recurse as deep as it goes, not one that multiplies, not one from outside.
+TEST (XmlGuard, NeverDeclaresOrExpandsAnEntity)
+{
+    std::string chain = "<!DOCTYPE a [<!ENTITY e0 \"x\">";
+
+    for (int i = 1; i < 20000; ++i)
+        chain += "<!ENTITY e" + std::to_string (i) + " \"&e" + std::to_string (i - 1) + ";\">";
+
+    chain += "]><a b=\"&e19999;\">&e19999;</a>";
+
+    std::string laughs = "<!DOCTYPE a [<!ENTITY l0 \"lol\">";
+
+    for (int i = 1; i < 40; ++i)
+        laughs += "<!ENTITY l" + std::to_string (i) + " \"&l" + std::to_string (i - 1) + ";&l" + std::to_string (i - 1) + ";\">";
+
+    laughs += "]><a>&l39;</a>";
+
+    const Case cases[] = {
+        { "declared, never used", "<!DOCTYPE a [<!ENTITY e \"x\">]><a/>" },
+        { "declared and used", "<!DOCTYPE a [<!ENTITY e \"x\">]><a b=\"&e;\">&e;</a>" },
+        { "parameter entity", "<!DOCTYPE a [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><a>&e;</a>" },
+        { "external entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>" },
+        { "a reference an outside document type might declare", "<!DOCTYPE a SYSTEM \"a.dtd\"><a>&e;</a>" },
+        { "a chain of 20000", chain },
+        { "2^40 laughs", laughs },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        XmlGuard::Refusal refusal;
+        EXPECT_TRUE (XmlGuard::check (c.text.data(), c.text.size(), 3, refusal).failed());
+        EXPECT_FALSE (refusal.wellFormed) << refusal.reason;
+        EXPECT_EQ (parse (c.text), nullptr);
+    }
+
+    // Declared in the document type, refused before anything reads it.
+    const std::string declared = "<!DOCTYPE a [<!ENTITY e \"x\">]><a/>";
+    XmlGuard::Refusal refusal;
+    XmlGuard::check (declared.data(), declared.size(), 3, refusal);
+    EXPECT_EQ (refusal.reason, "an entity declaration, which is not accepted (at byte 13)");
+}
+
+// The refusals that come on top of well-formedness, where they start.
+TEST (XmlGuard, SaysWhereARefusedConstructStarts)
+{
+    struct Placed
+    {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const Placed cases[] = {
+        { "document type after a declaration, a comment and a line break",
+          "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- c -->\r\n<!DOCTYPE a SYSTEM \"<!DOCTYPE\" [<!ELEMENT a EMPTY>]><a/>",
+          "a document type or markup declaration, which is not accepted (at byte 36)" },
+        { "document type after a byte order mark", "\xEF\xBB\xBF<!DOCTYPE a><a/>",
+          "a document type or markup declaration, which is not accepted (at byte 3)" },
+        { "too many attributes", [] {
+             std::string s = "<a><b";
+             for (int i = 0; i < 257; ++i)
+                 s += "\n x" + std::to_string (i) + "='a\"b c'";
+             return s + "/></a>";
+         }(),
+          "too many attributes (at byte 3481)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        XmlGuard::Refusal refusal;
+        EXPECT_TRUE (XmlGuard::check (c.text.data(), c.text.size(), 3, refusal).failed());
+        EXPECT_TRUE (refusal.wellFormed);
+        EXPECT_EQ (refusal.reason, c.reason);
+    }
+
+    // 256 attributes are still fine.
+    std::string most = "<a";
+
+    for (int i = 0; i < 256; ++i)
+        most += " x" + std::to_string (i) + "=\"\"";
+
+    EXPECT_NE (parse (most + "/>"), nullptr);
+}
+
+// Fault: a UTF-16 text that still declared UTF-8 (as iconv leaves it) was taken
+// as not XML at all, where any UTF-16 text that is well-formed is named.
+TEST (XmlGuard, NamesUtf16WhateverItsDeclarationSays)
+{
+    const auto utf16 = [] (const std::string& ascii, bool bigEndian, bool byteOrderMark) {
+        std::string out = byteOrderMark ? (bigEndian ? "\xfe\xff" : "\xff\xfe") : "";
+
+        for (auto c : ascii)
+            out += bigEndian ? std::string ({ '\0', c }) : std::string ({ c, '\0' });
+
+        return out;
+    };
+
+    for (const auto* declared : { "UTF-8", "UTF-16", "ISO-8859-1" })
+    {
+        const auto text = std::string ("<?xml version=\"1.0\" encoding=\"") + declared + "\"?>\r\n<a b=\"1\"/>\r\n";
+
+        for (const auto bigEndian : { false, true })
+        {
+            for (const auto byteOrderMark : { false, true })
+            {
+                SCOPED_TRACE (std::string (declared) + (bigEndian ? " big-endian" : " little-endian") + (byteOrderMark ? " with a byte order mark" : ""));
+                const auto bytes = utf16 (text, bigEndian, byteOrderMark);
+                XmlGuard::Refusal refusal;
+                EXPECT_TRUE (XmlGuard::check (bytes.data(), bytes.size(), 3, refusal).failed());
+                EXPECT_TRUE (refusal.wellFormed);
+                EXPECT_EQ (refusal.reason, "text in UTF-16, which is not accepted (only UTF-8 is)");
+            }
+        }
+    }
+}

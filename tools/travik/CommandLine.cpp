@@ -12,8 +12,13 @@ using namespace Travik;
 namespace
 {
 const char* const modeNote =
-    "MODE is 0 to 3 or a mode name: Mackie, Logic, \"Pro Tools\", \"User Defined\"\n"
-    "(any letter case). An argument that is no mode is taken as a map file.\n";
+    "MODE is 1 to 4, as the editor's Control Mode box numbers them, or a mode's\n"
+    "name, in any letter case:\n"
+    "  1  MCP, Mackie\n"
+    "  2  \"Logic Pro\", Logic, lp\n"
+    "  3  HUI, \"Pro Tools\", protools, pt\n"
+    "  4  \"User Defined (MCP)\", \"User Defined\", ud, user\n"
+    "An argument that is no mode is taken as a map file.\n";
 
 const char* const exitNote =
     "Exit status: 0 success, 1 the operation failed (the reason on standard error),\n"
@@ -143,7 +148,9 @@ receives.
 missing control, a value out of range, a file that is not a map) and ends with
 status 1. Before the "OK", "warning: ..." lines name what loading does not take
 as it stands: a "mode" that names no mode, or a button of the Mackie, Logic or
-Pro Tools mode asked for another code than the one it sends.
+Pro Tools mode asked for another code than the one it sends. A file that is no
+map file at all (empty, a FIFO, too large, not UTF-8, not XML) fails with the
+reason on standard error instead.
 )",
           {},
           1,
@@ -152,13 +159,14 @@ Pro Tools mode asked for another code than the one it sends.
 
         { "set",
           { { "FILE ID TYPE CHANNEL VALUE [-o OUT]", "changes what control ID of a User Defined map file\n"
-                                                     "sends, as the editor does: TYPE note, cc or pitch,\n"
+                                                     "sends, as the editor does: TYPE Note, CC or Pitch,\n"
                                                      "CHANNEL 1 to 16, VALUE 0 to 127" } },
           R"(Changes what control ID (1 to 50, its place on the panel: row by row, left to
 right) of the User Defined map in FILE sends, as the editor's message-type,
 channel and value boxes do, and writes the map back to FILE.
 
-  TYPE      note, cc or pitch
+  TYPE      the message type as the editor's Msg Type box shows it: Note, CC
+            or Pitch ("Pitch Bend"), in any letter case
   CHANNEL   the MIDI channel, 1 to 16
   VALUE     the note or controller number, 0 to 127
   -o OUT    writes the changed map to OUT instead ("-" is standard output)
@@ -191,7 +199,8 @@ value V" for every control that sends something else.
           { { "", "the MIDI output ports, one per line (when there are\n"
                   "none, standard error says why)" } },
           R"(Prints the names of the system's MIDI output ports, one a line. When there are
-none, standard error says why: no MIDI service, or no port.
+none, standard error says why: no port (status 0), or no MIDI service at all
+("travik: no MIDI service: ..." and status 1).
 )",
           {},
           0,
@@ -245,7 +254,7 @@ entry without one). Control characters from the server are printed escaped.
           runFirmwareList },
 
         { "firmware upgrade",
-          { { "IMAGE (--port NAME | --simulate) [--pid N]",
+          { { "IMAGE [--port NAME | --simulate] [--pid N]",
               "uploads a firmware image to a device's bootloader port,\n"
               "if the upgrade wizard would take it for product N\n"
               "(default 170); --simulate puts a simulated Dalvi V+\n"
@@ -258,8 +267,10 @@ entry without one). Control characters from the server are printed escaped.
 product, and prints "Your firmware has been upgraded!". The progress goes to
 standard error: a bar on a terminal, otherwise one line per phase.
 
-  --port NAME   the bootloader's MIDI port (the device must be in its upgrade
-                mode already)
+  --port NAME   the bootloader's MIDI port; or the device's normal port, which
+                is sent the upgrade request unless a device is in its upgrade
+                mode already. Without --port (or --simulate), the one device in
+                its upgrade mode
   --simulate    puts a simulated Dalvi V+ into its upgrade mode, uploads to
                 its bootloader and prints "sha256 HEX SIZE" of what it wrote;
                 it answers as hardware does, on a thread of its own, after

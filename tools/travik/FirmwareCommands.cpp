@@ -4,13 +4,16 @@
 
 #include "sim/SimulatedDalvi.h"
 #include "tools/travik/Session.h"
+#include "tools/travik/LoadFailure.h"
 #include "tools/travik/TerminalText.h"
+#include "tools/travik/UploadProgress.h"
 #include "zorvane_core/Product.h"
 #include "zorvane_core/Services.h"
 #include "zorvane_core/VirtualMidiBackend.h"
-#include "zorvane_firmware/FirmwareImage.h"
-#include "zorvane_firmware/FirmwareMessages.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/transfer/DeviceHelpers.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include <iostream>
 #include <memory>
@@ -27,7 +30,7 @@ struct ProgressReport final : zorvane::TransferObserver
 {
     void setProgress (double p) override
     {
-        progress = p;
+        progress = UploadProgress::shareOfUpload (p);
 
         if (onTerminal)
             draw();
@@ -66,6 +69,51 @@ struct ProgressReport final : zorvane::TransferObserver
     double progress = 0;
     juce::String status;
 };
+/** The bootloader port to write to: the one named, when it is a bootloader's;
+    otherwise the only one there is. A device's normal port named while no
+    device is in its upgrade mode is first sent the upgrade request, as the
+    wizard's Erase sends it, and the device's bootloader is waited for.
+*/
+juce::String findBootloaderPort (zorvane::MidiBackend& midi, const juce::String& named, int pid)
+{
+    if (zorvane::DeviceHelpers::namesBootloader (named))
+        return named;
+
+    auto bootPorts = zorvane::DeviceHelpers::getBootloaderPortNames (midi);
+
+    if (bootPorts.isEmpty() && named.isNotEmpty())
+    {
+        if (auto output = zorvane::MidiPorts::openOutputNamed (midi, named))
+        {
+            zorvane::sendUpgradeModeEntry (*output, pid);
+            output.reset();
+
+            // The device restarts and shows up under its bootloader's name, on a
+            // busy system a while after the wizard's 1.3 s.
+            for (int attempt = 0; attempt < 50 && bootPorts.isEmpty(); ++attempt)
+            {
+                zorvane::Waits::real().sleep (100);
+                bootPorts = zorvane::DeviceHelpers::getBootloaderPortNames (midi);
+            }
+        }
+        else
+        {
+            // Neither a device nor a bootloader: the upload says it can't open it.
+            return named;
+        }
+    }
+
+    if (bootPorts.size() == 1)
+        return bootPorts[0];
+
+    if (bootPorts.isEmpty())
+        throw Failure { "no device is in its firmware upgrade mode (no \"" + juce::String (zorvane::bootloaderPortName)
+                        + "\" port); name the device's port with --port to put it there" };
+
+    // Which of them holds which device, no name tells.
+    throw Failure { "more than one device is in its firmware upgrade mode (" + bootPorts.joinIntoString (", ")
+                    + "); name the one to write to with --port" };
+}
 } // namespace
 
 namespace Travik
@@ -96,13 +144,8 @@ zorvane::Network::Settings firmwareServerSettings (const Arguments& args)
     return settings;
 }
 
-int runFirmwareList (const Arguments& args)
+juce::ValueTree fetchFirmwareList (int pid, const zorvane::Network::Settings& settings)
 {
-    const auto pid = pidArgument (args, "firmware list");
-    const auto settings = firmwareServerSettings (args);
-
-    // Everything below comes from the server: printed escaped, it can't forge
-    // lines or reach the terminal as escape sequences.
     const auto safe = TerminalText::escapeControlCharacters;
 
     juce::ValueTree firmwares ("firmwares");
@@ -113,6 +156,19 @@ int runFirmwareList (const Arguments& args)
     if (result.failed())
         throw failureAbout (pid == zorvane::Product::unknown ? "product " + juce::String (pid) : safe (settings.serverBase),
                             safe (result.getErrorMessage() + (reason.isNotEmpty() ? ": " + reason : juce::String())));
+
+    return firmwares;
+}
+
+int runFirmwareList (const Arguments& args)
+{
+    const auto pid = pidArgument (args, "firmware list");
+    const auto settings = firmwareServerSettings (args);
+    const auto firmwares = fetchFirmwareList (pid, settings);
+
+    // Everything below comes from the server: printed escaped, it can't forge
+    // lines or reach the terminal as escape sequences.
+    const auto safe = TerminalText::escapeControlCharacters;
 
     // An entry that names no file has no image: its address stays empty.
     for (const auto& entry : firmwares)
@@ -125,10 +181,15 @@ int runFirmwareList (const Arguments& args)
 int runFirmwareUpgrade (const Arguments& args)
 {
     const auto pid = pidArgument (args, "firmware upgrade");
+
+    // Its erase parameter and its file names are known only for our products.
+    if (! zorvane::Product::isKnown (pid))
+        throw UsageError { "--pid " + juce::String (pid) + " is not a Zorvane product", "firmware upgrade" };
+
     const auto simulate = args.has ("--simulate");
 
-    if (simulate == args.has ("--port"))
-        throw UsageError { "firmware upgrade needs either --port NAME or --simulate", "firmware upgrade" };
+    if (simulate && args.has ("--port"))
+        throw UsageError { "firmware upgrade takes --port NAME or --simulate, not both", "firmware upgrade" };
 
     const auto latest = args.has ("--latest");
 
@@ -160,7 +221,13 @@ int runFirmwareUpgrade (const Arguments& args)
         const auto verdict = zorvane::FirmwareImage::checkFileFor (image, pid);
 
         if (verdict.failed())
-            throw failureAbout (args.operands[0], verdict.getErrorMessage());
+        {
+            const auto reason = zorvane::FirmwareImage::isValidFileName (image.getFileNameWithoutExtension(), pid)
+                                    ? LoadFailure::imageReason (image)
+                                    : "name is not that of a firmware file for product " + juce::String (pid) + " ("
+                                          + zorvane::Product::getName ((zorvane::Product::PID) pid) + ")";
+            throw failureAbout (args.operands[0], LoadFailure::explained (verdict.getErrorMessage(), reason));
+        }
     }
 
     zorvane::VirtualMidiBackend bus;
@@ -174,11 +241,24 @@ int runFirmwareUpgrade (const Arguments& args)
         // second step sends it; the device comes back as its bootloader.
         bus.setDelivery (simulatedDelivery());
         device = std::make_unique<SimulatedDalvi> (bus);
+        giveSimulatedFaults (*device);
         midi = &bus;
         bootPort = zorvane::bootloaderPortName;
 
         if (auto out = zorvane::MidiPorts::openOutputNamed (bus, device->getPortName()))
             zorvane::sendUpgradeModeEntry (*out, pid);
+    }
+    else
+    {
+        // TRAVIK_MIDI=simulated: the simulated Dalvi V+ under its normal name.
+        if (simulatedMidiRequested())
+        {
+            bus.setDelivery (simulatedDelivery());
+            device = std::make_unique<SimulatedDalvi> (bus);
+            midi = &bus;
+        }
+
+        bootPort = findBootloaderPort (*midi, bootPort, pid);
     }
 
     // The same upload, with the same pacing, as the wizard's.

@@ -4,7 +4,7 @@
 #include "tools/travik/FirmwareCommands.h"
 #include "tools/travik/TerminalText.h"
 #include "zorvane_core/Product.h"
-#include "zorvane_firmware/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareImage.h"
 
 #include <iostream>
 
@@ -15,14 +15,7 @@ DownloadedFirmware downloadFirmware (const Arguments& args, int pid)
 {
     const auto settings = firmwareServerSettings (args);
     const auto safe = TerminalText::escapeControlCharacters;
-
-    juce::ValueTree firmwares ("firmwares");
-    juce::String reason;
-    const auto listed = zorvane::Product::fetchAvailableFirmwares (pid, firmwares, settings, &reason);
-
-    if (listed.failed())
-        throw failureAbout (pid == zorvane::Product::unknown ? "product " + juce::String (pid) : safe (settings.serverBase),
-                            safe (listed.getErrorMessage() + (reason.isNotEmpty() ? ": " + reason : juce::String())));
+    const auto firmwares = fetchFirmwareList (pid, settings);
 
     // The wizard offers the list's first entry; --version picks another.
     auto entry = firmwares.getChild (0);
@@ -47,7 +40,7 @@ DownloadedFirmware downloadFirmware (const Arguments& args, int pid)
     const auto url = zorvane::FirmwareImage::getDownloadUrl (entry, settings.serverBase);
 
     DownloadedFirmware downloaded { version, {} };
-    reason = {};
+    juce::String reason;
     const auto fetched = zorvane::FirmwareImage::download (url, downloaded.image, settings, &reason);
 
     if (fetched.failed())

@@ -2,9 +2,9 @@
 // prints comes from the same model, file, transfer and device code the editor
 // uses; this file only reads arguments and prints.
 
-#include "app/files/PendingFiles.h"
 #include "tools/travik/CommandLine.h"
 #include "tools/travik/Console.h"
+#include "zorvane_core/CommandLineSignals.h"
 #include "zorvane_core/MidiPorts.h"
 
 #include "TravikVersion.h"
@@ -93,8 +93,10 @@ int checkOutputWritten (int status)
 
 int main (int argc, char* argv[])
 {
-    // A run killed on the way leaves nothing half-written behind.
-    PendingFiles::removeOnSignal();
+    // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the run at once, but not in the
+    // middle of a firmware upload, which they let finish, nor of a save, which
+    // they let finish first so that nothing is left half-written.
+    const zorvane::CommandLineSignals signals ("travik");
     zorvane::MidiPorts::keepSystemErrorsOffTheTerminal();
 
     Console::useUtf8Streams();

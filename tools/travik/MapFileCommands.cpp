@@ -142,6 +142,11 @@ int runCheck (const Arguments& args)
         return exitOk;
     }
 
+    // A file that is no map at all (unreadable, empty, not UTF-8, not XML) has no
+    // problems to list, only the editor's bare text: it fails with the reason.
+    if (problems.size() == 1 && ! problems[0].containsChar (':'))
+        throw failureAbout (args.operands[0], loadFailureText (problems[0], file));
+
     for (const auto& problem : problems)
         std::cout << problem << "\n";
 
@@ -152,7 +157,7 @@ int runSet (const Arguments& args)
 {
     const auto& path = args.operands[0];
     const auto id = numberArgument (args.operands[1], "ID");
-    const auto& type = args.operands[2];
+    const auto type = messageTypeSlug (args.operands[2]);
     const auto chan = numberArgument (args.operands[3], "CHANNEL");
     const auto value = numberArgument (args.operands[4], "VALUE");
 

@@ -2,8 +2,10 @@
 
 #include "app/files/MapFile.h"
 #include "app/model/Arrays.h"
+#include "sim/SimulatedFaults.h"
 #include "sim/SimulatedLatency.h"
 #include "tools/travik/CommandLine.h"
+#include "tools/travik/LoadFailure.h"
 #include "zorvane_core/WindowsFiles.h"
 
 #include <iostream>
@@ -23,18 +25,96 @@ zorvane::VirtualMidiBackend::Delivery simulatedDelivery()
         juce::SystemStats::getEnvironmentVariable (SimulatedLatency::variableName, {})) };
 }
 
+void giveSimulatedFaults (SimulatedDalvi& device)
+{
+    const auto faults = SimulatedFaults::fromEnvironment();
+
+    if (! faults.has_value())
+        throw UsageError { SimulatedFaults::describeRefusal (
+            juce::SystemStats::getEnvironmentVariable (SimulatedFaults::variableName, {})) };
+
+    SimulatedFaults::apply (*faults, device);
+}
+
+namespace
+{
+    /** A name as typed, reduced to its letters and digits in lower case: "Pro Tools",
+        "pro-tools" and "PROTOOLS" are one name.
+    */
+    juce::String nameKey (const juce::String& text)
+    {
+        juce::String key;
+
+        for (auto c : text.toLowerCase())
+            if (juce::CharacterFunctions::isLetterOrDigit (c))
+                key << juce::String::charToString (c);
+
+        return key;
+    }
+} // namespace
+
 std::optional<CtMode> parseMode (const juce::String& text)
 {
     const auto t = text.trim();
 
-    if (t.length() == 1 && t.containsOnly ("0123"))
-        return CtMode ((CtMode::Type) t.getIntValue());
+    // As the editor's mode box numbers them: 1) MCP, 2) Logic Pro, 3) HUI, 4) User Defined (MCP).
+    if (t.length() == 1 && t.containsOnly ("1234"))
+        return CtMode ((CtMode::Type) (t.getIntValue() - 1));
+
+    // A 0 was once the first mode: taking it for anything now would send the wrong map.
+    if (t.isNotEmpty() && t.containsOnly ("0123456789") && (t.getLargeIntValue() == 0 || ! fileNamed (t).exists()))
+        throw UsageError { "no mode " + t + ": modes are numbered 1 to 4 (1 MCP, 2 Logic Pro, 3 HUI, 4 User Defined)" };
+
+    static const std::vector<std::pair<const char*, CtMode::Type>> names {
+        { "mackie", CtMode::Mackie },
+        { "mcp", CtMode::Mackie },
+        { "mackiecontrol", CtMode::Mackie },
+        { "logic", CtMode::Logic },
+        { "logicpro", CtMode::Logic },
+        { "lp", CtMode::Logic },
+        { "protools", CtMode::ProTools },
+        { "pt", CtMode::ProTools },
+        { "hui", CtMode::ProTools },
+        { "userdefined", CtMode::UserDefined },
+        { "userdefinedmcp", CtMode::UserDefined },
+        { "ud", CtMode::UserDefined },
+        { "user", CtMode::UserDefined },
+    };
+
+    const auto key = nameKey (t);
 
     for (int i = 0; i < CtMode::numTypes; ++i)
-        if (t.equalsIgnoreCase (CtMode::slugForType (i)))
+        if (key == nameKey (CtMode::slugForType (i)) || key == nameKey (CtMode::nameForType (i)))
             return CtMode ((CtMode::Type) i);
 
+    for (const auto& [name, mode] : names)
+        if (key == name)
+            return CtMode (mode);
+
     return std::nullopt;
+}
+
+juce::String messageTypeSlug (const juce::String& text)
+{
+    // The editor's message-type box says Note, CC and Pitch; the map file note, cc and pitch.
+    static const std::vector<std::pair<const char*, CtType::Type>> names {
+        { "note", CtType::Note },
+        { "noteon", CtType::Note },
+        { "cc", CtType::Cc },
+        { "controlchange", CtType::Cc },
+        { "controller", CtType::Cc },
+        { "pitch", CtType::Pitch },
+        { "pitchbend", CtType::Pitch },
+        { "pb", CtType::Pitch },
+    };
+
+    const auto key = nameKey (text);
+
+    for (const auto& [name, type] : names)
+        if (key == name)
+            return CtType::slugForType (type);
+
+    return text;
 }
 
 juce::File fileNamed (const juce::String& path)
@@ -63,6 +143,12 @@ juce::File inputFile (const juce::String& path, const juce::String& orElse)
         throw failureAbout (path, "may not be read (permission denied)");
 
     return file;
+}
+
+juce::String loadFailureText (const juce::String& message, const juce::File& file)
+{
+    // The editor's bare text names no cause; a message with one is left as it is.
+    return message.containsChar (':') ? message : LoadFailure::explained (message, LoadFailure::mapReason (file));
 }
 
 bool simulatedMidiRequested()
@@ -94,12 +180,10 @@ Session::Session (zorvane::MidiBackend* realMidi, bool realWaits)
 {
     Defa::fillPitchNames();
 
-    DalviPlus::Environment env;
+    midi = realMidi != nullptr ? realMidi : &bus;
+    DalviPlus::Environment env (*midi, realWaits ? zorvane::Waits::real() : noWaits);
     env.keepsSettings = false;
-    env.midi = realMidi != nullptr ? realMidi : &bus;
-    env.waits = realWaits ? &zorvane::Waits::real() : &noWaits;
     DalviPlus::createInstance (env);
-    midi = env.midi;
 }
 
 Session::~Session()
@@ -125,7 +209,7 @@ void Session::load (const juce::String& path, const juce::String& orElse, bool n
     const auto result = model().openFile (file, notes);
 
     if (result.failed())
-        throw failureAbout (path, result.getErrorMessage());
+        throw failureAbout (path, loadFailureText (result.getErrorMessage(), file));
 
     for (const auto& note : notes)
         std::cerr << "warning: " << (nameFile ? path + ": " : juce::String()) << note << "\n";

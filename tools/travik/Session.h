@@ -17,7 +17,23 @@ namespace Travik
 /** How the simulated device of --simulate answers: as TRAVIK_SIM_LATENCY says. */
 zorvane::VirtualMidiBackend::Delivery simulatedDelivery();
 
+/** Gives the simulated device of --simulate the faults TRAVIK_SIM_FAULTS names
+    (a usage error when it can't be read).
+*/
+void giveSimulatedFaults (SimulatedDalvi& device);
+
+/** A mode as the editor numbers and names it (1 to 4, "MCP", "Logic Pro", "HUI",
+    "User Defined (MCP)"), as map files name it ("Mackie", "Logic", "Pro Tools",
+    "User Defined") or by a short form (mcp, lp, pt, ud, ...), in any letter case;
+    nothing when the text names no mode. A number that is no mode (0 among them)
+    is a usage error.
+*/
 std::optional<CtMode> parseMode (const juce::String& text);
+
+/** The map file's slug of a message type given as the editor shows it ("Note",
+    "CC", "Pitch", "Pitch Bend") or as the file spells it; other text unchanged.
+*/
+juce::String messageTypeSlug (const juce::String& text);
 
 juce::File fileNamed (const juce::String& path);
 
@@ -26,6 +42,9 @@ juce::File fileNamed (const juce::String& path);
     the reader, which knows what it takes.
 */
 juce::File inputFile (const juce::String& path, const juce::String& orElse = {});
+
+/** A failure to load `file` as a map, with the reason when the text has none. */
+juce::String loadFailureText (const juce::String& message, const juce::File& file);
 
 /** TRAVIK_MIDI=simulated, as for the editor: the ports are those of the
     in-process virtual bus with the simulated Dalvi V+ instead of the system's.

@@ -11,16 +11,23 @@ using namespace Travik;
 
 namespace
 {
+/** Why `midi` has no ports at all, or nothing when it has a MIDI service. */
+juce::String missingServiceMessage (zorvane::MidiBackend& midi)
+{
+    const auto problem = midi.getServiceProblem();
+    return problem.isEmpty() ? juce::String() : "travik: no MIDI service: " + problem;
+}
+
 /** What the user is told, on standard error, when the ports of `midi` give
     nothing to choose from; false when there are ports.
 */
 bool explainMissingPorts (zorvane::MidiBackend& midi)
 {
-    const auto problem = midi.getServiceProblem();
+    const auto noService = missingServiceMessage (midi);
 
-    if (problem.isNotEmpty())
+    if (noService.isNotEmpty())
     {
-        std::cerr << "There is no MIDI service: " << problem << "\n";
+        std::cerr << noService << "\n";
         return true;
     }
 
@@ -38,24 +45,32 @@ namespace Travik
 {
 int runPorts (const Arguments&)
 {
-    if (simulatedMidiRequested())
-    {
-        Session session;
-        explainMissingPorts (session.getMidi());
+    const auto list = [] (zorvane::MidiBackend& midi) {
+        // An empty list from a system without MIDI would read as "no device
+        // plugged in"; it is a failure of its own, with its reason.
+        const auto noService = missingServiceMessage (midi);
 
-        for (const auto& name : session.getMidi().getOutputNames())
+        if (noService.isNotEmpty())
+        {
+            std::cerr << noService << "\n";
+            return exitFailed;
+        }
+
+        explainMissingPorts (midi);
+
+        for (const auto& name : midi.getOutputNames())
             std::cout << name << "\n";
 
         return exitOk;
+    };
+
+    if (simulatedMidiRequested())
+    {
+        Session session;
+        return list (session.getMidi());
     }
 
-    auto& midi = zorvane::Services::system().midi;
-    explainMissingPorts (midi);
-
-    for (const auto& name : midi.getOutputNames())
-        std::cout << name << "\n";
-
-    return exitOk;
+    return list (zorvane::Services::system().midi);
 }
 
 int runSend (const Arguments& args)
@@ -69,6 +84,7 @@ int runSend (const Arguments& args)
     {
         Session session;
         session.bus.setDelivery (simulatedDelivery());
+        giveSimulatedFaults (session.simulator);
         session.select (args.operands[0]);
         session.sendToSimulator();
 

@@ -6,7 +6,7 @@
 
 #include "tests/fuzz/midi/FuzzInput.h"
 #include "sim/SimulatedBootloader.h"
-#include "zorvane_firmware/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
 
 #include <vector>
 

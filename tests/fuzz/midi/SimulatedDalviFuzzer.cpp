@@ -5,7 +5,7 @@
 
 #include "tests/fuzz/midi/FuzzInput.h"
 #include "sim/SimulatedDalvi.h"
-#include "zorvane_firmware/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -5,8 +5,8 @@
 
 #include "tests/fuzz/midi/FuzzInput.h"
 #include "sim/SimulatedBootloader.h"
-#include "zorvane_firmware/FirmwareMessages.h"
-#include "zorvane_firmware/MidiInputHandler.h"
+#include "zorvane_firmware/transfer/FirmwareMessages.h"
+#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 namespace
 {

@@ -1,0 +1,43 @@
+// JUCE's X11 declarations, for its display connection: hints sent on another
+// connection could reach the server before JUCE's own, still buffered, and be
+// overwritten by them.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "app/shell/FixedSizeHints.h"
+
+void FixedSizeHints::apply (juce::Component& window)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* peer = window.getPeer();
+
+    if (peer == nullptr || peer->getNativeHandle() == nullptr)
+        return;
+
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return;
+
+    const auto id = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    const auto scale = peer->getPlatformScaleFactor();
+    const auto bounds = (peer->getBounds().toDouble() * scale).toNearestInt();
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    if (auto* hints = XAllocSizeHints())
+    {
+        hints->flags = USPosition | USSize | PMinSize | PMaxSize;
+        hints->x = bounds.getX();
+        hints->y = bounds.getY();
+        hints->width = hints->min_width = hints->max_width = bounds.getWidth();
+        hints->height = hints->min_height = hints->max_height = bounds.getHeight();
+        XSetWMNormalHints (display, id, hints);
+        XFree (hints);
+    }
+
+    XFlush (display);
+#else
+    juce::ignoreUnused (window);
+#endif
+}

@@ -1,0 +1,90 @@
+#include "app/device/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace
+{
+struct PathCase
+{
+    const char* name;
+    std::map<std::string, juce::String> variables;
+    const char* user;
+    const char* common;
+    const char* data;
+};
+
+Settings::Lookup lookupIn (const std::map<std::string, juce::String>& variables)
+{
+    return [variables] (const char* name) {
+        const auto found = variables.find (name);
+        return found != variables.end() ? found->second : juce::String();
+    };
+}
+} // namespace
+
+#if ! JUCE_WINDOWS
+// On Linux the settings follow the XDG base directories, not a visible folder in
+// the home directory and one under /var.
+TEST (SettingsPaths, FollowTheXdgBaseDirectories)
+{
+    const juce::File home ("/home/ann");
+
+    const PathCase cases[] {
+        { "nothing set", {}, "/home/ann/.config/Zorvane/DalviVPlus/DalviVPlus.conf", "/etc/xdg/Zorvane/DalviVPlus/DalviVPlus.conf", "/home/ann/.local/share/Zorvane/DalviVPlus" },
+        { "all set", { { "XDG_CONFIG_HOME", "/cfg" }, { "XDG_CONFIG_DIRS", "/site:/etc/xdg" }, { "XDG_DATA_HOME", "/data" } }, "/cfg/Zorvane/DalviVPlus/DalviVPlus.conf", "/site/Zorvane/DalviVPlus/DalviVPlus.conf", "/data/Zorvane/DalviVPlus" },
+        { "empty values count as unset", { { "XDG_CONFIG_HOME", "" }, { "XDG_CONFIG_DIRS", "" }, { "XDG_DATA_HOME", " " } }, "/home/ann/.config/Zorvane/DalviVPlus/DalviVPlus.conf", "/etc/xdg/Zorvane/DalviVPlus/DalviVPlus.conf", "/home/ann/.local/share/Zorvane/DalviVPlus" },
+        { "relative values are ignored", { { "XDG_CONFIG_HOME", "cfg" }, { "XDG_CONFIG_DIRS", "site:/opt/xdg" }, { "XDG_DATA_HOME", "data" } }, "/home/ann/.config/Zorvane/DalviVPlus/DalviVPlus.conf", "/opt/xdg/Zorvane/DalviVPlus/DalviVPlus.conf", "/home/ann/.local/share/Zorvane/DalviVPlus" },
+        { "empty entries of the list are skipped", { { "XDG_CONFIG_DIRS", "::/first:/second" } }, "/home/ann/.config/Zorvane/DalviVPlus/DalviVPlus.conf", "/first/Zorvane/DalviVPlus/DalviVPlus.conf", "/home/ann/.local/share/Zorvane/DalviVPlus" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto lookup = lookupIn (c.variables);
+        const auto files = Settings::findFiles (lookup, home);
+
+        EXPECT_EQ (files.user.getFullPathName(), c.user);
+        EXPECT_EQ (files.common.getFullPathName(), c.common);
+        EXPECT_EQ (Settings::findDataFolder (lookup, home).getFullPathName(), c.data);
+    }
+}
+
+#else
+// On Windows the user's file is in the roaming application data folder, the
+// common one in the machine's; the data folder is the user's settings folder.
+TEST (SettingsPaths, AreInApplicationDataAndProgramData)
+{
+    const auto appData = juce::SystemStats::getEnvironmentVariable ("APPDATA", {});
+    const auto programData = juce::SystemStats::getEnvironmentVariable ("PROGRAMDATA", {});
+    ASSERT_TRUE (appData.isNotEmpty());
+    ASSERT_TRUE (programData.isNotEmpty());
+
+    const auto files = Settings::findSystemFiles();
+    EXPECT_EQ (files.user, juce::File (appData).getChildFile ("Zorvane\\DalviVPlus\\DalviVPlus.conf"));
+    EXPECT_EQ (files.common, juce::File (programData).getChildFile ("Zorvane\\DalviVPlus\\DalviVPlus.conf"));
+    EXPECT_EQ (Settings::findSystemDataFolder(), juce::File (appData).getChildFile ("Zorvane\\DalviVPlus"));
+}
+#endif
+
+TEST (SettingsPaths, AFolderGivenHoldsOneFileForBoth)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("travik-settings", {}, false);
+    folder.createDirectory();
+
+    {
+        Settings settings (folder);
+        settings.getUserSettings().setValue ("mapFolder", "/maps");
+        settings.getCommonSettings (true)->setValue ("modes", "four maps");
+    }
+
+    // One file, both keys: neither file's save undid the other's key.
+    juce::PropertiesFile file (folder.getChildFile ("DalviVPlus.conf"), Settings::makeOptions());
+    EXPECT_EQ (file.getValue ("mapFolder"), "/maps");
+    EXPECT_EQ (file.getValue ("modes"), "four maps");
+
+    folder.deleteRecursively();
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# travik as a process receiving the signals that ask a program to end, in the
+# middle of a firmware upload to the simulated device: SIGINT, SIGTERM, SIGHUP,
+# SIGQUIT. Each one must let the upload finish (the device gets the whole image
+# and its reset), be answered once on standard error with the time the upload
+# still takes, and leave travik's status that of the upload: 0.
+#
+# The simulated bootloader answers each packet TRAVIK_SIM_LATENCY ms late, which
+# makes the upload of 24 blocks take a few seconds: long enough to land a signal
+# in it.
+#
+# usage: travik_signals_test.sh TRAVIK
+set -uo pipefail
+# Job control: what runs in the background keeps SIGINT and SIGQUIT as they
+# are, instead of having them ignored.
+set -m
+
+travik=$(realpath "${1:?usage: $0 TRAVIK}")
+work=$(mktemp -d "${TMPDIR:-/tmp}/travik-signals.XXXXXX")
+pid=""
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; [ -s "$work/err" ] && { echo "--- stderr:" >&2; cat "$work/err" >&2; }; exit 1; }
+
+# 24 blocks of a valid image for the Dalvi V+; the simulated bootloader keeps it
+# and travik prints its digest once the upload has ended.
+head -c $((24 * 512)) /dev/urandom >"$work/image.bin"
+expected="sha256 $(sha256sum "$work/image.bin" | cut -d' ' -f1) $((24 * 512))"
+
+for signal in INT TERM HUP QUIT; do
+    echo "== SIG$signal during the upload"
+    rm -f "$work/out" "$work/err"
+    TRAVIK_SIM_LATENCY=60 "$travik" firmware upgrade "$work/image.bin" --simulate >"$work/out" 2>"$work/err" &
+    pid=$!
+
+    # Into the blocks: the progress line says "Installing..." once the erase is done.
+    deadline=$((SECONDS + 20))
+    until grep -q 'Installing' "$work/err" 2>/dev/null; do
+        kill -0 "$pid" 2>/dev/null || fail "travik ended before the blocks began"
+        [ $SECONDS -lt $deadline ] || fail "the upload did not reach its blocks"
+        sleep 0.05
+    done
+
+    kill -"$signal" "$pid"
+    sleep 0.3
+    kill -"$signal" "$pid" 2>/dev/null # a second one is held as well, and said nothing more
+
+    status=0
+    wait "$pid" || status=$?
+    pid=""
+
+    [ $status -eq 0 ] || fail "SIG$signal: travik ended with status $status, not the upload's 0"
+    grep -q '^Your firmware has been upgraded!$' "$work/out" || fail "SIG$signal: the upload did not finish"
+    grep -qx "$expected" "$work/out" || fail "SIG$signal: the device holds something else: $(grep sha256 "$work/out")"
+    [ "$(grep -c "SIG$signal: finishing the firmware upload first, about [0-9]* s more" "$work/err")" -eq 1 ] \
+        || fail "SIG$signal: not said exactly once that the upload finishes first"
+done
+
+echo "PASS"

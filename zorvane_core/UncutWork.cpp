@@ -1,0 +1,158 @@
+#include "zorvane_core/UncutWork.h"
+
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+namespace zorvane
+{
+
+namespace
+{
+    // What a block takes before its pace has been measured: 530 messages, half
+    // of them after a 1 ms pause, and the device's answer.
+    constexpr double nominalBlockMs = 350.0;
+
+    // The connect, the erase and the reset around the blocks.
+    constexpr double restOfUploadMs = 1000.0;
+
+    struct State
+    {
+        std::mutex lock;
+        int numRunning = 0;
+        int numUploads = 0;
+        int blocksLeft = 0;
+        int blocksAtStart = 0;
+        double blocksStartMs = 0;
+        std::optional<bool> lastUploadSucceeded;
+        int heldSignal = 0;
+        std::function<void (UncutWork::Kind)> endListener;
+    };
+
+    State& state()
+    {
+        static State s;
+        return s;
+    }
+} // namespace
+
+//==============================================================================
+UncutWork::UncutWork (Kind k) : kind (k)
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> sl (s.lock);
+    ++s.numRunning;
+
+    if (kind == Kind::upload && s.numUploads++ == 0)
+        s.blocksLeft = s.blocksAtStart = 0;
+}
+
+UncutWork::~UncutWork()
+{
+    auto& s = state();
+    std::function<void (Kind)> listener;
+
+    {
+        const std::lock_guard<std::mutex> sl (s.lock);
+
+        if (kind == Kind::upload)
+            --s.numUploads;
+
+        if (--s.numRunning == 0 && s.heldSignal != 0)
+            listener = s.endListener;
+    }
+
+    if (listener != nullptr)
+        listener (kind);
+}
+
+void UncutWork::setBlocksLeft (int numBlocksLeft)
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> sl (s.lock);
+
+    if (s.blocksAtStart == 0)
+    {
+        s.blocksAtStart = numBlocksLeft;
+        s.blocksStartMs = juce::Time::getMillisecondCounterHiRes();
+    }
+
+    s.blocksLeft = numBlocksLeft;
+}
+
+void UncutWork::setSucceeded (bool succeeded)
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> sl (s.lock);
+    s.lastUploadSucceeded = succeeded;
+}
+
+//==============================================================================
+bool UncutWork::isRunning()
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> sl (s.lock);
+    return s.numRunning > 0;
+}
+
+bool UncutWork::isUploadRunning()
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> sl (s.lock);
+    return s.numUploads > 0;
+}
+
+std::optional<int> UncutWork::estimateSecondsLeft()
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> sl (s.lock);
+
+    if (s.numUploads == 0)
+        return std::nullopt;
+
+    const auto blocksDone = s.blocksAtStart - s.blocksLeft;
+    const auto blockMs = blocksDone > 0 ? (juce::Time::getMillisecondCounterHiRes() - s.blocksStartMs) / blocksDone
+                                        : nominalBlockMs;
+    const auto ms = s.blocksLeft * blockMs + restOfUploadMs;
+    return juce::jmax (1, (int) std::ceil (ms / 1000.0));
+}
+
+std::optional<bool> UncutWork::lastUploadSucceeded()
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> sl (s.lock);
+    return s.lastUploadSucceeded;
+}
+
+bool UncutWork::holdSignal (int signal, const std::function<void()>& otherwise)
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> sl (s.lock);
+
+    if (s.numRunning == 0)
+    {
+        if (otherwise != nullptr)
+            otherwise();
+
+        return false;
+    }
+
+    s.heldSignal = signal;
+    return true;
+}
+
+int UncutWork::takeHeldSignal()
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> sl (s.lock);
+    return std::exchange (s.heldSignal, 0);
+}
+
+void UncutWork::setEndListener (std::function<void (Kind)> listener)
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> sl (s.lock);
+    s.endListener = std::move (listener);
+}
+
+} // namespace zorvane
