@@ -16,8 +16,14 @@ int main (int argc, char* argv[])
 {
     juce::StringArray arguments;
 
+#if JUCE_WINDOWS
+    // argv holds the arguments in the ANSI code page, which loses every
+    // character outside it: JUCE takes them from the UTF-16 command line.
+    arguments = juce::JUCEApplicationBase::getCommandLineParameterArray();
+#else
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
+#endif
 
     const auto command = CommandLine::parse (arguments);
 
