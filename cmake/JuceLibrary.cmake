@@ -88,6 +88,12 @@ target_link_libraries(juce_gui_modules
     PRIVATE
         travik_juce_image_deps)
 
+# The Windows libraries JUCE's graphics and windows code asks for with
+# "#pragma comment", which MinGW does not read.
+if(WIN32)
+    target_link_libraries(juce_gui_modules PUBLIC dxgi d2d1 dwrite comctl32 imm32)
+endif()
+
 target_compile_definitions(juce_gui_modules
     PUBLIC
         JUCE_MODULE_AVAILABLE_juce_graphics=1

@@ -33,8 +33,10 @@ set(CPACK_PACKAGE_EXECUTABLES DalviVPlusTravik "Dalvi V+ Travik")
 # The map files' type, registered for the machine and taken away again; the
 # PATH choice from the command line (/PATH=all or /PATH=user) for silent installs.
 set(CPACK_NSIS_DEFINES "!include FileFunc.nsh")
+# CPack writes these into CPackConfig.cmake as they are, inside quotes, and
+# reads them back: the quotes NSIS needs come escaped once more.
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
-    "!include \"${PROJECT_SOURCE_DIR}/resources/windows/install-file-type.nsh\"
-!include \"${PROJECT_SOURCE_DIR}/resources/windows/install-path-option.nsh\"")
+    "!include \\\"${PROJECT_SOURCE_DIR}/resources/windows/install-file-type.nsh\\\"
+!include \\\"${PROJECT_SOURCE_DIR}/resources/windows/install-path-option.nsh\\\"")
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
-    "!include \"${PROJECT_SOURCE_DIR}/resources/windows/uninstall-file-type.nsh\"")
+    "!include \\\"${PROJECT_SOURCE_DIR}/resources/windows/uninstall-file-type.nsh\\\"")

@@ -112,9 +112,10 @@ cmake_dep()   # cmake_dep NAME SOURCE_DIR [CMake options]: builds and installs i
 {
     local name="$1" src="$2"
     shift 2
-    local stamp="$prefix/.built-$name-$(basename "$src")"
+    local id=${src#"$deps/src/"}
+    local stamp="$prefix/.built-$name-${id//\//-}"
     [ -f "$stamp" ] && return
-    log "building $name for Windows from $(basename "$src")"
+    log "building $name for Windows from $id"
     # A build folder of another source version starts again; one that was cut
     # off goes on where it stopped.
     if [ "$(cat "$deps/build/$name.source" 2>/dev/null)" != "$src" ]; then
@@ -169,14 +170,19 @@ cmake_dep curl "$curl_src" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_USE_S
     -DENABLE_MANUAL=OFF -DCURL_CA_PATH=none -DCURL_CA_BUNDLE=none
 
 expat_src=$(fetch_source expat libexpat1-dev)
-cmake_dep expat "$expat_src" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+# Debian's patches test "#if XML_DTD == 1", as its own (autotools) build defines
+# it; the CMake template defines it empty.
+sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$expat_src/expat/expat_config.h.cmake"
+cmake_dep expat "$expat_src/expat" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
     -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=ON -DEXPAT_MSVC_STATIC_CRT=OFF
 
 # Google Benchmark, for the benchmarks built with the tests.
 if [ "${TRAVIK_WINDOWS_TESTS:-1}" != 0 ]; then
     bench_src=$(fetch_source benchmark libbenchmark-dev)
+    # Debian's source reads its version from the build's arguments, not git.
     cmake_dep benchmark "$bench_src" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
-        -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF
+        -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF \
+        -DGIT_VERSION="$(basename "$bench_src" | sed 's/^benchmark-//; s/-[^-]*$//')"
 fi
 
 # 3. The program, its tests and the installer.

@@ -5,6 +5,12 @@
 # UndefinedBehaviorSanitizer instead (in build-asan/), TRAVIK_SANITIZE=thread
 # under ThreadSanitizer, built with GCC (in build-tsan/): any report fails the
 # process that made it.
+#
+# Then the Windows build (scripts/build-windows.sh, in build-windows/, the
+# libraries it needs built once from Debian's sources and kept there) and its
+# tests under Wine: both unit test programs, travik.exe end to end (its map
+# files byte for byte the Linux build's), the editor's window and the
+# installer. TRAVIK_WINDOWS=0 leaves them out; the sanitizer runs do too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,10 +50,22 @@ fi
 status=0
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout 600 || status=$?
 
+if [ "${TRAVIK_WINDOWS:-1}" != 0 ] && [ "${TRAVIK_SANITIZE:-0}" = 0 ]; then
+    windows_start=$SECONDS
+    if bash scripts/build-windows.sh -DTRAVIK_LINUX_TRAVIK="$PWD/$build_dir/tools/travik/travik"; then
+        ctest --test-dir build-windows --output-on-failure --no-tests=error --timeout 900 || status=$?
+    else
+        echo "the Windows build failed" >&2
+        status=1
+    fi
+    echo "Windows build and tests under Wine: $((SECONDS - windows_start)) s"
+fi
+
 if [ -n "${tsan_reports:-}" ] && [ -n "$(ls -A "$tsan_reports")" ]; then
     echo "ThreadSanitizer reports:" >&2
     cat "$tsan_reports"/* >&2
     status=1
 fi
 
+echo "test.sh: $SECONDS s in all"
 exit $status

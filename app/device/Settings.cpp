@@ -24,12 +24,12 @@ juce::File programFolderIn (const juce::File& base)
     return base.getChildFile (vendorFolder).getChildFile (productFolder);
 }
 
-juce::String environment (const char* name)
+[[maybe_unused]] juce::String environment (const char* name)
 {
     return juce::SystemStats::getEnvironmentVariable (name, {});
 }
 
-juce::File homeFolder()
+[[maybe_unused]] juce::File homeFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }

@@ -16,7 +16,7 @@ struct PathCase
     const char* data;
 };
 
-Settings::Lookup lookupIn (const std::map<std::string, juce::String>& variables)
+[[maybe_unused]] Settings::Lookup lookupIn (const std::map<std::string, juce::String>& variables)
 {
     return [variables] (const char* name) {
         const auto found = variables.find (name);

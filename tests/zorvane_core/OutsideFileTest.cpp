@@ -46,7 +46,7 @@ void truncateTo (const juce::File& file, juce::int64 size)
     ASSERT_TRUE (out.truncate().wasOk());
 }
 
-juce::MemoryBlock contentOf (const juce::File& file)
+[[maybe_unused]] juce::MemoryBlock contentOf (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);

@@ -20,7 +20,7 @@ juce::MemoryBlock bytesOf (const char* text)
     return { text, std::strlen (text) };
 }
 
-juce::File writeFile (const juce::File& file, size_t size)
+[[maybe_unused]] juce::File writeFile (const juce::File& file, size_t size)
 {
     juce::MemoryBlock data (size);
     juce::Random random ((juce::int64) size);
@@ -36,14 +36,14 @@ juce::File writeFile (const juce::File& file, size_t size)
 
     return file;
 }
-juce::File writeText (const juce::File& file, const juce::String& text)
+[[maybe_unused]] juce::File writeText (const juce::File& file, const juce::String& text)
 {
     file.replaceWithText (text);
     return file;
 }
 
 /** `prefix` followed by 1000 random bytes, or filled with `fill` when it is 0 or more. */
-juce::File writeBytes (const juce::File& file, juce::MemoryBlock data, int fill)
+[[maybe_unused]] juce::File writeBytes (const juce::File& file, juce::MemoryBlock data, int fill)
 {
     if (fill >= 0)
     {
