@@ -16,7 +16,8 @@ set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "DalviVPlusTravik")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
-set(CPACK_NSIS_PACKAGE_NAME "Dalvi V+ Travik ${PROJECT_VERSION}")
+# Also the Start menu folder's name.
+set(CPACK_NSIS_PACKAGE_NAME "Dalvi V+ Travik")
 set(CPACK_NSIS_DISPLAY_NAME "Dalvi V+ Travik")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
@@ -32,7 +33,10 @@ set(CPACK_PACKAGE_EXECUTABLES DalviVPlusTravik "Dalvi V+ Travik")
 
 # The map files' type, registered for the machine and taken away again; the
 # PATH choice from the command line (/PATH=all or /PATH=user) for silent installs.
-set(CPACK_NSIS_DEFINES "!include FileFunc.nsh")
+# A 64-bit installer (NSIS makes a 32-bit one otherwise, which a 64-bit-only
+# Windows or Wine cannot start), in Unicode.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode
+!include FileFunc.nsh")
 # CPack writes these into CPackConfig.cmake as they are, inside quotes, and
 # reads them back: the quotes NSIS needs come escaped once more.
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS

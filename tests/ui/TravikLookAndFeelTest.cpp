@@ -108,6 +108,14 @@ TEST (TestData, TheFolderCtestNamesExists)
 
 TEST (TravikSans, TheEmbeddedTypefacesAreTheTrueTypeFilesGlyphForGlyph)
 {
+#if JUCE_WINDOWS
+    // The embedded typefaces are made from the TrueType files through FreeType,
+    // JUCE's reader of them on Linux; Windows' own reader (DirectWrite) gives
+    // other outlines of the same glyphs. The program draws with the embedded
+    // ones on every system.
+    GTEST_SKIP() << "the TrueType files are read by FreeType only where JUCE uses it (Linux)";
+#endif
+
     const auto folder = fontSources();
 
     if (! folder.isDirectory())

@@ -38,7 +38,11 @@ check() {   # check DESCRIPTION EXPECTED ACTUAL
 
 wine_cmd() { "$wine_run" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 has_key() { "$wine_run" reg query "$1" </dev/null >/dev/null 2>&1 && echo yes || echo no; }
-reg_value() { wine_cmd reg query "$1" /v "$2" | awk -v name="$2" '$1 == name { $1 = ""; $2 = ""; sub(/^  */, ""); print }'; }
+reg_value() {   # reg_value KEY NAME: a value's data; "(Default)" is the key's own (reg query /ve)
+    local which=(/v "$2")
+    [ "$2" = "(Default)" ] && which=(/ve)
+    wine_cmd reg query "$1" "${which[@]}" | awk -v name="$2" '$1 == name { $1 = ""; $2 = ""; sub(/^  */, ""); print }'
+}
 
 drive_c="$WINEPREFIX/drive_c"
 program_dir="$drive_c/Program Files/Dalvi V+ Travik"

@@ -38,32 +38,32 @@ status() { "$@" >/dev/null 2>&1; echo $?; }
 
 # 1. The four factory maps: the files travik.exe writes, with -o and to
 #    standard output, are the Linux build's, byte for byte.
-for mode in 0 1 2 3; do
+for mode in 1 2 3 4; do
     "$linux_travik" factory "$mode" -o "linux-$mode.travik"
     travik factory "$mode" -o "windows-$mode.travik"
     check "factory $mode -o: the Linux build's bytes" "$(sha256sum < "linux-$mode.travik")" "$(sha256sum < "windows-$mode.travik")"
     travik factory "$mode" > "windows-stdout-$mode.travik"
     check "factory $mode to standard output: the Linux build's bytes" "$(sha256sum < "linux-$mode.travik")" "$(sha256sum < "windows-stdout-$mode.travik")"
 done
-check "CR LF line ends, as on Linux" "$(wc -l < windows-3.travik)" "$(grep -c $'\r$' windows-3.travik)"
+check "CR LF line ends, as on Linux" "$(wc -l < windows-4.travik)" "$(grep -c $'\r$' windows-4.travik)"
 
 # 2. What it prints about maps is what the Linux build prints.
 for command in "bytes 3" "show Logic" "bytes 2" "show 2"; do
     # shellcheck disable=SC2086
     check "travik $command as on Linux" "$("$linux_travik" $command | sha256sum)" "$(travik $command | sha256sum)"
 done
-check "check a map written on Windows" "OK" "$(travik check windows-3.travik)"
-sed -e 's/chan="1" value="40"/chan="0" value="40"/' -e '/id="50"/d' windows-3.travik > bad.travik
-check "check names each problem" $'control 1 has "chan" "0", expected 1 to 16\ncontrol 50 is missing' "$(travik check bad.travik)"
+check "check a map written on Windows" "OK" "$(travik check windows-4.travik)"
+sed -e 's/chan="1" value="40"/chan="0" value="40"/' -e '/id="50"/d' windows-4.travik > bad.travik
+check "check names each problem, as on Linux" "$("$linux_travik" check bad.travik)" "$(travik check bad.travik)"
 check "check of a bad map: status 1" "1" "$(status travik check bad.travik)"
-check "a file sends what its mode sends" "$(travik bytes 3)" "$(travik bytes windows-3.travik)"
+check "a file sends what its mode sends" "$(travik bytes 4)" "$(travik bytes windows-4.travik)"
 
 # 3. The simulated device and its bootloader.
-check "send --simulate" "Done!" "$(travik send windows-3.travik --simulate | head -1)"
+check "send --simulate" "Done!" "$(travik send windows-4.travik --simulate | head -1)"
 head -c 1025 /dev/urandom > fw.bin
 expected=$(python3 -c 'import hashlib; d=open("fw.bin","rb").read(); d+=b"\xff"*(-len(d)%512); print("sha256", hashlib.sha256(d).hexdigest(), len(d))')
 check "firmware upgrade --simulate writes the image" "$expected" "$(travik firmware upgrade fw.bin --simulate 2>/dev/null | tail -1)"
-check "send to a missing port fails" "1" "$(status travik send 0 --port "No Such Port")"
+check "send to a missing port fails" "1" "$(status travik send 1 --port "No Such Port")"
 
 # 4. Recognition, with the names WinMM cuts after 31 characters.
 check "recognise" "170 Dalvi V+" "$(travik recognise "  DALVI V+ ")"
@@ -83,22 +83,23 @@ check "a UTF-8 name in a message" "travik: nicht-da-ü€.travik: no such file" 
 #    file is left as it was.
 for device in NUL CON COM1 "nul.travik" 'CONIN$'; do
     result=$(timeout 30 "$wine_run" "$travik_exe" firmware upgrade "$device" --simulate 2>err.txt </dev/null >/dev/null; echo "$?|$(tail -1 err.txt | tr -d '\r')")
-    check "a device is no image: $device" "1|travik: $device: Wrong file or cannot find this file!" "$result"
+    check "a device is no image: $device" "1|travik: $device: Wrong file or cannot find this file! (the file is a device, not a regular file)" "$result"
     result=$(timeout 30 "$wine_run" "$travik_exe" check "$device" 2>&1 </dev/null >/dev/null; echo "|$?")
     check "a device is no map: $device" "1" "${result##*|}"
 done
 echo "old content" > read-only.travik
 chmod 444 read-only.travik
-check "-o onto a read-only file fails" "1" "$(status travik factory 0 -o read-only.travik)"
+check "-o onto a read-only file fails" "1" "$(status travik factory 1 -o read-only.travik)"
 check "the read-only file is as it was" "old content" "$(cat read-only.travik)"
 mkdir folder.travik
-check "-o onto a folder fails" "1" "$(status travik factory 0 -o folder.travik)"
+check "-o onto a folder fails" "1" "$(status travik factory 1 -o folder.travik)"
 check "nothing left beside the targets" "" "$(ls -A | grep -iv -e '\.travik$' -e '^fw\.bin$' -e '^err\.txt$' || true)"
 
 # 7. Exit statuses.
 check "no command: 2" "2" "$(status travik)"
 check "unknown command: 2" "2" "$(status travik frobnicate)"
-check "bad mode: 2" "2" "$(status travik factory 4)"
+check "bad mode: 2" "2" "$(status travik factory 5)"
+check "mode 0: 2" "2" "$(status travik factory 0)"
 check "help: 0" "0" "$(status travik --help)"
 check "version" "travik 1.07" "$(travik --version | tr -d '\r')"
 
