@@ -18,6 +18,8 @@
 #   TRAVIK_WINDOWS_BUILD_DIR   the build folder (default build-windows)
 #   TRAVIK_WINDOWS_TESTS=0     do not build the test programs
 #   TRAVIK_WINDOWS_PACKAGE=0   do not make the installer
+#   TRAVIK_WINDOWS_BENCHMARKS=0  do not build Google Benchmark (the benchmarks
+#                              are then left out, unless it was built before)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -177,7 +179,7 @@ cmake_dep expat "$expat_src/expat" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=O
     -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=ON -DEXPAT_MSVC_STATIC_CRT=OFF
 
 # Google Benchmark, for the benchmarks built with the tests.
-if [ "${TRAVIK_WINDOWS_TESTS:-1}" != 0 ]; then
+if [ "${TRAVIK_WINDOWS_TESTS:-1}" != 0 ] && [ "${TRAVIK_WINDOWS_BENCHMARKS:-1}" != 0 ]; then
     bench_src=$(fetch_source benchmark libbenchmark-dev)
     # Debian's source reads its version from the build's arguments, not git.
     cmake_dep benchmark "$bench_src" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \

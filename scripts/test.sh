@@ -52,7 +52,8 @@ ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout 600
 
 if [ "${TRAVIK_WINDOWS:-1}" != 0 ] && [ "${TRAVIK_SANITIZE:-0}" = 0 ]; then
     windows_start=$SECONDS
-    if bash scripts/build-windows.sh -DTRAVIK_LINUX_TRAVIK="$PWD/$build_dir/tools/travik/travik"; then
+    # The benchmarks are not among the tests: Google Benchmark is not built for them.
+    if TRAVIK_WINDOWS_BENCHMARKS="${TRAVIK_WINDOWS_BENCHMARKS:-0}" bash scripts/build-windows.sh -DTRAVIK_LINUX_TRAVIK="$PWD/$build_dir/tools/travik/travik"; then
         ctest --test-dir build-windows --output-on-failure --no-tests=error --timeout 900 || status=$?
     else
         echo "the Windows build failed" >&2
