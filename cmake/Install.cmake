@@ -17,6 +17,17 @@ set(travik_icon_sizes 16 22 24 32 48 64 128 256 512)
 # 1. The programs.
 install(TARGETS travik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# For Windows only the two programs and the licence: the installer
+# (cmake/Packaging.cmake) makes the Start menu entry, the file type and the
+# PATH entry; manual pages, desktop files and completion are Linux things.
+if(WIN32)
+    if(TARGET DalviVPlusTravik)
+        install(TARGETS DalviVPlusTravik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+    return()
+endif()
+
 if(TARGET DalviVPlusTravik)
     install(TARGETS DalviVPlusTravik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

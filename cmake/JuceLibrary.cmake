@@ -9,6 +9,30 @@
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
+# The libraries JUCE takes from the system: on Linux through pkg-config, as
+# JUCE's own targets say; for Windows the ones built from Debian's sources by
+# scripts/build-windows.sh, linked statically. JUCE includes <jpeglib.h> in a
+# way that needs the C headers first, so a shim header of that name comes first
+# on the include path.
+if(WIN32)
+    set(ZLIB_USE_STATIC_LIBS ON)
+    find_package(ZLIB REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    add_library(travik_juce_system_deps INTERFACE)
+    target_link_libraries(travik_juce_system_deps INTERFACE ZLIB::ZLIB)
+    add_library(travik_juce_image_deps INTERFACE)
+    target_include_directories(travik_juce_image_deps INTERFACE
+        ${TRAVIK_WINDOWS_PREFIX}/include/juce-jpeg ${PNG_INCLUDE_DIRS} ${JPEG_INCLUDE_DIRS})
+    target_link_libraries(travik_juce_image_deps INTERFACE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+else()
+    add_library(travik_juce_system_deps INTERFACE)
+    target_link_libraries(travik_juce_system_deps INTERFACE juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+    add_library(travik_juce_image_deps INTERFACE)
+    target_link_libraries(travik_juce_image_deps INTERFACE
+        juce::pkgconfig_juce_graphics_LINUX_DEPS juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+
 add_library(juce_modules STATIC)
 
 target_link_libraries(juce_modules
@@ -18,7 +42,7 @@ target_link_libraries(juce_modules
         juce::juce_data_structures
         juce::juce_audio_basics
         juce::juce_audio_devices
-        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+        travik_juce_system_deps
     PUBLIC
         juce::juce_recommended_config_flags)
 
@@ -26,7 +50,7 @@ target_compile_definitions(juce_modules
     PUBLIC
         JUCE_STANDALONE_APPLICATION=1
         JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=1
+        $<$<NOT:$<PLATFORM_ID:Windows>>:JUCE_USE_CURL=1>
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
@@ -62,8 +86,13 @@ target_link_libraries(juce_gui_modules
     PUBLIC
         juce_modules
     PRIVATE
-        juce::pkgconfig_juce_graphics_LINUX_DEPS
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        travik_juce_image_deps)
+
+# The Windows libraries JUCE's graphics and windows code asks for with
+# "#pragma comment", which MinGW does not read.
+if(WIN32)
+    target_link_libraries(juce_gui_modules PUBLIC dxgi d2d1 dwrite comctl32 imm32)
+endif()
 
 target_compile_definitions(juce_gui_modules
     PUBLIC

@@ -5,7 +5,6 @@
 # (what scripts/package.sh runs) gives
 # build/package/dalvi-vplus-travik_VERSION-1_ARCH.deb, stripped, with its
 # dependencies on shared libraries worked out by dpkg-shlibdeps.
-set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${TRAVIK_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Zorvane Audio")
@@ -23,6 +22,13 @@ buttons of the User Defined mode be changed, sends the map to the device,
 keeps maps in files and upgrades the device's firmware; and travik, a
 command-line tool that does the same from scripts.]=])
 
+if(WIN32)
+    include(WindowsInstaller)
+    include(CPack)
+    return()
+endif()
+
+set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

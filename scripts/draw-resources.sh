@@ -32,3 +32,6 @@ drawart="$(find "$build" -type f -name travik_drawart -perm -u+x | head -n 1)"
 # The background has few colours: stored indexed, it decodes several times faster
 # at start-up into the same RGB image (scripts/index-png.py).
 python3 "$root/scripts/index-png.py" "$root/resources/bg.png"
+
+# The Windows installer's icon, from the same PNGs (ImageMagick).
+convert "$root"/resources/icons/icon-{16,24,32,48,64,256}.png "$root/resources/windows/DalviVPlusTravik.ico"

@@ -5,6 +5,14 @@
 # UndefinedBehaviorSanitizer instead (in build-asan/), TRAVIK_SANITIZE=thread
 # under ThreadSanitizer, built with GCC (in build-tsan/): any report fails the
 # process that made it.
+#
+# With TRAVIK_WINDOWS=1, then the Windows build (scripts/build-windows.sh, in
+# build-windows/, the libraries it needs built once from Debian's sources and
+# kept there) and its tests under Wine: both unit test programs, travik.exe end
+# to end (its map files byte for byte the Linux build's), the editor's window
+# and the installer. About 2.5 minutes more once those libraries are built, but
+# some 45 more on a machine that has none yet, so it is asked for, not the
+# default; the sanitizer runs leave it out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,10 +52,23 @@ fi
 status=0
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout 600 || status=$?
 
+if [ "${TRAVIK_WINDOWS:-0}" != 0 ] && [ "${TRAVIK_SANITIZE:-0}" = 0 ]; then
+    windows_start=$SECONDS
+    # The benchmarks are not among the tests: Google Benchmark is not built for them.
+    if TRAVIK_WINDOWS_BENCHMARKS="${TRAVIK_WINDOWS_BENCHMARKS:-0}" bash scripts/build-windows.sh -DTRAVIK_LINUX_TRAVIK="$PWD/$build_dir/tools/travik/travik"; then
+        ctest --test-dir build-windows --output-on-failure --no-tests=error --timeout 900 || status=$?
+    else
+        echo "the Windows build failed" >&2
+        status=1
+    fi
+    echo "Windows build and tests under Wine: $((SECONDS - windows_start)) s"
+fi
+
 if [ -n "${tsan_reports:-}" ] && [ -n "$(ls -A "$tsan_reports")" ]; then
     echo "ThreadSanitizer reports:" >&2
     cat "$tsan_reports"/* >&2
     status=1
 fi
 
+echo "test.sh: $SECONDS s in all"
 exit $status

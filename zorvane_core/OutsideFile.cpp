@@ -1,6 +1,13 @@
 #include "zorvane_core/OutsideFile.h"
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include "zorvane_core/WindowsFiles.h"
+
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
  #include <cerrno>
  #include <cstring>
  #include <fcntl.h>
@@ -28,7 +35,31 @@ namespace
         return juce::Result::fail ("the file changed while it was read");
     }
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+    juce::Result failedWith (const char* what, DWORD error)
+    {
+        return juce::Result::fail (juce::String (what) + ": error " + juce::String ((juce::int64) error));
+    }
+
+    /** Closes a handle on every way out. */
+    struct ScopedHandle
+    {
+        ~ScopedHandle() { ::CloseHandle (handle); }
+
+        HANDLE handle;
+    };
+
+    juce::int64 sizeOf (const BY_HANDLE_FILE_INFORMATION& info)
+    {
+        return (juce::int64) (((juce::uint64) info.nFileSizeHigh << 32) | info.nFileSizeLow);
+    }
+
+    bool sameVersion (const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+    {
+        return sizeOf (a) == sizeOf (b) && a.ftLastWriteTime.dwLowDateTime == b.ftLastWriteTime.dwLowDateTime
+               && a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime;
+    }
+#else
     juce::Result failedWith (const char* what, int error)
     {
         return juce::Result::fail (juce::String (what) + ": " + juce::String (std::strerror (error)));
@@ -76,40 +107,73 @@ juce::Result OutsideFile::read (const juce::File& file, juce::int64 maxBytes, Wh
     juce::MemoryBlock block;
 
 #if JUCE_WINDOWS
-    if (! file.existsAsFile())
+    // A device's name (NUL, CON, COM1, also "nul.travik" in any folder) is
+    // refused before anything is opened: opening CON would read the console.
+    // What is opened must then be a file on a disk, not a pipe or a console.
+    // Every sharing mode is granted, so a file another program holds open is
+    // still read, and the open does not wait for it.
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty() || WindowsFiles::namesDevice (path))
         return notRegular();
 
-    const auto sizeBefore = file.getSize();
+    const auto attributes = ::GetFileAttributesW (path.toWideCharPointer());
 
-    if (whenLarger == WhenLarger::refuse && sizeBefore > maxBytes)
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return juce::Result::fail ("the file does not exist");
+
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return notRegular();
+
+    const auto handle = ::CreateFileW (path.toWideCharPointer(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return failedWith ("the file could not be opened", ::GetLastError());
+
+    const ScopedHandle closer { handle };
+    BY_HANDLE_FILE_INFORMATION before {};
+
+    if (::GetFileType (handle) != FILE_TYPE_DISK)
+        return notRegular();
+
+    if (! ::GetFileInformationByHandle (handle, &before))
+        return failedWith ("the file could not be read", ::GetLastError());
+
+    if ((before.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return notRegular();
+
+    if (whenLarger == WhenLarger::refuse && sizeOf (before) > maxBytes)
         return tooLarge (maxBytes);
-
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return in.getStatus();
 
     char chunk[chunkSize];
 
     while (block.getSize() < limit)
     {
-        const auto n = in.read (chunk, (int) juce::jmin (sizeof (chunk), limit - block.getSize()));
+        DWORD numRead = 0;
 
-        if (n < 0)
-            return juce::Result::fail ("the file could not be read");
+        if (! ::ReadFile (handle, chunk, (DWORD) juce::jmin (sizeof (chunk), limit - block.getSize()), &numRead, nullptr))
+            return failedWith ("the file could not be read", ::GetLastError());
 
-        if (n == 0)
+        if (numRead == 0)
             break;
 
-        block.append (chunk, (size_t) n);
+        block.append (chunk, (size_t) numRead);
 
         if (afterEachRead)
             afterEachRead();
     }
 
+    BY_HANDLE_FILE_INFORMATION after {};
+
+    if (! ::GetFileInformationByHandle (handle, &after))
+        return failedWith ("the file could not be read", ::GetLastError());
+
+    const auto numRead = (juce::int64) block.getSize();
     const auto reachedEnd = block.getSize() < limit;
 
-    if (file.getSize() != sizeBefore || (reachedEnd && (juce::int64) block.getSize() != sizeBefore))
+    if (! sameVersion (before, after) || (reachedEnd ? numRead != sizeOf (before) : sizeOf (before) < numRead))
         return changed();
 #else
     // Opening a FIFO waits for a writer that may never come, and opening a device

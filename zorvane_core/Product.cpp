@@ -1,5 +1,6 @@
 #include "zorvane_core/Product.h"
 
+#include "zorvane_core/PortNames.h"
 #include "zorvane_core/XmlGuard.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -145,11 +146,65 @@ bool Product::isKnown (int pid) noexcept
 
 Product Product::fromDeviceName (const juce::String& portName)
 {
-    const auto name = portName.toLowerCase().trim();
+    return fromDeviceName (portName, PortNames::platformCutLength());
+}
 
-    for (const auto& entry : namePatterns)
+namespace
+{
+    // The text a pattern looks for, without its outer stars, as a cut name can
+    // end in it: the inner star of "*ostra?ex*g2*" read as the one blank the
+    // port names have there.
+    juce::String textBeforeCut (const char* pattern)
+    {
+        return juce::String (pattern).trimCharactersAtStart ("*").trimCharactersAtEnd ("*").replaceCharacter ('*', '?');
+    }
+
+    // A cut name shows a product only if it shows the family word and the next
+    // two characters: "dalvi v", "merrow 3", "ostra p", "dalvili".
+    int minimumVisibleCut (const juce::String& text)
+    {
+        const auto separator = text.indexOfAnyOf ("? ");
+        return juce::jmin (text.length(), (separator < 0 ? 5 : separator) + 2);
+    }
+
+    int visibleCutLength (const juce::String& name, const char* pattern)
+    {
+        const auto text = textBeforeCut (pattern);
+        return PortNames::lengthOfCutEnding (name, text, minimumVisibleCut (text));
+    }
+} // namespace
+
+Product Product::fromDeviceName (const juce::String& portName, int cutLength)
+{
+    const auto name = portName.toLowerCase().trim();
+    const auto cut = PortNames::mayBeCut (portName, cutLength);
+    const auto numPatterns = (int) std::size (namePatterns);
+
+    for (int i = 0; i < numPatterns; ++i)
+    {
+        const auto& entry = namePatterns[i];
+
         if (name.matchesWildcard (entry.pattern, true))
             return Product (entry.pid);
+
+        if (! cut)
+            continue;
+
+        // The name may end in the start of this pattern's text. Unless the
+        // visible part tells it apart from every later pattern that could end
+        // the name just as well ("dalvi k" cut: Dalvi K+ or Dalvi K), it is
+        // this product.
+        const auto visible = visibleCutLength (name, entry.pattern);
+
+        if (visible == 0)
+            continue;
+
+        for (int j = i + 1; j < numPatterns; ++j)
+            if (namePatterns[j].pid != entry.pid && visibleCutLength (name, namePatterns[j].pattern) >= visible)
+                return Product (unknown);
+
+        return Product (entry.pid);
+    }
 
     return Product (unknown);
 }

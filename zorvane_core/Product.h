@@ -81,8 +81,20 @@ public:
     */
     static bool isKnown (int pid) noexcept;
 
-    /** Recognises a product from the name its MIDI port shows, or gives 2000. */
+    /** Recognises a product from the name its MIDI port shows, or gives 2000.
+        Where the system cuts port names (Windows), a name of the cut length
+        may end in the start of a product's name (see the overload).
+    */
     static Product fromDeviceName (const juce::String& portName);
+
+    /** The same for a system that cuts port names after `cutLength` characters
+        (0: names are whole). A name of that length that matches no pattern
+        before one its end could be the start of is that pattern's product when
+        it shows the family word and the next two characters ("...Dalvi V"
+        gives the Dalvi V+), and 2000 when a later pattern of another product
+        explains its end as well ("...Dalvi K": the Dalvi K or the K+).
+    */
+    static Product fromDeviceName (const juce::String& portName, int cutLength);
 
     //==============================================================================
     /** Fetches the server's firmware list and keeps only the entries of this product,

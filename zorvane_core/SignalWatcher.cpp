@@ -1,6 +1,15 @@
 #include "zorvane_core/SignalWatcher.h"
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+
+ #include <algorithm>
+ #include <csignal>
+ #include <mutex>
+#else
  #include <cerrno>
  #include <csignal>
  #include <fcntl.h>
@@ -174,16 +183,93 @@ void SignalWatcher::endAsSignalled (int signal)
 
 #else
 
+namespace
+{
+    // Windows has no signals for what a console asks: it calls a console's
+    // control handlers on a thread of their own, for Ctrl+C and Ctrl+Break, the
+    // console window's closing, log-off and shut-down. They are handed on as the
+    // POSIX signals they stand for.
+    std::mutex handlerLock;
+    std::function<void (int)> handlerCallback;
+    std::vector<int> handlerSignals;
+
+    int signalFor (DWORD event)
+    {
+        switch (event)
+        {
+            case CTRL_C_EVENT:
+                return SIGINT;
+            case CTRL_BREAK_EVENT:
+            case CTRL_CLOSE_EVENT:
+            case CTRL_LOGOFF_EVENT:
+            case CTRL_SHUTDOWN_EVENT:
+                return SIGTERM;
+            default:
+                return 0;
+        }
+    }
+
+    BOOL WINAPI consoleControlHandler (DWORD event)
+    {
+        const auto signal = signalFor (event);
+
+        {
+            const std::lock_guard<std::mutex> lock (handlerLock);
+
+            if (signal == 0 || ! handlerCallback
+                || std::find (handlerSignals.begin(), handlerSignals.end(), signal) == handlerSignals.end())
+                return FALSE;
+
+            handlerCallback (signal);
+        }
+
+        // After a console's closing, log-off or shut-down the system ends the
+        // process as soon as the handler returns: it waits here, for what the
+        // callback let finish (it ends the process itself), as long as the
+        // system allows.
+        if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+            ::Sleep (INFINITE);
+
+        return TRUE;
+    }
+} // namespace
+
 class SignalWatcher::Thread
 {
 };
 
-SignalWatcher::SignalWatcher (std::vector<int> signalsToWatch, std::function<void (int)>)
+SignalWatcher::SignalWatcher (std::vector<int> signalsToWatch, std::function<void (int)> onSignal)
     : signals (std::move (signalsToWatch))
 {
+    const std::lock_guard<std::mutex> lock (handlerLock);
+    jassert (! handlerCallback); // one at a time
+
+    if (handlerCallback)
+        return;
+
+    handlerCallback = std::move (onSignal);
+    handlerSignals = signals;
+
+    if (! ::SetConsoleCtrlHandler (consoleControlHandler, TRUE))
+    {
+        handlerCallback = nullptr;
+        return;
+    }
+
+    thread = std::make_unique<Thread>();
 }
 
-SignalWatcher::~SignalWatcher() = default;
+SignalWatcher::~SignalWatcher()
+{
+    if (thread == nullptr)
+        return;
+
+    ::SetConsoleCtrlHandler (consoleControlHandler, FALSE);
+    const std::lock_guard<std::mutex> lock (handlerLock);
+    handlerCallback = nullptr;
+    handlerSignals.clear();
+    thread = nullptr;
+}
 
 bool SignalWatcher::isIgnored (int)
 {
@@ -192,7 +278,9 @@ bool SignalWatcher::isIgnored (int)
 
 void SignalWatcher::endAsSignalled (int signal)
 {
-    std::_Exit (128 + signal);
+    // The status Windows gives a console program that Ctrl+C ended.
+    constexpr UINT endedByControlC = 0xC000013A;
+    ::ExitProcess (signal == SIGINT ? endedByControlC : (UINT) (128 + signal));
 }
 
 #endif

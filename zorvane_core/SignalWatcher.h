@@ -19,7 +19,8 @@ namespace zorvane
     watcher goes; a signal whose function has not run by then is dropped. There is
     one watcher at a time.
 
-    Where signals are not POSIX ones (Windows) it does nothing.
+    On Windows, a console's Ctrl+C comes as SIGINT, and Ctrl+Break, the console
+    window's closing, log-off and shut-down as SIGTERM (SetConsoleCtrlHandler).
 */
 class SignalWatcher final
 {

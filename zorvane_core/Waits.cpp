@@ -7,6 +7,12 @@
 #if JUCE_LINUX
  #include <sys/prctl.h>
  #include <time.h>
+#elif JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+ #include <mmsystem.h>
 #endif
 
 namespace zorvane
@@ -26,6 +32,58 @@ namespace
     // back behind the others.)
     constexpr auto wakeUpMargin = std::chrono::microseconds (50);
 
+#if JUCE_WINDOWS
+ #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+  #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+ #endif
+
+    /** Windows wakes a sleeping thread on its timer's tick, every 15.6 ms unless a
+        program asks for finer ones: a 1 ms pause would last a whole tick. A
+        high-resolution waitable timer (Windows 10 from version 1803) wakes the
+        thread within a fraction of a millisecond without changing the system's
+        tick; where there is none, the tick is set to 1 ms for as long as the
+        program runs (timeBeginPeriod), which is what such timers replace.
+    */
+    class PreciseSleeper
+    {
+    public:
+        PreciseSleeper()
+        {
+            timer = ::CreateWaitableTimerExW (nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+
+            if (timer == nullptr)
+            {
+                static const bool finerTicks = ::timeBeginPeriod (1) == TIMERR_NOERROR;
+                juce::ignoreUnused (finerTicks);
+                timer = ::CreateWaitableTimerW (nullptr, TRUE, nullptr);
+            }
+        }
+
+        ~PreciseSleeper()
+        {
+            if (timer != nullptr)
+                ::CloseHandle (timer);
+        }
+
+        void sleepFor (Clock::duration duration)
+        {
+            const auto hundredsOfNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds> (duration).count() / 100;
+            LARGE_INTEGER due {};
+            due.QuadPart = -(LONGLONG) hundredsOfNanoseconds; // negative: relative to now
+
+            if (timer != nullptr && ::SetWaitableTimer (timer, &due, 0, nullptr, nullptr, FALSE))
+                ::WaitForSingleObject (timer, INFINITE);
+            else
+                std::this_thread::sleep_for (duration);
+        }
+
+    private:
+        HANDLE timer = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (PreciseSleeper)
+    };
+#endif
+
     void sleepUntil (Clock::time_point end)
     {
 #if JUCE_LINUX
@@ -44,6 +102,9 @@ namespace
 
             while (clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &time, nullptr) == EINTR)
             {}
+#elif JUCE_WINDOWS
+            static thread_local PreciseSleeper sleeper;
+            sleeper.sleepFor (wake - Clock::now());
 #else
             std::this_thread::sleep_until (wake);
 #endif

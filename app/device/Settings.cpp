@@ -24,12 +24,12 @@ juce::File programFolderIn (const juce::File& base)
     return base.getChildFile (vendorFolder).getChildFile (productFolder);
 }
 
-juce::String environment (const char* name)
+[[maybe_unused]] juce::String environment (const char* name)
 {
     return juce::SystemStats::getEnvironmentVariable (name, {});
 }
 
-juce::File homeFolder()
+[[maybe_unused]] juce::File homeFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
@@ -74,11 +74,17 @@ Settings::Files Settings::findSystemFiles()
 #if JUCE_LINUX || JUCE_BSD
     return findFiles (environment, homeFolder());
 #else
+    // JUCE's folders: on Windows %PROGRAMDATA% and the user's %APPDATA%. The
+    // folder name's "/" is made the system's own separator there.
+    const auto withOwnSeparators = [] (const juce::File& file) {
+        return juce::File (file.getFullPathName().replaceCharacter ('/', juce::File::getSeparatorChar()));
+    };
+
     auto options = makeOptions();
     Files files;
-    files.common = options.getDefaultFile();
+    files.common = withOwnSeparators (options.getDefaultFile());
     options.commonToAllUsers = false;
-    files.user = options.getDefaultFile();
+    files.user = withOwnSeparators (options.getDefaultFile());
     return files;
 #endif
 }

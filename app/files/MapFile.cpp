@@ -11,7 +11,14 @@
 #include <optional>
 #include <string>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include "zorvane_core/WindowsFiles.h"
+
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
  #include <cerrno>
  #include <fcntl.h>
  #include <sys/stat.h>
@@ -326,17 +333,74 @@ namespace
         return true;
     }
 #else
+    /** Replaces the regular file `file` names with `text`, on Windows: a
+        temporary file in the same folder is written straight through to the
+        disk, then swapped in, by ReplaceFileW over an existing file (which
+        keeps its attributes, owner and permissions) or MoveFileExW for a new
+        one, itself written through. A folder, a device or a read-only file is
+        not replaced; nothing is left beside it when anything fails.
+    */
     bool replaceFile (const juce::File& file, const juce::String& text)
     {
-        if (file.exists() && (! file.existsAsFile() || ! file.hasWriteAccess()))
+        const auto target = file.getFullPathName();
+
+        if (target.isEmpty() || zorvane::WindowsFiles::namesDevice (target))
             return false;
 
-        juce::TemporaryFile temporary (file);
+        const auto attributes = ::GetFileAttributesW (target.toWideCharPointer());
+        const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
 
-        if (! temporary.getFile().replaceWithText (text, false, false, nullptr))
+        if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) != 0)
             return false;
 
-        return temporary.overwriteTargetFileWithTemporary();
+        // From the temporary file's creation to its swap, a request to end the
+        // program waits; a run ended all the same leaves the hidden file, which
+        // the next save into the folder removes.
+        const zorvane::UncutWork uncut (zorvane::UncutWork::Kind::save);
+        TemporaryFiles::removeLeftOvers (file.getParentDirectory());
+
+        std::optional<PendingFiles::Scope> pending;
+        juce::String temporary;
+        HANDLE handle = INVALID_HANDLE_VALUE;
+
+        for (int attempt = 0; attempt < 16 && handle == INVALID_HANDLE_VALUE; ++attempt)
+        {
+            temporary = file.getSiblingFile (TemporaryFiles::makeName (file.getFileName())).getFullPathName();
+            pending.emplace (juce::File (temporary));
+            handle = ::CreateFileW (temporary.toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+
+            if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+                return false;
+        }
+
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+
+        auto* data = text.toRawUTF8();
+        auto remaining = text.getNumBytesAsUTF8();
+        bool ok = true;
+
+        while (ok && remaining > 0)
+        {
+            DWORD written = 0;
+            ok = ::WriteFile (handle, data, (DWORD) juce::jmin (remaining, (size_t) 1 << 20), &written, nullptr) && written > 0;
+            data += written;
+            remaining -= written;
+        }
+
+        ok = ok && ::FlushFileBuffers (handle);
+        ok = ::CloseHandle (handle) && ok;
+
+        if (ok)
+            ok = exists ? ::ReplaceFileW (target.toWideCharPointer(), temporary.toWideCharPointer(), nullptr,
+                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                        : ::MoveFileExW (temporary.toWideCharPointer(), target.toWideCharPointer(), MOVEFILE_WRITE_THROUGH);
+
+        if (! ok)
+            ::DeleteFileW (temporary.toWideCharPointer());
+
+        return ok;
     }
 #endif
 } // namespace

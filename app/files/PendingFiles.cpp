@@ -5,7 +5,12 @@
 #include <csignal>
 #include <cstring>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
  #include <unistd.h>
 #endif
 
@@ -25,13 +30,42 @@ namespace
         std::atomic<bool> claimed { false };
         std::atomic<bool> ready { false };
         char path[maxPathBytes] {};
+#if JUCE_WINDOWS
+        wchar_t widePath[maxPathBytes] {};
+#endif
     };
 
     std::array<Slot, maxPending> slots;
 
     static_assert (std::atomic<bool>::is_always_lock_free);
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+    // Windows calls a console's handlers on a thread of their own, for Ctrl+C
+    // and Ctrl+Break, the console window's closing, log-off and shut-down.
+    // Returning FALSE hands the event on, in the end to the system's handler,
+    // which ends the process.
+    BOOL WINAPI removeAndEnd (DWORD event)
+    {
+        switch (event)
+        {
+            case CTRL_C_EVENT:
+            case CTRL_BREAK_EVENT:
+            case CTRL_CLOSE_EVENT:
+            case CTRL_LOGOFF_EVENT:
+            case CTRL_SHUTDOWN_EVENT:
+                for (auto& slot : slots)
+                    if (slot.ready.load())
+                        ::DeleteFileW (slot.widePath);
+
+                break;
+
+            default:
+                break;
+        }
+
+        return FALSE;
+    }
+#else
     void removeAndEnd (int signal)
     {
         for (auto& slot : slots)
@@ -46,7 +80,9 @@ namespace
 
 void removeOnSignal()
 {
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+    ::SetConsoleCtrlHandler (removeAndEnd, TRUE);
+#else
     struct sigaction action
     {};
     action.sa_handler = removeAndEnd;
@@ -74,6 +110,9 @@ Scope::Scope (const juce::File& file)
         if (slots[i].claimed.compare_exchange_strong (expected, true))
         {
             std::memcpy (slots[i].path, path.toRawUTF8(), numBytes + 1);
+#if JUCE_WINDOWS
+            path.copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (slots[i].widePath), sizeof (slots[i].widePath));
+#endif
             slots[i].ready = true;
             slot = (int) i;
             return;

@@ -5,8 +5,9 @@
 //==============================================================================
 /** Files that exist only while something is being written (the temporary file
     beside a map file being saved). Should the process be ended by SIGINT or
-    SIGTERM on the way, they are removed before it goes, so that a killed run
-    leaves nothing behind.
+    SIGTERM on the way (on Windows: Ctrl+C or Ctrl+Break, the console window
+    closing, log-off or shut-down), they are removed before it goes, so that a
+    killed run leaves nothing behind.
 */
 namespace PendingFiles
 {

@@ -2,7 +2,12 @@
 
 #include <cstring>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
  #include <cerrno>
  #include <csignal>
  #include <dirent.h>
@@ -47,21 +52,30 @@ namespace
 
     int thisProcessId()
     {
-#if ! JUCE_WINDOWS
-        return (int) ::getpid();
+#if JUCE_WINDOWS
+        return (int) ::GetCurrentProcessId();
 #else
-        return 0;
+        return (int) ::getpid();
 #endif
     }
 
     bool processRuns (int pid)
     {
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+        // A process that cannot be opened for a reason other than its absence
+        // (another user's) is taken to run.
+        const auto process = ::OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD) pid);
+
+        if (process == nullptr)
+            return ::GetLastError() != ERROR_INVALID_PARAMETER;
+
+        DWORD exitCode = 0;
+        const auto running = ! ::GetExitCodeProcess (process, &exitCode) || exitCode == STILL_ACTIVE;
+        ::CloseHandle (process);
+        return running;
+#else
         // EPERM: it runs, under another user.
         return ::kill ((pid_t) pid, 0) == 0 || errno != ESRCH;
-#else
-        juce::ignoreUnused (pid);
-        return true;
 #endif
     }
 } // namespace
@@ -114,7 +128,26 @@ int removeLeftOvers (const juce::File& folder)
 
     ::closedir (dir);
 #else
-    juce::ignoreUnused (folder);
+    const auto ownPid = thisProcessId();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        const auto pid = processIdIn (file.getFileName());
+
+        if (pid <= 0 || pid == ownPid || processRuns (pid))
+            continue;
+
+        // Not through a link, and only regular files.
+        const auto attributes = ::GetFileAttributesW (file.getFullPathName().toWideCharPointer());
+
+        if (attributes == INVALID_FILE_ATTRIBUTES
+            || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+            continue;
+
+        if (::DeleteFileW (file.getFullPathName().toWideCharPointer()))
+            ++numRemoved;
+    }
 #endif
 
     return numRemoved;

@@ -2,7 +2,12 @@
 
 #include <juce_events/juce_events.h>
 
-#if JUCE_LINUX || JUCE_BSD
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#elif JUCE_LINUX || JUCE_BSD
  #include <cerrno>
  #include <fcntl.h>
  #include <poll.h>
@@ -101,6 +106,100 @@ bool sendOnce (const juce::StringArray& paths)
     char answer = 0;
     return ::recv (socket.fd, &answer, 1, 0) == 1 && answer == taken;
 }
+#elif JUCE_WINDOWS
+/** The running editor's pipe: one per user and session, on this machine only. */
+juce::String pipeName()
+{
+    return "\\\\.\\pipe\\DalviVPlusTravik-" + juce::SystemStats::getLogonName() + ".handover";
+}
+
+struct Handle
+{
+    explicit Handle (HANDLE h) : handle (h) {}
+    ~Handle()
+    {
+        if (isValid())
+            ::CloseHandle (handle);
+    }
+
+    bool isValid() const noexcept { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+    HANDLE handle;
+    JUCE_DECLARE_NON_COPYABLE (Handle)
+};
+
+/** Waits for an overlapped operation on `handle` that did not complete at once;
+    gives up (and cancels it) after `timeoutMs` or when `stop` is set.
+*/
+bool finish (HANDLE handle, OVERLAPPED& overlapped, BOOL started, DWORD& numBytes, int timeoutMs, HANDLE stop = nullptr)
+{
+    if (! started)
+    {
+        const auto error = ::GetLastError();
+
+        if (error == ERROR_PIPE_CONNECTED)
+            return true;
+
+        if (error != ERROR_IO_PENDING && error != ERROR_MORE_DATA)
+            return false;
+
+        if (error == ERROR_IO_PENDING)
+        {
+            const HANDLE events[] { overlapped.hEvent, stop };
+            const auto woken = ::WaitForMultipleObjects (stop != nullptr ? 2 : 1, events, FALSE,
+                                                         timeoutMs < 0 ? INFINITE : (DWORD) timeoutMs);
+
+            if (woken != WAIT_OBJECT_0)
+            {
+                ::CancelIo (handle);
+                ::GetOverlappedResult (handle, &overlapped, &numBytes, TRUE);
+                return false;
+            }
+        }
+    }
+
+    return ::GetOverlappedResult (handle, &overlapped, &numBytes, FALSE) || ::GetLastError() == ERROR_MORE_DATA;
+}
+
+/** One try: true when an editor listened and answered that it took the files. */
+bool sendOnce (const juce::StringArray& paths)
+{
+    Handle pipe (::CreateFileW (pipeName().toWideCharPointer(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+
+    if (! pipe.isValid())
+        return false;
+
+    DWORD mode = PIPE_READMODE_MESSAGE;
+
+    if (! ::SetNamedPipeHandleState (pipe.handle, &mode, nullptr, nullptr))
+        return false;
+
+    // Paths separated by NUL, the one character no path holds; one message.
+    std::string message;
+
+    for (const auto& path : paths)
+    {
+        message += path.toStdString();
+        message += '\0';
+    }
+
+    Handle event (::CreateEventW (nullptr, TRUE, FALSE, nullptr));
+    OVERLAPPED overlapped {};
+    overlapped.hEvent = event.handle;
+    DWORD numBytes = 0;
+
+    if (! finish (pipe.handle, overlapped, ::WriteFile (pipe.handle, message.data(), (DWORD) message.size(), nullptr, &overlapped),
+                  numBytes, answerTimeoutMs)
+        || numBytes != (DWORD) message.size())
+        return false;
+
+    char answer = 0;
+    overlapped = {};
+    overlapped.hEvent = event.handle;
+    return finish (pipe.handle, overlapped, ::ReadFile (pipe.handle, &answer, 1, nullptr, &overlapped), numBytes, answerTimeoutMs)
+           && numBytes == 1 && answer == taken;
+}
 #endif
 } // namespace
 
@@ -137,7 +236,7 @@ bool InstanceHandover::isLockHeldElsewhere (const juce::String& appName)
 
 InstanceHandover::Start InstanceHandover::handOver (const juce::StringArray& files, juce::RelativeTime patience)
 {
-#if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
     juce::StringArray paths;
 
     for (const auto& file : files)
@@ -202,6 +301,23 @@ public:
 
         socketPath = file;
         startThread();
+#elif JUCE_WINDOWS
+        // The first instance of the pipe's name: should another process hold it,
+        // nothing is taken rather than another's files.
+        pipe = ::CreateNamedPipeW (pipeName().toWideCharPointer(),
+                                   PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                                   4096, (DWORD) maxMessageBytes, 0, nullptr);
+        stop = ::CreateEventW (nullptr, TRUE, FALSE, nullptr);
+        io = ::CreateEventW (nullptr, TRUE, FALSE, nullptr);
+
+        if (pipe == INVALID_HANDLE_VALUE || stop == nullptr || io == nullptr)
+        {
+            closeHandles();
+            return;
+        }
+
+        startThread();
 #endif
     }
 
@@ -227,10 +343,28 @@ public:
 
         if (socketPath != juce::File())
             ::unlink (socketPath.getFullPathName().toRawUTF8());
+#elif JUCE_WINDOWS
+        signalThreadShouldExit();
+
+        if (stop != nullptr)
+            ::SetEvent (stop);
+
+        stopThread (-1);
+        closeHandles();
 #endif
     }
 
-    bool isListening() const noexcept { return listening >= 0; }
+#if JUCE_WINDOWS
+    bool isListening() const noexcept
+    {
+        return pipe != INVALID_HANDLE_VALUE;
+    }
+#else
+    bool isListening() const noexcept
+    {
+        return listening >= 0;
+    }
+#endif
 
 private:
     void run() override
@@ -256,6 +390,27 @@ private:
 
             if ((fds[0].revents & POLLIN) != 0)
                 serveOne();
+        }
+#elif JUCE_WINDOWS
+        while (! threadShouldExit())
+        {
+            // Asleep until a start connects or the editor ends: no wake-ups.
+            OVERLAPPED overlapped {};
+            overlapped.hEvent = io;
+            ::ResetEvent (io);
+            DWORD numBytes = 0;
+
+            if (! finish (pipe, overlapped, ::ConnectNamedPipe (pipe, &overlapped), numBytes, -1, stop))
+            {
+                if (threadShouldExit())
+                    return;
+
+                ::DisconnectNamedPipe (pipe);
+                continue;
+            }
+
+            serveOne();
+            ::DisconnectNamedPipe (pipe);
         }
 #endif
     }
@@ -312,6 +467,77 @@ private:
     int listening = -1;
     int wake[2] { -1, -1 };
     juce::File socketPath;
+#elif JUCE_WINDOWS
+    void serveOne()
+    {
+        // A start of this user only: the pipe's default security lets other
+        // users connect for reading, never write to it; and the name is the
+        // user's own.
+        // One message, read whole; a larger one is not a start of ours.
+        std::string message (maxMessageBytes, '\0');
+        OVERLAPPED overlapped {};
+        overlapped.hEvent = io;
+        ::ResetEvent (io);
+        DWORD got = 0;
+
+        if (! ::ReadFile (pipe, message.data(), (DWORD) message.size(), nullptr, &overlapped))
+        {
+            if (::GetLastError() != ERROR_IO_PENDING)
+                return;
+
+            const HANDLE events[] { io, stop };
+
+            if (::WaitForMultipleObjects (2, events, FALSE, (DWORD) answerTimeoutMs) != WAIT_OBJECT_0)
+            {
+                ::CancelIo (pipe);
+                ::GetOverlappedResult (pipe, &overlapped, &got, TRUE);
+                return;
+            }
+        }
+
+        if (! ::GetOverlappedResult (pipe, &overlapped, &got, FALSE))
+            return;
+
+        message.resize (got);
+
+        juce::StringArray files;
+        size_t start = 0;
+
+        for (size_t i = 0; i < message.size(); ++i)
+        {
+            if (message[i] == '\0')
+            {
+                files.add (juce::String::fromUTF8 (message.data() + start, (int) (i - start)));
+                start = i + 1;
+            }
+        }
+
+        juce::MessageManager::callAsync ([r = receive, files] { r (files); });
+
+        overlapped = {};
+        overlapped.hEvent = io;
+        ::ResetEvent (io);
+        DWORD written = 0;
+        finish (pipe, overlapped, ::WriteFile (pipe, &taken, 1, nullptr, &overlapped), written, answerTimeoutMs, stop);
+        ::FlushFileBuffers (pipe);
+    }
+
+    void closeHandles()
+    {
+        for (auto* h : { &pipe, &stop, &io })
+        {
+            if (*h != nullptr && *h != INVALID_HANDLE_VALUE)
+                ::CloseHandle (*h);
+
+            *h = nullptr;
+        }
+
+        pipe = INVALID_HANDLE_VALUE;
+    }
+
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    HANDLE stop = nullptr;
+    HANDLE io = nullptr;
 #endif
 
     std::function<void (const juce::StringArray&)> receive;

@@ -16,8 +16,15 @@ int main (int argc, char* argv[])
 {
     juce::StringArray arguments;
 
+#if JUCE_WINDOWS
+    // argv holds the arguments in the ANSI code page, which loses every
+    // character outside it: JUCE takes them from the UTF-16 command line.
+    arguments = juce::JUCEApplicationBase::getCommandLineParameterArray();
+    juce::ignoreUnused (argc, argv);
+#else
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
+#endif
 
     const auto command = CommandLine::parse (arguments);
 
@@ -63,5 +70,10 @@ int main (int argc, char* argv[])
     }
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+#if JUCE_WINDOWS
+    // JUCE reads the command line from Windows itself there.
+    return juce::JUCEApplicationBase::main();
+#else
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+#endif
 }

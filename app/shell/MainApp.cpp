@@ -251,6 +251,17 @@ void MainApp::quitBySignal()
         quit();
 }
 
+namespace
+{
+// The signal of a lost terminal; Windows has none, and its console's closing
+// comes as SIGTERM (SignalWatcher).
+#if JUCE_WINDOWS
+constexpr int lostTerminalSignal = SIGTERM;
+#else
+constexpr int lostTerminalSignal = SIGHUP;
+#endif
+} // namespace
+
 //==============================================================================
 void MainApp::watchQuitSignals()
 {
@@ -261,7 +272,7 @@ void MainApp::watchQuitSignals()
     // was started with them ignored (nohup), which they then stay.
     std::vector<int> signals { SIGINT };
 
-    for (auto signal : { SIGTERM, SIGHUP })
+    for (auto signal : { SIGTERM, lostTerminalSignal })
         if (! zorvane::SignalWatcher::isIgnored (signal))
             signals.push_back (signal);
 
@@ -300,7 +311,7 @@ void MainApp::endWhenTheUploadEnds()
         std::_Exit (succeeded ? 0 : 1);
     });
 
-    zorvane::UncutWork::holdSignal (SIGHUP);
+    zorvane::UncutWork::holdSignal (lostTerminalSignal);
 }
 
 void MainApp::quitSignalReceived (int signal)

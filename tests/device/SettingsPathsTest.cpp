@@ -16,7 +16,7 @@ struct PathCase
     const char* data;
 };
 
-Settings::Lookup lookupIn (const std::map<std::string, juce::String>& variables)
+[[maybe_unused]] Settings::Lookup lookupIn (const std::map<std::string, juce::String>& variables)
 {
     return [variables] (const char* name) {
         const auto found = variables.find (name);
@@ -25,6 +25,7 @@ Settings::Lookup lookupIn (const std::map<std::string, juce::String>& variables)
 }
 } // namespace
 
+#if ! JUCE_WINDOWS
 // On Linux the settings follow the XDG base directories, not a visible folder in
 // the home directory and one under /var.
 TEST (SettingsPaths, FollowTheXdgBaseDirectories)
@@ -50,6 +51,23 @@ TEST (SettingsPaths, FollowTheXdgBaseDirectories)
         EXPECT_EQ (Settings::findDataFolder (lookup, home).getFullPathName(), c.data);
     }
 }
+
+#else
+// On Windows the user's file is in the roaming application data folder, the
+// common one in the machine's; the data folder is the user's settings folder.
+TEST (SettingsPaths, AreInApplicationDataAndProgramData)
+{
+    const auto appData = juce::SystemStats::getEnvironmentVariable ("APPDATA", {});
+    const auto programData = juce::SystemStats::getEnvironmentVariable ("PROGRAMDATA", {});
+    ASSERT_TRUE (appData.isNotEmpty());
+    ASSERT_TRUE (programData.isNotEmpty());
+
+    const auto files = Settings::findSystemFiles();
+    EXPECT_EQ (files.user, juce::File (appData).getChildFile ("Zorvane\\DalviVPlus\\DalviVPlus.conf"));
+    EXPECT_EQ (files.common, juce::File (programData).getChildFile ("Zorvane\\DalviVPlus\\DalviVPlus.conf"));
+    EXPECT_EQ (Settings::findSystemDataFolder(), juce::File (appData).getChildFile ("Zorvane\\DalviVPlus"));
+}
+#endif
 
 TEST (SettingsPaths, AFolderGivenHoldsOneFileForBoth)
 {

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <future>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#if ! JUCE_WINDOWS
+ #include <dirent.h>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 using namespace Arrays;
 
@@ -451,6 +453,8 @@ TEST_F (MapFiles, FilesThisProgramWritesLoadWithoutNotes)
     }
 }
 
+// Links, permissions, FIFOs and devices as POSIX systems have them.
+#if ! JUCE_WINDOWS
 //==============================================================================
 namespace
 {
@@ -607,6 +611,8 @@ TEST_F (MapFiles, LoadingAFifoIsRefusedWithoutBlocking)
     EXPECT_EQ (model->openFile (juce::File ("/dev/null")).getErrorMessage(), "Could not load mapping data");
     EXPECT_EQ (snapshot(), before);
 }
+
+#endif
 
 //==============================================================================
 // Fault: the raw noncharacters U+FFFE and U+FFFF loaded; JUCE saved them as

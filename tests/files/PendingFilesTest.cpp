@@ -5,8 +5,11 @@
 
 #include <csignal>
 
-#include <sys/wait.h>
-#include <unistd.h>
+// Signals and child processes as POSIX systems have them.
+#if ! JUCE_WINDOWS
+
+ #include <sys/wait.h>
+ #include <unistd.h>
 
 namespace
 {
@@ -76,3 +79,5 @@ TEST (PendingFiles, AFileNoLongerPendingIsLeftAlone)
     EXPECT_TRUE (WIFSIGNALED (status));
     EXPECT_EQ (file.loadFileAsString(), "saved");
 }
+
+#endif

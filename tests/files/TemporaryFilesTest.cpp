@@ -4,12 +4,69 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <utility>
+
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
+ #include <sys/stat.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
+#if JUCE_WINDOWS
+/** A process of the system's command interpreter, held suspended until it goes. */
+struct OtherProcess
+{
+    OtherProcess()
+    {
+        STARTUPINFOW startup {};
+        startup.cb = sizeof (startup);
+        wchar_t commandLine[] = L"cmd.exe /c exit 0";
+
+        if (::CreateProcessW (nullptr, commandLine, nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
+                              nullptr, &startup, &info))
+            ::CloseHandle (info.hThread);
+    }
+
+    ~OtherProcess() { end(); }
+
+    void end()
+    {
+        if (info.hProcess == nullptr)
+            return;
+
+        ::TerminateProcess (info.hProcess, 0);
+        ::WaitForSingleObject (info.hProcess, INFINITE);
+        ::CloseHandle (std::exchange (info.hProcess, nullptr));
+    }
+
+    int id() const { return (int) info.dwProcessId; }
+
+    PROCESS_INFORMATION info {};
+};
+
+int ownProcessId() { return (int) ::GetCurrentProcessId(); }
+
+/** The id of a process that has ended, so runs no more. */
+int idOfAnEndedProcess()
+{
+    OtherProcess child;
+    const auto id = child.id();
+    child.end();
+    return id;
+}
+#else
+int ownProcessId()
+{
+    return (int) ::getpid();
+}
+
 /** The id of a process that has ended (and been reaped), so runs no more. */
 int idOfAnEndedProcess()
 {
@@ -22,6 +79,7 @@ int idOfAnEndedProcess()
     ::waitpid (child, &status, 0);
     return (int) child;
 }
+#endif
 
 juce::String leftOverName (const juce::String& target, int pid)
 {
@@ -44,7 +102,7 @@ TEST (TemporaryFiles, NamesAreHiddenAndRecognised)
 {
     const auto name = TemporaryFiles::makeName ("map.travik");
 
-    EXPECT_TRUE (name.startsWith (".map.travik.travik-save-" + juce::String ((int) ::getpid()) + "-"))
+    EXPECT_TRUE (name.startsWith (".map.travik.travik-save-" + juce::String (ownProcessId()) + "-"))
         << name;
     EXPECT_TRUE (TemporaryFiles::isTemporaryName (name));
     EXPECT_NE (name, TemporaryFiles::makeName ("map.travik"));
@@ -63,7 +121,14 @@ TEST (TemporaryFiles, Fault_TheNextSaveIntoTheFolderRemovesLeftOversOfEndedRunsO
 {
     testsupport::TempFolder folder;
     const auto ended = idOfAnEndedProcess();
+#if JUCE_WINDOWS
+    const OtherProcess other;
+    const auto running = other.id();
+#else
     const auto running = (int) ::getppid();
+#endif
+    ASSERT_GT (ended, 0);
+    ASSERT_GT (running, 0);
 
     struct Case
     {
@@ -82,11 +147,14 @@ TEST (TemporaryFiles, Fault_TheNextSaveIntoTheFolderRemovesLeftOversOfEndedRunsO
     for (const auto& c : cases)
         ASSERT_TRUE ((folder / c.name).replaceWithText ("half written"));
 
-    // Of the pattern, but no regular file: a folder, and a link to a user's file.
+    // Of the pattern, but no regular file: a folder, and a link to a user's file
+    // (where a user may make one: Windows asks for a privilege).
     const auto linkName = leftOverName ("linked.travik", ended);
     const auto folderName = leftOverName ("folder.travik", ended);
     ASSERT_TRUE ((folder / "keep.txt").replaceWithText ("kept"));
+#if ! JUCE_WINDOWS
     ASSERT_EQ (::symlink ((folder / "keep.txt").getFullPathName().toRawUTF8(), (folder / linkName).getFullPathName().toRawUTF8()), 0);
+#endif
     ASSERT_TRUE ((folder / folderName).createDirectory());
 
     testsupport::ScopedDeviceModel model;
@@ -96,12 +164,14 @@ TEST (TemporaryFiles, Fault_TheNextSaveIntoTheFolderRemovesLeftOversOfEndedRunsO
     for (const auto& c : cases)
         EXPECT_EQ ((folder / c.name).exists(), ! c.removed) << c.name;
 
+#if ! JUCE_WINDOWS
     EXPECT_TRUE ((folder / linkName).isSymbolicLink());
+#endif
     EXPECT_TRUE ((folder / folderName).isDirectory());
     EXPECT_EQ ((folder / "keep.txt").loadFileAsString(), "kept");
     EXPECT_TRUE (target.existsAsFile());
 
     // The save left no file of its own.
     for (const auto& name : namesIn (folder.get()))
-        EXPECT_FALSE (name.contains (".travik-save-" + juce::String ((int) ::getpid()) + "-")) << name;
+        EXPECT_FALSE (name.contains (".travik-save-" + juce::String (ownProcessId()) + "-")) << name;
 }

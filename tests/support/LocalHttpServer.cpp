@@ -1,7 +1,14 @@
 #include "tests/support/LocalHttpServer.h"
 
 #include <cerrno>
-#include <sys/socket.h>
+
+#if JUCE_WINDOWS
+ #include <winsock2.h>
+using SendLength = int;
+#else
+ #include <sys/socket.h>
+using SendLength = size_t;
+#endif
 
 namespace testsupport
 {
@@ -45,14 +52,23 @@ namespace
         constexpr int flags = 0;
 #endif
 
+        const auto sendWouldBlock = [] {
+#if JUCE_WINDOWS
+            return ::WSAGetLastError() == WSAEWOULDBLOCK;
+#else
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+#endif
+        };
+
         auto* bytes = static_cast<const char*> (data);
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) writeTimeoutMs;
 
         while (numBytes > 0)
         {
-            const auto written = ::send (socket.getRawSocketHandle(), bytes, juce::jmin (numBytes, (size_t) 65536), flags);
+            const auto written = ::send ((decltype (::socket (0, 0, 0))) socket.getRawSocketHandle(), bytes,
+                                         (SendLength) juce::jmin (numBytes, (size_t) 65536), flags);
 
-            if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)
+            if (written < 0 && sendWouldBlock()
                 && juce::Time::getMillisecondCounter() < deadline)
             {
                 socket.waitUntilReady (false, 50);

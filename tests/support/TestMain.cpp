@@ -11,7 +11,9 @@ int main (int argc, char** argv)
     // No display, even where an X server answers: JUCE falls back on ":0.0" when
     // DISPLAY is unset or empty, and the run would draw on, and die with, an
     // Xvfb that happens to answer there. No X server is ever found by this name.
+#if ! JUCE_WINDOWS
     ::setenv ("DISPLAY", ":no-display-for-unit-tests", 1);
+#endif
 
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;

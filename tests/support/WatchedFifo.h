@@ -4,9 +4,12 @@
 
 #include <atomic>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// Windows has no FIFOs: the tests of code that must not open one are POSIX's.
+#if ! JUCE_WINDOWS
+
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
 
 namespace testsupport
 {
@@ -80,3 +83,5 @@ private:
 };
 
 } // namespace testsupport
+
+#endif

@@ -108,6 +108,14 @@ TEST (TestData, TheFolderCtestNamesExists)
 
 TEST (TravikSans, TheEmbeddedTypefacesAreTheTrueTypeFilesGlyphForGlyph)
 {
+#if JUCE_WINDOWS
+    // The embedded typefaces are made from the TrueType files through FreeType,
+    // JUCE's reader of them on Linux; Windows' own reader (DirectWrite) gives
+    // other outlines of the same glyphs. The program draws with the embedded
+    // ones on every system.
+    GTEST_SKIP() << "the TrueType files are read by FreeType only where JUCE uses it (Linux)";
+#endif
+
     const auto folder = fontSources();
 
     if (! folder.isDirectory())
@@ -175,10 +183,10 @@ TEST (TravikLookAndFeel, CoversPrintableLatin1AndTheUsualSymbols)
     for (juce::juce_wchar c = 0xa0; c <= 0xff; ++c)
         EXPECT_TRUE (TravikSans::covers (c)) << (int) c;
 
-    for (juce::juce_wchar c : { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x20ac, 0x2122 })
+    for (juce::juce_wchar c : std::initializer_list<juce::juce_wchar> { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x20ac, 0x2122 })
         EXPECT_TRUE (TravikSans::covers (c)) << (int) c;
 
-    for (juce::juce_wchar c : { 0x00, 0x09, 0x0a, 0x1f, 0x7f, 0x80, 0x9f, 0x100, 0x41f, 0x3b1, 0x25cf, 0x4e00 })
+    for (juce::juce_wchar c : std::initializer_list<juce::juce_wchar> { 0x00, 0x09, 0x0a, 0x1f, 0x7f, 0x80, 0x9f, 0x100, 0x41f, 0x3b1, 0x25cf, 0x4e00 })
         EXPECT_FALSE (TravikSans::covers (c)) << (int) c;
 }
 

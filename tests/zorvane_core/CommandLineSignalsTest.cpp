@@ -6,8 +6,11 @@
 
 #include <csignal>
 
-#include <sys/wait.h>
-#include <unistd.h>
+// Processes ended by signals as POSIX systems have them; Windows' console
+// events reach the same handling through SignalWatcher.
+#if ! JUCE_WINDOWS
+ #include <sys/wait.h>
+ #include <unistd.h>
 
 namespace
 {
@@ -143,3 +146,4 @@ TEST (CommandLineSignals, TheHeldUploadIsDescribedWithItsTimeLeft)
                "travik: SIGHUP: finishing the firmware upload first, about 7 s more (a device cut off half-way has no "
                "firmware to start); travik ends when it is done");
 }
+#endif

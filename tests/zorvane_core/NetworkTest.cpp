@@ -88,21 +88,29 @@ public:
 
         hadValue = std::getenv (name) != nullptr;
 
-        if (value != nullptr)
-            setenv (name, value, 1);
-        else
-            unsetenv (name);
+        set (name, value);
     }
 
     ~ScopedEnvironmentVariable()
     {
-        if (hadValue)
-            setenv (name, previous.toRawUTF8(), 1);
-        else
-            unsetenv (name);
+        set (name, hadValue ? previous.toRawUTF8() : nullptr);
     }
 
 private:
+    /** Sets `n` to `value`, or removes it for nullptr. */
+    static void set (const char* n, const char* value)
+    {
+#if JUCE_WINDOWS
+        // An empty value removes the variable there.
+        _putenv_s (n, value != nullptr ? value : "");
+#else
+        if (value != nullptr)
+            setenv (n, value, 1);
+        else
+            unsetenv (n);
+#endif
+    }
+
     const char* name;
     juce::String previous;
     bool hadValue = false;

@@ -4,8 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <chrono>
+#include <future>
+
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -28,7 +38,15 @@ juce::File writeFile (const juce::File& file, size_t size)
     return file;
 }
 
-juce::MemoryBlock contentOf (const juce::File& file)
+void truncateTo (const juce::File& file, juce::int64 size)
+{
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (out.setPosition (size));
+    ASSERT_TRUE (out.truncate().wasOk());
+}
+
+[[maybe_unused]] juce::MemoryBlock contentOf (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
@@ -36,6 +54,8 @@ juce::MemoryBlock contentOf (const juce::File& file)
 }
 } // namespace
 
+// FIFOs, links, devices and permissions as POSIX systems have them.
+#if ! JUCE_WINDOWS
 // Every odd target is real: a FIFO would block the open until a writer came, a
 // device could do anything, a folder has no bytes to give.
 TEST (OutsideFile, ReadsOnlyRegularFilesWithinTheirCap)
@@ -112,6 +132,8 @@ TEST (OutsideFile, ReadsOnlyRegularFilesWithinTheirCap)
     }
 }
 
+#endif
+
 // Fault: a file that changed while it was read came back at a size it never had,
 // part old and part new.
 TEST (OutsideFile, RefusesAFileThatChangesWhileItIsRead)
@@ -130,7 +152,7 @@ TEST (OutsideFile, RefusesAFileThatChangesWhileItIsRead)
         { "grows", WhenLarger::refuse, (juce::int64) size * 2,
           [] (const juce::File& f) { f.appendText ("more"); } },
         { "shrinks", WhenLarger::refuse, (juce::int64) size * 2,
-          [size] (const juce::File& f) { ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) size / 2), 0); } },
+          [size] (const juce::File& f) { truncateTo (f, (juce::int64) size / 2); } },
         { "is written over at the same size", WhenLarger::refuse, (juce::int64) size * 2,
           [] (const juce::File& f) {
               juce::FileOutputStream out (f);
@@ -141,7 +163,7 @@ TEST (OutsideFile, RefusesAFileThatChangesWhileItIsRead)
         { "grows past the part that is read", WhenLarger::readTheStart, (juce::int64) size - 1,
           [] (const juce::File& f) { f.appendText ("more"); } },
         { "shrinks below the part that is read", WhenLarger::readTheStart, (juce::int64) size - 1,
-          [] (const juce::File& f) { ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), 10), 0); } },
+          [] (const juce::File& f) { truncateTo (f, 10); } },
     };
 
     for (const auto& c : cases)
@@ -167,6 +189,7 @@ TEST (OutsideFile, RefusesAFileThatChangesWhileItIsRead)
     }
 }
 
+#if ! JUCE_WINDOWS
 // A regular file whose size says less than it holds (the kernel's own files say
 // 0) is not taken at a size it never claimed.
 TEST (OutsideFile, RefusesAFileThatHoldsMoreThanItsSizeSays)
@@ -182,3 +205,71 @@ TEST (OutsideFile, RefusesAFileThatHoldsMoreThanItsSizeSays)
     EXPECT_EQ (OutsideFile::read (status, 1 << 20, WhenLarger::refuse, bytes).getErrorMessage(),
                "the file changed while it was read");
 }
+#endif
+
+#if JUCE_WINDOWS
+// Only a file on a disk is read; devices are refused unopened and nothing
+// waits: not CON (the console's input), not a pipe no one writes to.
+TEST (OutsideFile, OnWindowsReadsOnlyFilesOnADiskAndNeverWaits)
+{
+    testsupport::TempFolder temp;
+    const auto file = temp / "map.travik";
+    ASSERT_TRUE (file.replaceWithText ("<map/>"));
+    const auto folder = temp / "folder.travik";
+    ASSERT_TRUE (folder.createDirectory());
+
+    // A pipe that is there and never written to: reading it would wait for good.
+    const auto pipeName = "\\\\.\\pipe\\travik-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    const auto pipe = ::CreateNamedPipeW (pipeName.toWideCharPointer(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                          1, 4096, 4096, 0, nullptr);
+    ASSERT_NE (pipe, INVALID_HANDLE_VALUE);
+
+    struct Case
+    {
+        juce::File file;
+        bool read;
+    };
+
+    const Case cases[] = {
+        { file, true },
+        { folder, false },
+        { temp / "missing.travik", false },
+        { temp / "nul.travik", false },
+        { juce::File ("NUL"), false },
+        { juce::File ("CON"), false },
+        { juce::File ("CONIN$"), false },
+        { juce::File ("COM1"), false },
+        { juce::File (pipeName), false },
+        { juce::File(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto reading = std::async (std::launch::async, [f = c.file] {
+            juce::MemoryBlock bytes ("earlier", 7);
+            const auto result = OutsideFile::read (f, 4096, WhenLarger::refuse, bytes);
+            return std::make_pair (result.wasOk(), bytes.toString());
+        });
+
+        ASSERT_EQ (reading.wait_for (std::chrono::seconds (10)), std::future_status::ready)
+            << "reading " << c.file.getFullPathName() << " waited";
+        const auto [read, text] = reading.get();
+        EXPECT_EQ (read, c.read) << c.file.getFullPathName();
+        EXPECT_EQ (text, c.read ? "<map/>" : "") << c.file.getFullPathName();
+    }
+
+    ::CloseHandle (pipe);
+
+    // Larger than the cap: refused, or its start read, as asked.
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (OutsideFile::read (file, 5, WhenLarger::refuse, bytes).failed());
+    EXPECT_EQ (bytes.getSize(), 0u);
+    ASSERT_TRUE (OutsideFile::read (file, 5, WhenLarger::readTheStart, bytes).wasOk());
+    EXPECT_EQ (bytes.toString(), "<map/");
+
+    // A file another program holds open for writing is still read.
+    juce::FileOutputStream holder (file);
+    ASSERT_TRUE (holder.openedOk());
+    EXPECT_TRUE (OutsideFile::read (file, 4096, WhenLarger::refuse, bytes).wasOk());
+}
+#endif

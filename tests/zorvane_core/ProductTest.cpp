@@ -1,3 +1,4 @@
+#include "zorvane_core/PortNames.h"
 #include "zorvane_core/Product.h"
 #include "zorvane_firmware/transfer/DeviceHelpers.h"
 
@@ -104,6 +105,124 @@ TEST (ProductRecognition, EveryPatternInItsOrder)
 
     for (const auto& c : cases)
         expectRecognised (c);
+}
+
+//==============================================================================
+namespace
+{
+/** The name WinMM shows for a port whose name ends, where it is cut after 31
+    characters, in `visibleEnd`: "######## (Zorvane Dalvi V".
+*/
+juce::String cutPortName (const char* visibleEnd)
+{
+    const auto end = juce::String (" (Zorvane ") + visibleEnd;
+    return juce::String::repeatedString ("#", zorvane::PortNames::winMMCutLength - end.length()) + end;
+}
+} // namespace
+
+TEST (ProductRecognition, NamesCutByWindows)
+{
+    // Every product whose recognition a cut after 31 characters changes: what
+    // the cut name gives, and what the same text gives where names are whole.
+    struct Case
+    {
+        const char* visibleEnd;
+        int cutPid;
+        int wholePid;
+    };
+
+    const Case cases[] = {
+        { "Dalvi V", 170, 2000 },
+        { "Dalvi G", 186, 2000 },
+        { "DalviLi", 179, 2000 },
+        { "Dalvi K", 2000, 117 },    // Dalvi K or Dalvi K+
+        { "Dalvi R", 2000, 118 },    // Dalvi R or Dalvi R+
+        { "Ostra Pro R", 2000, 94 }, // OstraPro R or RS
+        { "Ostra Pro G", 176, 79 },
+        { "Ostra Pro", 2000, 79 },
+        { "Ostra Ex G", 177, 89 },
+        { "Ostra Ex", 2000, 89 },
+        { "Merrow 3T", 2000, 111 }, // Merrow 3T or its Tessel III form
+        { "Merrow 3T V", 133, 111 },
+        { "Merrow 3T (T", 133, 111 },
+        { "Merrow 3 L", 141, 2000 },
+        { "Merrow 4T", 2000, 112 },
+        { "Merrow 4T V", 134, 112 },
+        { "Merrow 4T (T", 134, 112 },
+        { "Merrow 4 L", 142, 2000 },
+        { "Merrow 5T", 2000, 113 },
+        { "Merrow 5T V", 135, 113 },
+        { "Merrow 5T (T", 135, 113 },
+        { "Merrow 5 L", 143, 2000 },
+        { "Merrow 6T", 2000, 114 },
+        { "Merrow 6T V", 136, 114 },
+        { "Merrow 6T (T", 136, 114 },
+        { "Merrow 6 L", 144, 2000 },
+        { "Merrow 8T", 2000, 126 },
+        { "Merrow 8T V", 137, 126 },
+        { "Merrow 8T (T", 137, 126 },
+        { "Merrow 8 L", 145, 2000 },
+        // Names a cut leaves as they are.
+        { "Dalvi V+", 170, 170 },
+        { "Dalvi K+", 156, 156 },
+        { "Merrow 3R", 147, 147 },
+        { "Merrow 5 Lite", 143, 143 },
+        { "Ostra Pro RS", 130, 130 },
+        { "Mer row 4", 102, 102 },
+        { "Dalvi", 2000, 2000 },
+        { "Merrow", 2000, 2000 },
+        { "Mer row", 2000, 2000 },
+        { "Zorvane firmware upgr", 2000, 2000 }
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = cutPortName (c.visibleEnd);
+        ASSERT_EQ (name.length(), 31) << name;
+        EXPECT_EQ ((int) Product::fromDeviceName (name, zorvane::PortNames::winMMCutLength).getPID(), c.cutPid) << "cut name '" << name << "'";
+        EXPECT_EQ ((int) Product::fromDeviceName (name, 0).getPID(), c.wholePid) << "whole name '" << name << "'";
+
+        // One character shorter, the name was not cut.
+        const auto shorter = name.substring (1);
+        EXPECT_EQ ((int) Product::fromDeviceName (shorter, zorvane::PortNames::winMMCutLength).getPID(), c.wholePid) << "name '" << shorter << "'";
+    }
+
+    // The program itself uses the system's cut.
+    EXPECT_EQ ((int) Product::fromDeviceName (cutPortName ("Dalvi V")).getPID(),
+               zorvane::PortNames::platformCutLength() == 31 ? 170 : 2000);
+#if JUCE_WINDOWS
+    EXPECT_EQ (zorvane::PortNames::platformCutLength(), 31);
+#else
+    EXPECT_EQ (zorvane::PortNames::platformCutLength(), 0);
+#endif
+}
+
+TEST (ProductRecognition, BootloaderPortCutByWindows)
+{
+    struct Case
+    {
+        juce::String portName;
+        bool cutBootloader;
+    };
+
+    const Case cases[] = {
+        { cutPortName ("Zorvane firmware upgr"), true },
+        { "MIDIOUT2 (Zorvane firmware upgr", true },
+        { "MIDIOUT12 (Zorvane firmware upg", true },
+        { "MIDIOUT2 (USB MIDI) (Zorvane f", false }, // 30 characters: not cut
+        { "MIDIOUT2 (USB MIDI)  (Zorvane f", true },
+        { "MIDIOUT2 (USB MIDI) (Zorvane fi", true },
+        { "MIDIOUT2 (USB MIDI) (XZorvane f", false }, // not a word of its own
+        { "MIDIOUT2 (USB MIDI) (A Zorvane ", false },
+        { "MIDIOUT2 (Zorvane Dalvi V+ Port", false }
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (zorvane::PortNames::endsWithCutBootloaderName (c.portName, zorvane::PortNames::winMMCutLength), c.cutBootloader)
+            << "'" << c.portName << "' (" << c.portName.length() << " characters)";
+        EXPECT_FALSE (zorvane::PortNames::endsWithCutBootloaderName (c.portName, 0)) << c.portName;
+    }
 }
 
 //==============================================================================

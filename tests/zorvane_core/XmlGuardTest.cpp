@@ -5,9 +5,11 @@
 #include <chrono>
 #include <future>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -211,6 +213,7 @@ TEST (XmlGuard, TellsRefusedWellFormedTextFromBrokenText)
     }
 }
 
+#if ! JUCE_WINDOWS
 // Fault: reading a FIFO waited for a writer for ever.
 TEST (XmlGuard, ReadsOnlyRegularFilesAndNeverWaits)
 {
@@ -245,6 +248,7 @@ TEST (XmlGuard, ReadsOnlyRegularFilesAndNeverWaits)
 
     folder.deleteRecursively();
 }
+#endif
 
 // Only UTF-8 is read, whatever bytes follow a declaration of another encoding;
 // and only UTF-8 is said, in any letter case.

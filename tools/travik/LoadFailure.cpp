@@ -5,7 +5,9 @@
 #include "zorvane_firmware/transfer/FirmwareImage.h"
 #include "zorvane_firmware/transfer/TextDetector.h"
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include "zorvane_core/WindowsFiles.h"
+#else
  #include <sys/stat.h>
 #endif
 
@@ -27,6 +29,12 @@ namespace
 
 juce::String fileReason (const juce::File& file)
 {
+#if JUCE_WINDOWS
+    // NUL, CON, COM1 and the like, in any folder and with any extension.
+    if (zorvane::WindowsFiles::namesDevice (file.getFullPathName()))
+        return "is a device, not a regular file";
+#endif
+
     if (! file.exists())
         return "does not exist";
 

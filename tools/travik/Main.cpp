@@ -3,6 +3,7 @@
 // uses; this file only reads arguments and prints.
 
 #include "tools/travik/CommandLine.h"
+#include "tools/travik/Console.h"
 #include "zorvane_core/CommandLineSignals.h"
 #include "zorvane_core/MidiPorts.h"
 
@@ -98,11 +99,10 @@ int main (int argc, char* argv[])
     const zorvane::CommandLineSignals signals ("travik");
     zorvane::MidiPorts::keepSystemErrorsOffTheTerminal();
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray args;
+    Console::useUtf8Streams();
 
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto args = Console::arguments (argc, argv);
 
     int status = exitOk;
 

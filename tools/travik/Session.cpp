@@ -6,6 +6,7 @@
 #include "sim/SimulatedLatency.h"
 #include "tools/travik/CommandLine.h"
 #include "tools/travik/LoadFailure.h"
+#include "zorvane_core/WindowsFiles.h"
 
 #include <iostream>
 
@@ -124,6 +125,13 @@ juce::File fileNamed (const juce::String& path)
 juce::File inputFile (const juce::String& path, const juce::String& orElse)
 {
     const auto file = fileNamed (path);
+
+#if JUCE_WINDOWS
+    // A device's name (NUL, CON, COM1, nul.travik) is no file, whatever Windows
+    // says of it; the reader refuses it unopened, in its own words.
+    if (zorvane::WindowsFiles::namesDevice (file.getFullPathName()))
+        return file;
+#endif
 
     if (! file.exists())
         throw failureAbout (path, "no such file" + orElse);

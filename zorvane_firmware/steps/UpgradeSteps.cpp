@@ -1,5 +1,6 @@
 #include "zorvane_firmware/steps/UpgradeSteps.h"
 
+#include "zorvane_core/PortNames.h"
 #include "zorvane_core/Product.h"
 #include "zorvane_firmware/transfer/DeviceHelpers.h"
 #include "zorvane_firmware/transfer/FirmwareImage.h"
@@ -472,7 +473,8 @@ void UpgradeSteps::resetDevicesNotLeftHalfWritten()
 
     for (int i = 0; i < names.size(); ++i)
     {
-        if (! names[i].contains (bootloaderPortName) || halfWrittenPorts.contains (names[i]))
+        if (! (names[i].contains (bootloaderPortName) || PortNames::endsWithCutBootloaderName (names[i]))
+            || halfWrittenPorts.contains (names[i]))
             continue;
 
         if (auto output = midi.openOutput (i))

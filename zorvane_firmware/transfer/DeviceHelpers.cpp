@@ -1,5 +1,6 @@
 #include "zorvane_firmware/transfer/DeviceHelpers.h"
 
+#include "zorvane_core/PortNames.h"
 #include "zorvane_firmware/transfer/FirmwareMessages.h"
 
 namespace zorvane
@@ -22,7 +23,7 @@ juce::StringArray DeviceHelpers::getDeviceNames (const juce::StringArray& listed
 
 bool DeviceHelpers::namesBootloader (const juce::String& portName)
 {
-    return portName.containsWholeWordIgnoreCase (bootloaderPortName);
+    return portName.containsWholeWordIgnoreCase (bootloaderPortName) || PortNames::endsWithCutBootloaderName (portName);
 }
 
 juce::StringArray DeviceHelpers::getBootloaderPortNames (MidiBackend& midi)

@@ -1,5 +1,6 @@
 #include "zorvane_firmware/transfer/FirmwareMessages.h"
 
+#include "zorvane_core/PortNames.h"
 #include "zorvane_core/Product.h"
 
 #include <algorithm>
@@ -208,7 +209,7 @@ void resetDevicesInUpgradeMode (MidiBackend& midi, Waits& waits)
 
     for (int i = 0; i < names.size(); ++i)
     {
-        if (! names[i].contains (bootloaderPortName))
+        if (! names[i].contains (bootloaderPortName) && ! PortNames::endsWithCutBootloaderName (names[i]))
             continue;
 
         if (auto output = midi.openOutput (i))

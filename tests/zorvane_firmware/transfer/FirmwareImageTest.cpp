@@ -6,8 +6,10 @@
 
 #include <cstring>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 using zorvane::FirmwareImage;
 
@@ -18,7 +20,7 @@ juce::MemoryBlock bytesOf (const char* text)
     return { text, std::strlen (text) };
 }
 
-juce::File writeFile (const juce::File& file, size_t size)
+[[maybe_unused]] juce::File writeFile (const juce::File& file, size_t size)
 {
     juce::MemoryBlock data (size);
     juce::Random random ((juce::int64) size);
@@ -34,14 +36,14 @@ juce::File writeFile (const juce::File& file, size_t size)
 
     return file;
 }
-juce::File writeText (const juce::File& file, const juce::String& text)
+[[maybe_unused]] juce::File writeText (const juce::File& file, const juce::String& text)
 {
     file.replaceWithText (text);
     return file;
 }
 
 /** `prefix` followed by 1000 random bytes, or filled with `fill` when it is 0 or more. */
-juce::File writeBytes (const juce::File& file, juce::MemoryBlock data, int fill)
+[[maybe_unused]] juce::File writeBytes (const juce::File& file, juce::MemoryBlock data, int fill)
 {
     if (fill >= 0)
     {
@@ -186,6 +188,8 @@ TEST (FirmwareImage, ListEntriesWithoutAFileHaveNoAddress)
 //==============================================================================
 // Only a regular file is opened: a FIFO would block the open until a writer
 // came, a device could do anything. Every odd target here is real.
+// FIFOs, links and devices as POSIX systems have them.
+#if ! JUCE_WINDOWS
 TEST (FirmwareImage, ReadsOnlyRegularFilesAndNeverBlocks)
 {
     testsupport::TempFolder temp;
@@ -354,3 +358,4 @@ TEST (FirmwareImage, MayThisFileGoToThisProduct)
 
     EXPECT_FALSE (fifo.wasOpenedForReading());
 }
+#endif

@@ -892,6 +892,7 @@ TEST (FirmwareUpgradeWizard, ABodyThatIsPlainlyNotFirmwareIsNotLoaded)
     }
 }
 
+#if ! JUCE_WINDOWS
 // Only existsAsFile() used to be asked, so a FIFO chosen as the image hung the
 // wizard in its open for good. Anything the bootloader can't take is refused
 // when it is chosen, and nothing but a regular file is ever opened.
@@ -933,6 +934,7 @@ TEST (FirmwareUpgradeWizard, AnythingButARegularFileIsAWrongFileAndNeverBlocks)
     EXPECT_FALSE (fifo.wasOpenedForReading());
     EXPECT_EQ (rig.bootloader().getNumBlocks(), 0);
 }
+#endif
 
 TEST (FirmwareUpgradeWizard, FirmwareFileNames)
 {
