@@ -2,6 +2,7 @@
 # Installs every Debian package the build, the tests and the tools need.
 # Idempotent: when everything is present it prints nothing and exits 0.
 set -euo pipefail
+source "$(dirname "$0")/lib/packages.sh"
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config git
@@ -15,18 +16,4 @@ packages=(
     man-db groff-base bash-completion librsvg2-bin
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install_packages "${packages[@]}"
