@@ -131,9 +131,11 @@ kill -0 $editor_pid 2>/dev/null || fail "the editor ended after Escape in the qu
 # ------------------------------------------------------------------------------
 step "the close button (Alt+F4 through openbox) asks too; Save (its key S) writes the map to its file"
 ask_to_quit alt+F4
-# Openbox takes Alt+F4; S right after it, as a user presses it, is plain S,
-# the first letter of "Save", not Alt+S.
-press_in "$question" s
+# Openbox takes Alt+F4, and now and then the program never sees Alt go up
+# (S alone then reaches the question as Alt+S and does nothing): a press of Alt
+# on its own tells it, and S, the first letter of "Save", is then plain S.
+press_in "$question" alt
+xdotool key s
 wait_editor_ended "Save"
 cmp -s "$work/factory.travik" "$work/second/maps/my map.travik" \
     || fail "the saved file is not the changed map (the factory User Defined map): $(diff "$work/factory.travik" "$work/second/maps/my map.travik" | head -5)"
