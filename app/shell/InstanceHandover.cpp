@@ -26,6 +26,24 @@ constexpr size_t maxMessageBytes = 64 * 1024;
 constexpr int answerTimeoutMs = 5000;
 constexpr char taken = 'k';
 
+// The files of a start's message, each path ended by a NUL.
+juce::StringArray filesIn (const std::string& message)
+{
+    juce::StringArray files;
+    size_t start = 0;
+
+    for (size_t i = 0; i < message.size(); ++i)
+    {
+        if (message[i] == '\0')
+        {
+            files.add (juce::String::fromUTF8 (message.data() + start, (int) (i - start)));
+            start = i + 1;
+        }
+    }
+
+    return files;
+}
+
 #if JUCE_LINUX || JUCE_BSD
 struct Descriptor
 {
@@ -448,19 +466,7 @@ private:
             message.append (buffer, (size_t) got);
         }
 
-        juce::StringArray files;
-        size_t start = 0;
-
-        for (size_t i = 0; i < message.size(); ++i)
-        {
-            if (message[i] == '\0')
-            {
-                files.add (juce::String::fromUTF8 (message.data() + start, (int) (i - start)));
-                start = i + 1;
-            }
-        }
-
-        juce::MessageManager::callAsync ([r = receive, files] { r (files); });
+        juce::MessageManager::callAsync ([r = receive, files = filesIn (message)] { r (files); });
         sendAll (client.fd, &taken, 1);
     }
 
@@ -500,19 +506,7 @@ private:
 
         message.resize (got);
 
-        juce::StringArray files;
-        size_t start = 0;
-
-        for (size_t i = 0; i < message.size(); ++i)
-        {
-            if (message[i] == '\0')
-            {
-                files.add (juce::String::fromUTF8 (message.data() + start, (int) (i - start)));
-                start = i + 1;
-            }
-        }
-
-        juce::MessageManager::callAsync ([r = receive, files] { r (files); });
+        juce::MessageManager::callAsync ([r = receive, files = filesIn (message)] { r (files); });
 
         overlapped = {};
         overlapped.hEvent = io;

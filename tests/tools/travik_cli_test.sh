@@ -2,6 +2,7 @@
 # The command-line tool end to end: exit statuses, usage, formats, that what it
 # prints is what the editor's own code produces, and that the README's examples run.
 set -uo pipefail
+source "$(dirname "$0")/../support/checks.sh"
 travik="$(realpath "$1")"
 readme="$(realpath "$(dirname "$0")/../../README.md")"
 work="$(mktemp -d)"
@@ -9,14 +10,6 @@ work="$(mktemp -d)"
 # would otherwise take the whole folder with it.
 trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-
-check() {   # check DESCRIPTION EXPECTED ACTUAL
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"
-        failures=$((failures + 1))
-    fi
-}
 
 status() { "$@" >/dev/null 2>&1; echo $?; }
 

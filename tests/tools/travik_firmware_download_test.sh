@@ -6,18 +6,11 @@
 #
 # usage: travik_firmware_download_test.sh TRAVIK FIRMWARE_SERVER
 set -uo pipefail
+source "$(dirname "$0")/../support/checks.sh"
 travik="$(realpath "$1")"
 server="$(realpath "$2")"
 work="$(mktemp -d)"
 cd "$work" || exit 2
-failures=0
-
-check() {   # check DESCRIPTION EXPECTED ACTUAL
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"
-        failures=$((failures + 1))
-    fi
-}
 
 # An image that is binary throughout, of a size the bootloader takes.
 head -c 3000 /dev/urandom > image.bin

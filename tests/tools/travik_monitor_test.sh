@@ -5,6 +5,7 @@
 #
 # usage: travik_monitor_test.sh TRAVIK
 set -uo pipefail
+source "$(dirname "$0")/../support/checks.sh"
 # Job control: what runs in the background keeps SIGINT as it is.
 set -m
 
@@ -12,14 +13,6 @@ travik=$(realpath "${1:?usage: $0 TRAVIK}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/travik-monitor.XXXXXX")
 pid=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; exec 3>&- 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-
-check() {   # check DESCRIPTION EXPECTED ACTUAL
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"
-        failures=$((failures + 1))
-    fi
-}
 
 tab=$'\t'
 tsv() { local IFS=$'\t'; echo "$*"; }

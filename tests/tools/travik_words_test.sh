@@ -3,18 +3,11 @@
 # editor's Control Mode box shows them, message types as its Msg Type box shows
 # them, every failure with its reason, and the upload's progress from 0 to 100 %.
 set -uo pipefail
+source "$(dirname "$0")/../support/checks.sh"
 travik="$(realpath "$1")"
 work="$(mktemp -d)"
 trap 'chmod -R u+rwX "$work"; rm -rf "$work"' EXIT
 cd "$work" || exit 1
-failures=0
-
-check() {   # check DESCRIPTION EXPECTED ACTUAL
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"
-        failures=$((failures + 1))
-    fi
-}
 
 # ------------------------------------------------------------------------------
 # Modes: 1 to 4 in the editor's order, its names, the file's slugs, short forms.

@@ -8,6 +8,7 @@
 # usage: installer_wine_test.sh WINE_RUN PACKAGE_DIR VERSION
 #   (TRAVIK_WINE_STATE names the Wine session, scripts/windows/wine-session.sh)
 set -uo pipefail
+source "$(dirname "$0")/../support/checks.sh"
 
 wine_run=$1
 package_dir=$2
@@ -23,18 +24,6 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/travik-wine-installer.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
-checks=0
-
-check() {   # check DESCRIPTION EXPECTED ACTUAL
-    checks=$((checks + 1))
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $2"
-        echo "  actual:   $3"
-        failures=$((failures + 1))
-    fi
-}
 
 wine_cmd() { "$wine_run" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 has_key() { "$wine_run" reg query "$1" </dev/null >/dev/null 2>&1 && echo yes || echo no; }

@@ -7,6 +7,7 @@
 #
 # usage: travik_cli_wine_test.sh WINE_RUN TRAVIK_EXE LINUX_TRAVIK
 set -uo pipefail
+source "$(dirname "$0")/../support/checks.sh"
 
 wine_run=$1
 travik_exe=$2
@@ -20,18 +21,6 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/travik-wine-cli.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-checks=0
-
-check() {   # check DESCRIPTION EXPECTED ACTUAL
-    checks=$((checks + 1))
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $2"
-        echo "  actual:   $3"
-        failures=$((failures + 1))
-    fi
-}
 
 travik() { "$wine_run" "$travik_exe" "$@"; }
 status() { "$@" >/dev/null 2>&1; echo $?; }
