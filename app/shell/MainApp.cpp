@@ -360,6 +360,7 @@ MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialo
 {
     setUsingNativeTitleBar (true);
     setContentOwned (new ContentComponent (dialogs, midi), true);
+    addKeyListener (&staleModifierKeys);
     centreWithSize (getWidth(), getHeight());
     fixedSize = { getWidth(), getHeight() };
     setVisible (true);
@@ -380,6 +381,7 @@ MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialo
 
 MainApp::MainWindow::~MainWindow()
 {
+    removeKeyListener (&staleModifierKeys);
     clearContentComponent();
 
 #if JUCE_MAC

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/StaleModifierKeys.h"
 #include "zorvane_core/Services.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -101,6 +102,9 @@ public:
         // The view keeps a reference to the menu bar, so it must outlive it: the
         // destructor removes the view before the members go.
         MenuBar menuBar;
+
+        // Keys that arrive with a modifier the keyboard no longer holds.
+        StaleModifierKeys staleModifierKeys;
 
         bool hasPainted = false;
 

@@ -332,6 +332,25 @@ click_in()
 # Presses key $2 in window $1, once it is ready.
 press_in() { ready "$1"; xdotool key "$2"; }
 
+# Holds key $1 down in window $2 and lets it go while another program's window
+# has the keyboard, as a window manager's shortcut or a change of focus does:
+# the program sees the key go down and never up.
+let_go_elsewhere()
+{
+    local key=$1
+    ready "$2"
+    xdotool keydown "$key"
+    xmessage -title travik-elsewhere -geometry +0+0 elsewhere >/dev/null 2>&1 &
+    local other_pid=$! other
+    other=$(wait_for_window '^travik-elsewhere$' 10)
+    [ -n "$other" ] || fail "xmessage shows no window"
+    focus "$other"
+    xdotool keyup "$key"
+    kill $other_pid
+    wait $other_pid 2>/dev/null || true
+    wait_window_gone "$other" 10 || fail "xmessage's window stays"
+}
+
 # Saves a screenshot of window $1, once painted, to file $2.
 screenshot()
 {

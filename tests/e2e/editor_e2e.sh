@@ -266,7 +266,8 @@ press_in "$about" Escape
 wait_window_gone "$about" 10 || fail "Escape did not close the About box"
 
 # ------------------------------------------------------------------------------
-step "Ctrl+O and Ctrl+S open Load and Save"
+step "Ctrl+O and Ctrl+S open Load and Save, also after the editor missed Alt going up"
+let_go_elsewhere alt "$main"
 for shortcut in "ctrl+o Load Mapping" "ctrl+s Save Mapping"; do
     keys=${shortcut%% *}
     title=${shortcut#* }

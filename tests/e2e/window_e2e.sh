@@ -129,13 +129,12 @@ wait_window_gone "$question" 10 || fail "Escape did not close the question"
 kill -0 $editor_pid 2>/dev/null || fail "the editor ended after Escape in the question"
 
 # ------------------------------------------------------------------------------
-step "the close button (Alt+F4 through openbox) asks too; Save (its key S) writes the map to its file"
+step "the close button (Alt+F4 through openbox) asks too; Save (its key S) writes the map to its file, Alt let go elsewhere or not"
 ask_to_quit alt+F4
-# Openbox takes Alt+F4, and now and then the program never sees Alt go up
-# (S alone then reaches the question as Alt+S and does nothing): a press of Alt
-# on its own tells it, and S, the first letter of "Save", is then plain S.
-press_in "$question" alt
-xdotool key s
+# Openbox takes Alt+F4, and now and then the program never sees Alt go up;
+# here it surely does not. S, the first letter of "Save", is still Save.
+let_go_elsewhere alt "$question"
+press_in "$question" s
 wait_editor_ended "Save"
 cmp -s "$work/factory.travik" "$work/second/maps/my map.travik" \
     || fail "the saved file is not the changed map (the factory User Defined map): $(diff "$work/factory.travik" "$work/second/maps/my map.travik" | head -5)"
