@@ -341,9 +341,15 @@ end_during_upload()
     step "$what during the upload: the upload ends, then the editor, with status 0"
     progress_bar_shot "$work/bar-before.png"
     click_step 4
-    deadline=$((SECONDS + $(scaled 10)))
+    # On a loaded machine the step can take a while to begin; the upload itself
+    # then lasts several seconds, time enough to end the editor during it.
+    deadline=$((SECONDS + $(scaled 30)))
     until progress_bar_shot "$work/bar-0.png" && different_images "$work/bar-before.png" "$work/bar-0.png"; do
-        [ $SECONDS -lt $deadline ] || fail "the upload did not start"
+        if [ $SECONDS -ge $deadline ]; then
+            cp "$work/bar-before.png" "$out_dir/firmware-e2e-bar-before.png"
+            cp "$work/bar-0.png" "$out_dir/firmware-e2e-bar-last.png" 2>/dev/null || true
+            fail "the upload did not start: the progress bar did not change in 30 s (firmware-e2e-bar-*.png)"
+        fi
         sleep 0.05
     done
 
