@@ -6,13 +6,13 @@
 # under ThreadSanitizer, built with GCC (in build-tsan/): any report fails the
 # process that made it.
 #
-# With TRAVIK_WINDOWS=1, then the Windows build (scripts/build-windows.sh, in
-# build-windows/, the libraries it needs built once from Debian's sources and
-# kept there) and its tests under Wine: both unit test programs, travik.exe end
-# to end (its map files byte for byte the Linux build's), the editor's window
-# and the installer. About 2.5 minutes more once those libraries are built, but
-# some 45 more on a machine that has none yet, so it is asked for, not the
-# default; the sanitizer runs leave it out.
+# Then the Windows build (scripts/build-windows.sh, in build-windows/, the
+# libraries it needs built once from Debian's sources and kept there) and its
+# tests under Wine: both unit test programs, travik.exe end to end (its map
+# files byte for byte the Linux build's), the editor's window and the
+# installer. About 2.5 minutes more once build-windows/ is there, some 15 on a
+# machine that has none yet. TRAVIK_WINDOWS=0 leaves it out, as the sanitizer
+# runs do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,7 +52,7 @@ fi
 status=0
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout 600 || status=$?
 
-if [ "${TRAVIK_WINDOWS:-0}" != 0 ] && [ "${TRAVIK_SANITIZE:-0}" = 0 ]; then
+if [ "${TRAVIK_WINDOWS:-1}" != 0 ] && [ "${TRAVIK_SANITIZE:-0}" = 0 ]; then
     windows_start=$SECONDS
     # The benchmarks are not among the tests: Google Benchmark is not built for them.
     if TRAVIK_WINDOWS_BENCHMARKS="${TRAVIK_WINDOWS_BENCHMARKS:-0}" bash scripts/build-windows.sh -DTRAVIK_LINUX_TRAVIK="$PWD/$build_dir/tools/travik/travik"; then

@@ -45,6 +45,7 @@ MainApp::~MainApp()
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
     mainWindow = nullptr;
+    staleModifierKeys = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
@@ -90,6 +91,7 @@ void MainApp::initialise (const juce::String&)
     // 5. The main window, drawn with the program's own typeface.
     lookAndFeel = std::make_unique<TravikLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    staleModifierKeys = std::make_unique<StaleModifierKeys>();
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(),
                                                services->getEditorDialogs(), midi);
@@ -156,6 +158,7 @@ void MainApp::shutdown()
     // settings. A model that was never made (a second instance) is not made
     // now: the holder creates only on get().
     mainWindow = nullptr;
+    staleModifierKeys = nullptr;
 
     // Nothing that could still use the look is left.
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -360,7 +363,6 @@ MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialo
 {
     setUsingNativeTitleBar (true);
     setContentOwned (new ContentComponent (dialogs, midi), true);
-    addKeyListener (&staleModifierKeys);
     centreWithSize (getWidth(), getHeight());
     fixedSize = { getWidth(), getHeight() };
     setVisible (true);
@@ -381,7 +383,6 @@ MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialo
 
 MainApp::MainWindow::~MainWindow()
 {
-    removeKeyListener (&staleModifierKeys);
     clearContentComponent();
 
 #if JUCE_MAC

@@ -103,9 +103,6 @@ public:
         // destructor removes the view before the members go.
         MenuBar menuBar;
 
-        // Keys that arrive with a modifier the keyboard no longer holds.
-        StaleModifierKeys staleModifierKeys;
-
         bool hasPainted = false;
 
         // The view's size: the window has no other.
@@ -138,6 +135,10 @@ private:
     // The default look while the program runs; declared before the window, which
     // must go first.
     std::unique_ptr<TravikLookAndFeel> lookAndFeel;
+
+    // Keys that come with a modifier key the keyboard no longer holds, in every
+    // window of the program.
+    std::unique_ptr<StaleModifierKeys> staleModifierKeys;
     std::unique_ptr<MainWindow> mainWindow;
 
     // Only when the environment asks for it (see RunOptions): the start-up probe.

@@ -4,17 +4,50 @@
 
 #include "app/ui/StaleModifierKeys.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int keyboardFlags = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
                               | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier;
 }
 
+StaleModifierKeys::StaleModifierKeys()
+{
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        globalFocusChanged (focused);
+}
+
+StaleModifierKeys::~StaleModifierKeys()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
+    for (auto& component : listenedTo)
+        if (component != nullptr)
+            component->removeKeyListener (this);
+}
+
+void StaleModifierKeys::globalFocusChanged (juce::Component* focusedComponent)
+{
+    // The focused component hears a key first, before it or any window around it
+    // can take it.
+    listenedTo.removeIf ([] (const auto& c) { return c == nullptr; });
+
+    if (focusedComponent == nullptr
+        || std::any_of (listenedTo.begin(), listenedTo.end(), [focusedComponent] (const auto& c) { return c == focusedComponent; }))
+        return;
+
+    focusedComponent->addKeyListener (this);
+    listenedTo.add (focusedComponent);
+}
+
 bool StaleModifierKeys::keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent)
 {
     const auto reported = key.getModifiers().getRawFlags() & keyboardFlags;
 
-    if (reported == 0 || retrying || originatingComponent == nullptr)
+    if (reported == 0 || originatingComponent == nullptr)
         return false;
 
     const auto now = keyboardModifiersNow();
@@ -36,8 +69,9 @@ bool StaleModifierKeys::keyPressed (const juce::KeyPress& key, juce::Component* 
 
     // As JUCE hands on a key: first that the keys' state changed (a button
     // whose shortcut it is notes it down, and clicks when it goes up), then the
-    // key itself. Either may close the window.
-    const juce::ScopedValueSetter<bool> once (retrying, true);
+    // key itself. Either may close the window, or open a modal one and run its
+    // keys, through here as well, before returning. The key comes back here
+    // with fewer modifiers each time, so this ends.
     const juce::Component::SafePointer<juce::Component> origin (originatingComponent);
     peer->handleKeyUpOrDown (true);
 

@@ -10,23 +10,30 @@
 
     On X11, JUCE learns of a modifier key only from that key's own press and
     release. When the release goes elsewhere (the window manager holds the
-    keyboard for its Alt+F4, or the focus moved while Alt was held), the program
-    keeps the modifier down, and every later key arrives with it: S in a
-    question becomes Alt+S and presses nothing, Ctrl+S becomes Ctrl+Alt+S.
+    keyboard for its Alt+F4, or the focus moves to a new window as Ctrl+S opens
+    it), the program keeps the modifier down, and every later key arrives with
+    it: S in a question becomes Alt+S and presses nothing, Escape in a file
+    chooser becomes Ctrl+Escape and does not close it.
 
-    Added to a top-level window with addKeyListener, it hears each key that
-    nothing in the window took, asks the keyboard which modifiers are down now,
-    and, where the key came with one that is not, takes it out of JUCE's
-    modifiers and hands the window the key again as it was typed (the change of
-    the keys' state first, as JUCE does, for the buttons whose shortcut it is).
-    Keys without a modifier, or whose modifiers are all really down, pass
-    untouched. One object can serve any number of windows. A window's key
-    listeners hear a key before the window itself does, the one added last
-    first: add it after any other.
+    While one of these exists, every component that takes the keyboard focus,
+    in any window (the main window, the questions, the file choosers, the
+    wizard), gets it as a key listener. It hears each key first, and when
+    the key came with a modifier that the keyboard does not hold now, takes that
+    modifier out of JUCE's and hands the window the key again as it was typed
+    (the change of the keys' state first, as JUCE does, for the buttons whose
+    shortcut it is). Other keys pass untouched. The keyboard is asked when the
+    key is handled, not when it was typed: a modifier let go in between (the
+    program busy) counts as not held.
+
+    Make one after the first window can exist, on the message thread, and
+    destroy it there.
 */
-class StaleModifierKeys final : public juce::KeyListener
+class StaleModifierKeys final : public juce::KeyListener, private juce::FocusChangeListener
 {
 public:
+    StaleModifierKeys();
+    ~StaleModifierKeys() override;
+
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
 
     /** The shift, ctrl (command) and alt keys that the keyboard holds down now,
@@ -35,5 +42,10 @@ public:
     static std::optional<juce::ModifierKeys> keyboardModifiersNow();
 
 private:
-    bool retrying = false;
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+
+    // The components it listens to, for taking itself out of those still there.
+    juce::Array<juce::Component::SafePointer<juce::Component>> listenedTo;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StaleModifierKeys)
 };

@@ -337,17 +337,6 @@ juce::Rectangle<int> TravikLookAndFeel::alertIconArea (juce::Rectangle<int> aler
     return { alertBounds.getX() + alertIconMargin, alertBounds.getY() + alertIconMargin, side, side };
 }
 
-juce::AlertWindow* TravikLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
-                                                         const juce::String& button1, const juce::String& button2,
-                                                         const juce::String& button3, juce::MessageBoxIconType iconType,
-                                                         int numButtons, juce::Component* associatedComponent)
-{
-    auto* box = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType, numButtons,
-                                                   associatedComponent);
-    box->addKeyListener (&staleModifierKeys);
-    return box;
-}
-
 void TravikLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
                                       const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout)
 {

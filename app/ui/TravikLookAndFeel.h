@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/ui/StaleModifierKeys.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 //==============================================================================
@@ -57,14 +55,6 @@ public:
 
     static constexpr int alertIconMargin = 12;
 
-    /** V4's alert box, which also takes its keys (S for Save, say) when they
-        arrive with a modifier key the keyboard no longer holds.
-    */
-    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
-                                          const juce::String& button1, const juce::String& button2,
-                                          const juce::String& button3, juce::MessageBoxIconType,
-                                          int numButtons, juce::Component* associatedComponent) override;
-
     //==============================================================================
     /** V4's, with the focus indicator while the control has the keyboard focus. */
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
@@ -110,9 +100,6 @@ public:
 
 private:
     juce::Typeface::Ptr regularTypeface, boldTypeface;
-
-    // Serves every alert box this look makes; the boxes go before the look does.
-    StaleModifierKeys staleModifierKeys;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TravikLookAndFeel)
 };

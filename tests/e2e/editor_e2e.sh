@@ -275,7 +275,9 @@ for shortcut in "ctrl+o Load Mapping" "ctrl+s Save Mapping"; do
     chooser=$(wait_for_window "^$title\$" 10)
     [ -n "$chooser" ] || fail "$keys opened no \"$title\" chooser"
     # Escape is the chooser's Cancel; it goes only to the chooser (in the main
-    # window it would end the program).
+    # window it would end the program). It does so even after the editor missed
+    # Ctrl going up, as it may while the chooser opens.
+    let_go_elsewhere ctrl "$chooser"
     press_in "$chooser" Escape
     wait_window_gone "$chooser" 10 || fail "Escape did not close the \"$title\" chooser"
 done

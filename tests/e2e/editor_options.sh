@@ -13,10 +13,12 @@ if [ $# -ne 1 ]; then
 fi
 
 editor=$(realpath "$1")
+# The program's name and version as the build gives them.
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
+version_pattern="^$(pattern_for "$TRAVIK_APP_NAME $TRAVIK_VERSION")\$"
 work=$(mktemp -d "${TMPDIR:-/tmp}/travik-editor-options.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Runs the editor with the arguments given, without a display (or with the
 # DISPLAY in $display when set), its own settings folder and a time limit: a
@@ -50,8 +52,8 @@ check()
 
 display=""
 #          name                         status  stdout                                    stderr                           arguments
-check "--version"                  0 '^Dalvi V\+ Travik 1\.07$'                      ''                               --version
-check "--version with a file"      0 '^Dalvi V\+ Travik 1\.07$'                      ''                               some.travik --version
+check "--version"                  0 "$version_pattern"                             ''                               --version
+check "--version with a file"      0 "$version_pattern"                             ''                               some.travik --version
 check "--help"                     0 'Usage: DalviVPlusTravik .*FILE'               ''                               --help
 check "--help names the manual"    0 'man DalviVPlusTravik'                         ''                               --help
 check "-h"                         0 'Usage: DalviVPlusTravik'                      ''                               -h

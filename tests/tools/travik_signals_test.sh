@@ -9,13 +9,27 @@
 # makes the upload of 24 blocks take a few seconds: long enough to land a signal
 # in it.
 #
-# usage: travik_signals_test.sh TRAVIK
+# The Windows build runs it under Wine, which turns SIGINT into the console's
+# Ctrl+C for the program (its console control handler); Windows has no other of
+# these signals.
+#
+# usage: travik_signals_test.sh [--run-with RUNNER] TRAVIK [SIGNAL...]
+#   RUNNER   what runs travik (scripts/windows/wine-run.sh); it must exec it
+#   SIGNAL   the signals to send (default: INT TERM HUP QUIT)
 set -uo pipefail
 # Job control: what runs in the background keeps SIGINT and SIGQUIT as they
 # are, instead of having them ignored.
 set -m
 
-travik=$(realpath "${1:?usage: $0 TRAVIK}")
+runner=()
+if [ "${1:-}" = --run-with ]; then
+    runner=(bash "$(realpath "${2:?usage: $0 [--run-with RUNNER] TRAVIK [SIGNAL...]}")")
+    shift 2
+fi
+travik=$(realpath "${1:?usage: $0 [--run-with RUNNER] TRAVIK [SIGNAL...]}")
+shift
+signals=("$@")
+[ ${#signals[@]} -gt 0 ] || signals=(INT TERM HUP QUIT)
 work=$(mktemp -d "${TMPDIR:-/tmp}/travik-signals.XXXXXX")
 pid=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -27,14 +41,14 @@ fail() { echo "FAIL: $*" >&2; [ -s "$work/err" ] && { echo "--- stderr:" >&2; ca
 head -c $((24 * 512)) /dev/urandom >"$work/image.bin"
 expected="sha256 $(sha256sum "$work/image.bin" | cut -d' ' -f1) $((24 * 512))"
 
-for signal in INT TERM HUP QUIT; do
+for signal in "${signals[@]}"; do
     echo "== SIG$signal during the upload"
     rm -f "$work/out" "$work/err"
-    TRAVIK_SIM_LATENCY=60 "$travik" firmware upgrade "$work/image.bin" --simulate >"$work/out" 2>"$work/err" &
+    TRAVIK_SIM_LATENCY=60 "${runner[@]}" "$travik" firmware upgrade "$work/image.bin" --simulate >"$work/out" 2>"$work/err" &
     pid=$!
 
     # Into the blocks: the progress line says "Installing..." once the erase is done.
-    deadline=$((SECONDS + 20))
+    deadline=$((SECONDS + 60))
     until grep -q 'Installing' "$work/err" 2>/dev/null; do
         kill -0 "$pid" 2>/dev/null || fail "travik ended before the blocks began"
         [ $SECONDS -lt $deadline ] || fail "the upload did not reach its blocks"

@@ -15,6 +15,7 @@ wine_run=$1
 editor_exe=$2
 out_dir=$3
 mkdir -p "$out_dir"
+load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
 state=${TRAVIK_WINE_STATE:?}
 export WINEPREFIX="$state/prefix"
 [ -s "$state/display" ] || fail "no Wine session (scripts/windows/wine-session.sh start)"
@@ -84,7 +85,7 @@ step "starting the editor"
 TRAVIK_MIDI=simulated "$wine_run" "$editor_exe" >"$work/editor.log" 2>&1 &
 editor_pid=$!
 
-main=$(wait_named '^Dalvi V\+ Travik V1\.07$' 90)
+main=$(wait_named "$main_pattern" 90)
 [ -n "$main" ] || fail "the editor's window did not show"
 wait_colourful "$main" 200 60 || fail "the editor's window did not paint"
 import -window "$main" "$out_dir/editor-wine.png"

@@ -74,7 +74,7 @@ for program in DalviVPlusTravik.exe travik.exe; do
     check "installed: bin\\$program" "yes" "$([ -f "$program_dir/bin/$program" ] && echo yes || echo no)"
 done
 check "installed: the uninstaller" "yes" "$([ -f "$program_dir/Uninstall.exe" ] && echo yes || echo no)"
-check "the installed travik runs" "travik 1.07" "$(wine_cmd "$program_dir/bin/travik.exe" --version)"
+check "the installed travik runs" "travik $version" "$(wine_cmd "$program_dir/bin/travik.exe" --version)"
 check "the Start menu entry" "yes" "$([ -f "$start_menu/Dalvi V+ Travik.lnk" ] && echo yes || echo no)"
 check "the uninstaller's entry" "yes" "$(has_key "$uninstall_key")"
 check "*.travik is a map file" "Zorvane.DalviVPlusTravik.Map" "$(reg_value 'HKLM\Software\Classes\.travik' '(Default)')"
@@ -83,7 +83,7 @@ check "a map file opens with the editor" '"C:\Program Files\Dalvi V+ Travik\bin\
 path_installed=$(reg_value "$environment_key" PATH)
 check "travik.exe's folder is on the PATH" "yes" \
     "$(grep -qiF 'C:\Program Files\Dalvi V+ Travik\bin' <<<"$path_installed" && echo yes || echo no)"
-check "travik found on the PATH" "travik 1.07" \
+check "travik found on the PATH" "travik $version" \
     "$(wine_cmd cmd /c "set PATH=$path_installed&& travik --version")"
 
 # 2. A silent uninstall leaves nothing behind.

@@ -90,7 +90,7 @@ check "unknown command: 2" "2" "$(status travik frobnicate)"
 check "bad mode: 2" "2" "$(status travik factory 5)"
 check "mode 0: 2" "2" "$(status travik factory 0)"
 check "help: 0" "0" "$(status travik --help)"
-check "version" "travik 1.07" "$(travik --version | tr -d '\r')"
+check "version, as the Linux build's" "$("$linux_travik" --version)" "$(travik --version | tr -d '\r')"
 
 echo "$((checks - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
