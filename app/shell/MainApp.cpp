@@ -10,6 +10,7 @@
 #include "app/shell/LostDisplay.h"
 #include "app/shell/QuitRequests.h"
 #include "app/shell/RunOptions.h"
+#include "app/shell/SessionEnd.h"
 #include "app/ui/ContentComponent.h"
 #include "app/ui/EmbeddedImages.h"
 #include "app/ui/TravikLookAndFeel.h"
@@ -40,6 +41,7 @@ MainApp::MainApp() = default;
 MainApp::~MainApp()
 {
     instanceHandover = nullptr;
+    sessionEnd = nullptr;
     lostDisplay = nullptr;
     quitSignals = nullptr;
     quitRequests = nullptr;
@@ -97,6 +99,7 @@ void MainApp::initialise (const juce::String&)
                                                services->getEditorDialogs(), midi);
 
     watchDisplay();
+    sessionEnd = std::make_unique<SessionEnd> ([this] { endWithTheSession(); });
 
     if (FirstPaintProbe::isRequested())
         firstPaintProbe = std::make_unique<FirstPaintProbe> (*mainWindow);
@@ -146,6 +149,7 @@ void MainApp::offerRecovery()
 void MainApp::shutdown()
 {
     instanceHandover = nullptr;
+    sessionEnd = nullptr;
 
     // The signals stay caught until the very end: one that came now would
     // otherwise end the program half-way through writing the settings.
@@ -194,6 +198,17 @@ zorvane::Services* MainApp::getServices()
 
 void MainApp::systemRequestedQuit()
 {
+    // The desktop session ends (Windows asks its windows so): nobody is there to
+    // answer a question, so the quit is a signal's.
+    if (SessionEnd::isEnding())
+    {
+        if (zorvane::MidiInputHandler::isAnyTransferRunning())
+            announceQuitAfterUpload();
+
+        quitBySignal();
+        return;
+    }
+
     // During an upload nothing may be put in front of the wizard and wait for
     // an answer: the quit waits for the upload's end, and the unsaved maps are
     // kept for the next start, as for a signal.
@@ -315,6 +330,23 @@ void MainApp::endWhenTheUploadEnds()
     });
 
     zorvane::UncutWork::holdSignal (lostTerminalSignal);
+}
+
+void MainApp::endWithTheSession()
+{
+    // The process may be ended as soon as this returns. An upload that still
+    // runs could not hold the session's end; otherwise the settings are written
+    // now, and the program ends as a quit would.
+    keepUnsavedMapsForRecovery();
+
+    if (zorvane::MidiInputHandler::isAnyTransferRunning())
+        return;
+
+    if (DalviPlus::singletonHolder.instance != nullptr)
+        DalviPlus::singletonHolder.deleteInstance();
+
+    std::cerr << std::flush;
+    std::_Exit (0);
 }
 
 void MainApp::quitSignalReceived (int signal)

@@ -14,6 +14,7 @@ class InstanceHandover;
 class LostDisplay;
 class QuitRequests;
 class QuitSignals;
+class SessionEnd;
 class TravikLookAndFeel;
 
 //==============================================================================
@@ -149,11 +150,15 @@ private:
     std::unique_ptr<QuitRequests> quitRequests;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<LostDisplay> lostDisplay;
+
+    // Windows' end of the desktop session, which comes as a quit request.
+    std::unique_ptr<SessionEnd> sessionEnd;
     bool quitAfterUploadAnnounced = false;
 
     void watchQuitSignals();
     void watchDisplay();
     void endWhenTheUploadEnds();
+    void endWithTheSession();
     void quitSignalReceived (int signal);
     void announceQuitAfterUpload();
     void quitNow();

@@ -3,17 +3,22 @@
 # openbox as the window manager: the editor paints, F1 opens the About box,
 # Escape closes it, Escape in the main window ends the program with status 0,
 # and the settings were written where Windows keeps them for all users
-# (%PROGRAMDATA%\Zorvane\DalviVPlus\DalviVPlus.conf).
+# (%PROGRAMDATA%\Zorvane\DalviVPlus\DalviVPlus.conf). Then the end of the
+# desktop session (wineboot --end-session) with an unsaved map: the editor asks
+# nothing (a question would hold the session's end until the system offered to
+# kill it), keeps the map for the next start (recovery.travik-set in the user's
+# %APPDATA%\Zorvane\DalviVPlus), writes its settings and ends.
 #
-# usage: editor_wine_e2e.sh WINE_RUN EDITOR_EXE OUTPUT_DIR
+# usage: editor_wine_e2e.sh WINE_RUN EDITOR_EXE TRAVIK_EXE OUTPUT_DIR
 #   (TRAVIK_WINE_STATE names the Wine session, scripts/windows/wine-session.sh)
 set -euo pipefail
 
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
 
-wine_run=$1
-editor_exe=$2
-out_dir=$3
+wine_run=$(realpath "$1")
+editor_exe=$(realpath "$2")
+travik_exe=$(realpath "$3")
+out_dir=$4
 mkdir -p "$out_dir"
 load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
 state=${TRAVIK_WINE_STATE:?}
@@ -24,11 +29,12 @@ export DISPLAY=":$(head -n1 "$state/display")"
 work=$(mktemp -d "${TMPDIR:-/tmp}/travik-wine-e2e.XXXXXX")
 editor_pid=""
 openbox_pid=""
+wineboot_pid=""
 
 cleanup()
 {
     local status=$?
-    stop_processes $editor_pid $openbox_pid
+    stop_processes $wineboot_pid $editor_pid $openbox_pid
     if [ $status -ne 0 ] && [ -s "$work/editor.log" ]; then
         echo "--- editor output:" >&2
         tail -40 "$work/editor.log" >&2
@@ -80,6 +86,8 @@ done
 
 settings="$WINEPREFIX/drive_c/ProgramData/Zorvane/DalviVPlus/DalviVPlus.conf"
 rm -f "$settings"
+# Maps kept by a run before would be offered back first, in front of the window.
+find "$WINEPREFIX/drive_c/users" -name recovery.travik-set -delete 2>/dev/null || true
 
 step "starting the editor"
 TRAVIK_MIDI=simulated "$wine_run" "$editor_exe" >"$work/editor.log" 2>&1 &
@@ -123,4 +131,49 @@ step "Escape ended the editor with status 0"
 
 [ -s "$settings" ] || fail "no settings in $settings"
 step "settings written to C:\\ProgramData\\Zorvane\\DalviVPlus\\DalviVPlus.conf"
+
+# A User Defined map that differs from the factory one, opened on the command
+# line; R puts it back to the factory values, a change not saved to its file.
+(cd "$work" && "$wine_run" "$travik_exe" factory "User Defined" -o factory.travik) </dev/null >/dev/null 2>&1 \
+    || fail "travik.exe wrote no factory map"
+sed 's/<control id="1" \(.*\) chan="1" value="40"\/>/<control id="1" \1 chan="3" value="77"\/>/' \
+    "$work/factory.travik" >"$work/changed.travik"
+! cmp -s "$work/factory.travik" "$work/changed.travik" || fail "the test map equals the factory map"
+rm -f "$settings"
+
+step "the editor again, with a map file, and R"
+(cd "$work" && TRAVIK_MIDI=simulated exec "$wine_run" "$editor_exe" changed.travik) >"$work/editor.log" 2>&1 &
+editor_pid=$!
+main=$(wait_named "$main_pattern" 90)
+[ -n "$main" ] || fail "the editor's window did not show"
+wait_colourful "$main" 200 60 || fail "the editor's window did not paint"
+activate "$main"
+xdotool key r
+sleep 1
+
+step "the desktop session ends"
+# wineboot waits for the programs' answers: in the background, so that a
+# program that holds the session's end fails here instead of holding the test.
+timeout 90 "$wine_run" wineboot --end-session </dev/null >"$work/wineboot.log" 2>&1 &
+wineboot_pid=$!
+deadline=$((SECONDS + 60))
+while kill -0 "$editor_pid" 2>/dev/null; do
+    if [ $SECONDS -ge $deadline ]; then
+        import -window root "$out_dir/session-end-wine-failure.png" 2>/dev/null || true
+        fail "the editor still runs 60 s after the session's end; its windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' ',') (the screen: session-end-wine-failure.png)"
+    fi
+    sleep 0.3
+done
+# The system ends the process once the session has ended: its status is the
+# system's, not the program's.
+wait "$editor_pid" || true
+editor_pid=""
+wait "$wineboot_pid" || true
+wineboot_pid=""
+[ -s "$settings" ] || fail "the settings were not written before the session ended"
+recovery=$(find "$WINEPREFIX/drive_c/users" -name recovery.travik-set | head -n1)
+[ -n "$recovery" ] || fail "the unsaved map was not kept (no recovery.travik-set in the user's folders)"
+grep -q 'User Defined' "$recovery" || fail "the kept maps hold no User Defined map: $(head -c 300 "$recovery")"
+rm -f "$recovery"
+step "the session's end kept the unsaved map in ${recovery#"$WINEPREFIX/drive_c/"} and ended the editor with status 0"
 echo "PASS"
