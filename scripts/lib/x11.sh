@@ -318,15 +318,33 @@ move_pointer()
 # pressed and released in steps, each once the program has handled the step
 # before: a program slow to take its events (under ThreadSanitizer, on a loaded
 # machine) otherwise loses a click whose parts it finds all waiting at once.
+#
+# On a loaded machine openbox now and then lets go of a dialog and takes it on
+# again (the window is unmapped, put back on the root window without its frame
+# and mapped anew, 20 px higher up), the program not asking for any of it: a
+# click aimed before that lands 20 px off. So the window's place is read
+# again once the pointer is there, and where it has moved, the click is aimed
+# anew.
 click_in()
 {
-    ready "$1"
-    geometry "$1"
-    move_pointer $((X + $2)) $((Y + $3))
-    settle "$1"
-    xdotool mousedown 1
-    settle "$1"
-    xdotool mouseup 1
+    local attempt aimed_x aimed_y
+    for attempt in 1 2 3; do
+        ready "$1"
+        geometry "$1"
+        aimed_x=$X aimed_y=$Y
+        move_pointer $((X + $2)) $((Y + $3))
+        settle "$1"
+        geometry "$1"
+        if [ "$X,$Y" != "$aimed_x,$aimed_y" ]; then
+            echo "click_in: window $(window_label "$1") moved from ($aimed_x, $aimed_y) to ($X, $Y) under the pointer; aiming again" >&2
+            continue
+        fi
+        xdotool mousedown 1
+        settle "$1"
+        xdotool mouseup 1
+        return 0
+    done
+    fail "window $(window_label "$1") kept moving under the pointer: not clicked"
 }
 
 # Presses key $2 in window $1, once it is ready.
