@@ -1,5 +1,6 @@
 #include "app/ui/ContentComponent.h"
 #include "tests/support/ScopedDeviceModel.h"
+#include "tests/support/ViewParts.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/FakeEditorDialogs.h"
 #include "sim/SimulatedDalvi.h"
@@ -31,15 +32,8 @@ struct Editor
 {
     Editor() : view (dialogs, model.midi) {}
 
-    MappableButton& control (int id) { return view.getControlSection().getButton (id - 1); }
-
-    CommandButton& command (const juce::String& text)
-    {
-        if (auto* button = view.findCommandButton (text))
-            return *button;
-
-        throw std::runtime_error ("no command " + text.toStdString());
-    }
+    MappableButton& control (int id) { return testsupport::controlOf (view, id); }
+    CommandButton& command (const juce::String& text) { return testsupport::commandOf (view, text); }
 
     /** A click as the framework delivers it, through the button's listeners. */
     void click (juce::Button& button)
@@ -803,7 +797,7 @@ struct LampEditor
 {
     LampEditor() : ports (model.midi), view (dialogs, ports) {}
 
-    CommandButton& command (const juce::String& text) { return *view.findCommandButton (text); }
+    CommandButton& command (const juce::String& text) { return testsupport::commandOf (view, text); }
 
     void click (juce::Button& button)
     {

@@ -3,11 +3,11 @@
 #include "sim/SimulatedDalvi.h"
 #include "tests/support/FakeEditorDialogs.h"
 #include "tests/support/ScopedDeviceModel.h"
+#include "tests/support/ViewParts.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <stdexcept>
 #include <thread>
 
 namespace
@@ -45,15 +45,8 @@ struct LiveEditor
         click (command ("Connect"));
     }
 
-    MappableButton& control (int id) { return view.getControlSection().getButton (id - 1); }
-
-    CommandButton& command (const juce::String& text)
-    {
-        if (auto* button = view.findCommandButton (text))
-            return *button;
-
-        throw std::runtime_error ("no command " + text.toStdString());
-    }
+    MappableButton& control (int id) { return testsupport::controlOf (view, id); }
+    CommandButton& command (const juce::String& text) { return testsupport::commandOf (view, text); }
 
     void click (juce::Button& button)
     {
