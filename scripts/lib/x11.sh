@@ -342,10 +342,49 @@ click_in()
         xdotool mousedown 1
         settle "$1"
         xdotool mouseup 1
+        # A move between the press and the release takes the release off the
+        # place pressed: click_moved tells the caller (see click_then).
+        click_moved=0
+        if [ "$(window_position "$1")" != "$aimed_x,$aimed_y" ] && xwininfo -id "$1" >/dev/null 2>&1; then
+            click_moved=1
+            echo "click_in: window $(window_label "$1") moved during the click from ($aimed_x, $aimed_y) to ($(window_position "$1"))" >&2
+        fi
         return 0
     done
     fail "window $(window_label "$1") kept moving under the pointer: not clicked"
 }
+
+# "X,Y" of window $1 on the screen; empty once it is gone.
+window_position()
+{
+    xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 }
+                                        /Absolute upper-left Y:/ { y = $4 }
+                                        END { if (x != "") print x "," y }'
+}
+
+# Clicks at ($2, $3) in window $1 as click_in does, then runs the command that
+# follows, which waits for what the click does and fails if it never comes. A
+# click during which the window moved may have been lost; only then, and only if
+# nothing came of it, it is given again (up to 3 times). Returns the command's
+# status.
+click_then()
+{
+    local window=$1 x=$2 y=$3 attempt status
+    shift 3
+    for attempt in 1 2 3; do
+        click_in "$window" "$x" "$y"
+        status=0
+        "$@" || status=$?
+        if [ $status -eq 0 ] || [ "$click_moved" != 1 ]; then
+            return $status
+        fi
+        echo "click_then: nothing came of the click on $(window_label "$window") that moved; clicking again" >&2
+    done
+    return $status
+}
+
+# Succeeds once a window named $1 (a pattern) shows, within $2 seconds.
+appears() { [ -n "$(wait_for_window "$1" "$2" | head -n1)" ]; }
 
 # Presses key $2 in window $1, once it is ready.
 press_in() { ready "$1"; xdotool key "$2"; }

@@ -110,16 +110,15 @@ wait_control_9_like()
 # its centre is 160 px from the right edge and 25 px from the bottom.
 connect_and_send()
 {
-    click_in "$main" $((343 + 47)) $((543 + 11))
     local dialog alert
+    click_then "$main" $((343 + 47)) $((543 + 11)) appears '^Select your device$' 10 \
+        || fail "no \"Select your device\" dialog"
     dialog=$(wait_for_window '^Select your device$' 10)
-    [ -n "$dialog" ] || fail "no \"Select your device\" dialog"
     geometry "$dialog"
-    click_in "$dialog" $((WIDTH - 160)) $((HEIGHT - 25))
-    wait_window_gone "$dialog" 10 || fail "the port dialog stayed open after Connect (no \"Dalvi V+\" listed?)"
-    click_in "$main" $((449 + 47)) $((543 + 11))
+    click_then "$dialog" $((WIDTH - 160)) $((HEIGHT - 25)) wait_window_gone "$dialog" 10 \
+        || fail "the port dialog stayed open after Connect (no \"Dalvi V+\" listed?)"
+    click_then "$main" $((449 + 47)) $((543 + 11)) appears '^Send Mapping$' 10 || fail "no \"Send Mapping\" alert"
     alert=$(wait_for_window '^Send Mapping$' 10)
-    [ -n "$alert" ] || fail "no \"Send Mapping\" alert"
     [ -z "${1:-}" ] || screenshot "$alert" "$1"
     press_in "$alert" Return
     wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
@@ -178,9 +177,8 @@ kill -0 $editor_pid 2>/dev/null || fail "the first instance ended"
 
 # ------------------------------------------------------------------------------
 step "Send Data with no device chosen sends nothing"
-click_in "$main" $((449 + 47)) $((543 + 11))
+click_then "$main" $((449 + 47)) $((543 + 11)) appears '^Send Mapping$' 10 || fail "no \"Send Mapping\" alert"
 alert=$(wait_for_window '^Send Mapping$' 10)
-[ -n "$alert" ] || fail "no \"Send Mapping\" alert"
 screenshot "$alert" "$work/alert-failed.png"
 press_in "$alert" Return
 wait_window_gone "$alert" 10 || fail "the alert did not close on Return"

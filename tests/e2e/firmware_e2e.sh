@@ -62,12 +62,20 @@ check_t_key_reaches_wizard()
 # 491). It asks for a native title bar, which the window manager draws around
 # it; a window that comes a little larger than its content (as without a window
 # manager) has the content in its top left corner inside an even border.
+# Clicks step button $1, then runs the command that follows, which waits for the
+# step to begin (see click_then).
 click_step()
 {
+    local i=$1
+    shift
     geometry "$wizard"
     local border=$(((WIDTH - 514) / 2))
-    click_in "$wizard" $((border + 17 + 96 * $1 + 45)) $((border + 92 + 10))
+    click_then "$wizard" $((border + 17 + 96 * i + 45)) $((border + 92 + 10)) "$@"
 }
+
+device_picker='^Choose Your Zorvane Device$'
+version_picker='^Firmware Version$'
+upgrade_alert='^Firmware Upgrade (Success|Error)$'
 
 # The look of step button $1 now (a digest of its pixels): a disabled button
 # looks different from an enabled one.
@@ -97,8 +105,7 @@ pick_in()
     picker=$(first_window "$1" 10)
     [ -n "$picker" ] || fail "no \"$1\" dialog"
     geometry "$picker"
-    click_in "$picker" $((WIDTH - 160)) $((HEIGHT - 25))
-    if ! wait_window_gone "$picker" 10; then
+    if ! click_then "$picker" $((WIDTH - 160)) $((HEIGHT - 25)) wait_window_gone "$picker" 10; then
         screenshot "$picker" "$out_dir/firmware-e2e-stuck-picker.png"
         fail "the \"$1\" dialog stayed open after confirming"
     fi
@@ -154,8 +161,9 @@ main=$(first_window "$main_pattern" 20)
 # checks).
 open_wizard()
 {
-    click_in "$main" $((65 + 47)) $((543 + 11))
-    warning=$(first_window '^Firmware Upgrader about to start$' 10)
+    local warning_title='^Firmware Upgrader about to start$'
+    click_then "$main" $((65 + 47)) $((543 + 11)) appears "$warning_title" 10 || fail "no USB hub warning"
+    warning=$(first_window "$warning_title" 10)
     [ -n "$warning" ] || fail "no USB hub warning"
     screenshot "$warning" "$out_dir/firmware-e2e-warning.png"
     press_in "$warning" Return
@@ -171,8 +179,8 @@ open_wizard()
 run_steps_up_to_upgrade()
 {
     step "Connect: the Dalvi V+ is recognised"
-    click_step 0
-    pick_in '^Choose Your Zorvane Device$'
+    click_step 0 appears "$device_picker" 10 || fail "no device picker after Connect"
+    pick_in "$device_picker"
     wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
         || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
 
@@ -184,20 +192,19 @@ run_steps_up_to_upgrade()
     step "Erase: the device restarts into its bootloader"
     local activate_off select_off upgrade_off
     activate_off=$(step_look 2)
-    click_step 1
     # The step holds the program for 1.3 s while the device restarts.
-    wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
+    click_step 1 wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
 
     step "Activate: the bootloader's port"
     select_off=$(step_look 3)
-    click_step 2
-    pick_in '^Choose Your Zorvane Device$'
+    click_step 2 appears "$device_picker" 10 || fail "no device picker after Activate"
+    pick_in "$device_picker"
     wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
 
     step "Select Version: the server's Dalvi V+ image"
     upgrade_off=$(step_look 4)
-    click_step 3
-    pick_in '^Firmware Version$'
+    click_step 3 appears "$version_picker" 10 || fail "no version picker after Select Version"
+    pick_in "$version_picker"
     deadline=$((SECONDS + $(scaled 15)))
     until [ "$(grep -c '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log")" -gt "$1" ]; do
         [ $SECONDS -lt $deadline ] || fail "the image was never asked for: $(cat "$work/server.log")"
@@ -222,15 +229,15 @@ continue_upgrade()
 
     step "continued: Activate, Select Version and Upgrade finish it"
     select_off=$(step_look 3)
-    click_step 2
-    pick_in '^Choose Your Zorvane Device$'
+    click_step 2 appears "$device_picker" 10 || fail "no device picker after Activate"
+    pick_in "$device_picker"
     wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
     upgrade_off=$(step_look 4)
-    click_step 3
-    pick_in '^Firmware Version$'
+    click_step 3 appears "$version_picker" 10 || fail "no version picker after Select Version"
+    pick_in "$version_picker"
     wait_step_enabled 4 "$upgrade_off" || fail "Upgrade did not come on after the download"
-    click_step 4
-    success=$(first_window '^Firmware Upgrade (Success|Error)$' 30)
+    click_step 4 appears "$upgrade_alert" 30 || fail "no alert after the continued Upgrade"
+    success=$(first_window "$upgrade_alert" 30)
     [ "$(xdotool getwindowname "$success")" = "Firmware Upgrade Success" ] || fail "the continued upgrade did not succeed"
     press_in "$success" Return
     wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
@@ -246,6 +253,23 @@ progress_bar_shot()
 
 different_images() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" != 0 ]; }
 
+# Waits until the progress bar differs from $work/bar-before.png: the upload has
+# begun. On a loaded machine the step can take a while to begin; the upload
+# itself then lasts several seconds, time enough to end the editor during it.
+# Keeps the bar's images in the output folder when it does not begin in 30 s.
+upload_started()
+{
+    local deadline=$((SECONDS + $(scaled 30)))
+    until progress_bar_shot "$work/bar-0.png" && different_images "$work/bar-before.png" "$work/bar-0.png"; do
+        if [ $SECONDS -ge $deadline ]; then
+            cp "$work/bar-before.png" "$out_dir/firmware-e2e-bar-before.png"
+            cp "$work/bar-0.png" "$out_dir/firmware-e2e-bar-last.png" 2>/dev/null || true
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
 # ------------------------------------------------------------------------------
 step "Firmware Upgrade: the hub warning, then the wizard"
 open_wizard
@@ -259,9 +283,8 @@ run_steps_up_to_upgrade 0
 
 # ------------------------------------------------------------------------------
 step "Upgrade: \"Firmware Upgrade Success\""
-click_step 4
-success=$(first_window '^Firmware Upgrade (Success|Error)$' 30)
-[ -n "$success" ] || fail "no \"Firmware Upgrade Success\" alert"
+click_step 4 appears "$upgrade_alert" 30 || fail "no \"Firmware Upgrade Success\" alert"
+success=$(first_window "$upgrade_alert" 30)
 [ "$(xdotool getwindowname "$success")" = "Firmware Upgrade Success" ] || fail "the upgrade failed (\"Firmware Upgrade Error\")"
 screenshot "$success" "$out_dir/firmware-e2e-success.png"
 press_in "$success" Return
@@ -290,16 +313,15 @@ settle "$main"
 # to go on with that port as the Dalvi V+, up to a whole upgrade.
 step "a device in its upgrade mode: Connect offers to continue"
 open_wizard
-click_step 0
-pick_in '^Choose Your Zorvane Device$'
+click_step 0 appears "$device_picker" 10 || fail "no device picker after Connect"
+pick_in "$device_picker"
 wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
     || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
 activate_off=$(step_look 2)
-click_step 1
-wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
+click_step 1 wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
 
-click_step 0
-pick_in '^Choose Your Zorvane Device$'
+click_step 0 appears "$device_picker" 10 || fail "no device picker after the second Connect"
+pick_in "$device_picker"
 question=$(first_window '^Firmware Upgrade$' 10)
 [ -n "$question" ] || fail "no question about the device in its upgrade mode"
 screenshot "$question" "$out_dir/firmware-e2e-continue.png"
@@ -340,18 +362,8 @@ end_during_upload()
 
     step "$what during the upload: the upload ends, then the editor, with status 0"
     progress_bar_shot "$work/bar-before.png"
-    click_step 4
-    # On a loaded machine the step can take a while to begin; the upload itself
-    # then lasts several seconds, time enough to end the editor during it.
-    deadline=$((SECONDS + $(scaled 30)))
-    until progress_bar_shot "$work/bar-0.png" && different_images "$work/bar-before.png" "$work/bar-0.png"; do
-        if [ $SECONDS -ge $deadline ]; then
-            cp "$work/bar-before.png" "$out_dir/firmware-e2e-bar-before.png"
-            cp "$work/bar-0.png" "$out_dir/firmware-e2e-bar-last.png" 2>/dev/null || true
-            fail "the upload did not start: the progress bar did not change in 30 s (firmware-e2e-bar-*.png)"
-        fi
-        sleep 0.05
-    done
+    click_step 4 upload_started \
+        || fail "the upload did not start: the progress bar did not change in 30 s (firmware-e2e-bar-*.png)"
 
     if [ "$what" = display ]; then
         stop_processes $xvfb_pid
@@ -420,9 +432,8 @@ open_wizard
 run_steps_up_to_upgrade 3
 
 step "Upgrade fails with \"Firmware Upgrade Error\", then says the device stays in its upgrade mode"
-click_step 4
-error=$(first_window '^Firmware Upgrade (Success|Error)$' 30)
-[ -n "$error" ] || fail "no alert after the refused block"
+click_step 4 appears "$upgrade_alert" 30 || fail "no alert after the refused block"
+error=$(first_window "$upgrade_alert" 30)
 [ "$(xdotool getwindowname "$error")" = "Firmware Upgrade Error" ] || fail "the refused block ended in success"
 press_in "$error" Return
 wait_window_gone "$error" 10 || fail "the error alert did not close on Return"
@@ -441,8 +452,8 @@ settle "$main"
 
 step "Connect finds it in its upgrade mode and the upgrade is finished there"
 open_wizard
-click_step 0
-pick_in '^Choose Your Zorvane Device$'
+click_step 0 appears "$device_picker" 10 || fail "no device picker after Connect"
+pick_in "$device_picker"
 # The wizard itself is titled "Firmware Upgrade" until a Connect succeeds.
 deadline=$((SECONDS + $(scaled 10)))
 question=""
