@@ -191,13 +191,17 @@ wait_for_single_instance_lock()
 # it sets them up, and a slow program shows the first one for a moment. A
 # search that ends empty before the time is up has not found nothing: xdotool
 # gives up when a window it looks at goes away under it (JUCE's windows, the
-# window manager's frames), and then it is asked again.
+# window manager's frames), and then it is asked again. Window $3, when given,
+# is left out (a dialog named as the window it stands in front of).
 wait_for_window()
 {
     local deadline=$((SECONDS + $(scaled "$2"))) ids status
     while :; do
         ids=$(timeout $((deadline > SECONDS ? deadline - SECONDS : 1)) \
                   xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) || true
+        if [ -n "${3:-}" ]; then
+            ids=$(grep -vx "$3" <<<"$ids" || true)
+        fi
         if [ -z "$ids" ]; then
             [ $SECONDS -lt $deadline ] || return 0
             sleep 0.1
@@ -399,7 +403,9 @@ let_go_elsewhere()
     xdotool keydown "$key"
     xmessage -title travik-elsewhere -geometry +0+0 elsewhere >/dev/null 2>&1 &
     local other_pid=$! other
-    other=$(wait_for_window '^travik-elsewhere$' 10)
+    # Not wait_for_window: the window probe knows JUCE's windows, and would wait
+    # its whole time-out for xmessage's, which draws into child windows.
+    other=$(timeout "$(scaled 10)" xdotool search --sync --onlyvisible --name '^travik-elsewhere$' 2>/dev/null | head -n1) || true
     [ -n "$other" ] || fail "xmessage shows no window"
     focus "$other"
     xdotool keyup "$key"

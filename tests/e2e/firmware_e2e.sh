@@ -41,7 +41,7 @@ stop_at_exit editor_pid server_pid
 show_at_failure editor.log server.log device.log
 failure_screenshot="$out_dir/firmware-e2e-failure.png"
 
-first_window() { wait_for_window "$1" "$2" | head -n1; }
+first_window() { wait_for_window "$@" | head -n1; }
 
 # The wizard's T key switches its test mode and titles the window "Firmware
 # Upgrade" followed by "." while the mode is on. It has to arrive with no click
@@ -166,8 +166,7 @@ open_wizard()
     warning=$(first_window "$warning_title" 10)
     [ -n "$warning" ] || fail "no USB hub warning"
     screenshot "$warning" "$out_dir/firmware-e2e-warning.png"
-    press_in "$warning" Return
-    wait_window_gone "$warning" 10 || fail "the warning did not close on Return"
+    close_with_return "$warning" "the warning"
 
     wizard=$(first_window '^Firmware Upgrade$' 10)
     [ -n "$wizard" ] || fail "no \"Firmware Upgrade\" wizard"
@@ -223,8 +222,7 @@ run_steps_up_to_upgrade()
 continue_upgrade()
 {
     activate_off=$(step_look 2)
-    press_in "$1" Return
-    wait_window_gone "$1" 10 || fail "the question did not close on Return"
+    close_with_return "$1" "the question"
     wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after continuing"
 
     step "continued: Activate, Select Version and Upgrade finish it"
@@ -236,11 +234,8 @@ continue_upgrade()
     click_step 3 appears "$version_picker" 10 || fail "no version picker after Select Version"
     pick_in "$version_picker"
     wait_step_enabled 4 "$upgrade_off" || fail "Upgrade did not come on after the download"
-    click_step 4 appears "$upgrade_alert" 30 || fail "no alert after the continued Upgrade"
-    success=$(first_window "$upgrade_alert" 30)
-    [ "$(xdotool getwindowname "$success")" = "Firmware Upgrade Success" ] || fail "the continued upgrade did not succeed"
-    press_in "$success" Return
-    wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
+    upgrade_ends_in "Firmware Upgrade Success" "the continued upgrade"
+    close_with_return "$alert" "the success alert"
 }
 
 # The wizard's progress bar (40, 36, W - 80, 24), as an image in file $1.
@@ -249,6 +244,23 @@ progress_bar_shot()
     geometry "$wizard"
     local border=$(((WIDTH - 514) / 2))
     import -window "$wizard" -crop 434x24+$((border + 40))+$((border + 36)) +repage "$1"
+}
+
+# Presses Return in window $1, which $2 names for the failure, and waits until
+# it has closed.
+close_with_return()
+{
+    press_in "$1" Return
+    wait_window_gone "$1" 10 || fail "$2 did not close on Return"
+}
+
+# Clicks Upgrade and waits for the alert that ends the upload, which must be
+# titled $1; $2 names the upgrade for the failure. Sets alert to its id.
+upgrade_ends_in()
+{
+    click_step 4 appears "$upgrade_alert" 30 || fail "no alert after $2"
+    alert=$(first_window "$upgrade_alert" 30)
+    [ "$(xdotool getwindowname "$alert")" = "$1" ] || fail "$2 ended in \"$(xdotool getwindowname "$alert")\""
 }
 
 different_images() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" != 0 ]; }
@@ -283,12 +295,9 @@ run_steps_up_to_upgrade 0
 
 # ------------------------------------------------------------------------------
 step "Upgrade: \"Firmware Upgrade Success\""
-click_step 4 appears "$upgrade_alert" 30 || fail "no \"Firmware Upgrade Success\" alert"
-success=$(first_window "$upgrade_alert" 30)
-[ "$(xdotool getwindowname "$success")" = "Firmware Upgrade Success" ] || fail "the upgrade failed (\"Firmware Upgrade Error\")"
-screenshot "$success" "$out_dir/firmware-e2e-success.png"
-press_in "$success" Return
-wait_window_gone "$success" 10 || fail "the success alert did not close on Return"
+upgrade_ends_in "Firmware Upgrade Success" "the upgrade"
+screenshot "$alert" "$out_dir/firmware-e2e-success.png"
+close_with_return "$alert" "the success alert"
 
 step "the bootloader got the image, filled up to whole blocks"
 [ -s "$TRAVIK_SIM_LOG" ] || fail "the simulated device logged nothing"
@@ -322,7 +331,7 @@ click_step 1 wait_step_enabled 2 "$activate_off" || fail "Activate did not come 
 
 click_step 0 appears "$device_picker" 10 || fail "no device picker after the second Connect"
 pick_in "$device_picker"
-question=$(first_window '^Firmware Upgrade$' 10)
+question=$(first_window '^Firmware Upgrade$' 10 "$wizard")
 [ -n "$question" ] || fail "no question about the device in its upgrade mode"
 screenshot "$question" "$out_dir/firmware-e2e-continue.png"
 continue_upgrade "$question"
@@ -432,16 +441,12 @@ open_wizard
 run_steps_up_to_upgrade 3
 
 step "Upgrade fails with \"Firmware Upgrade Error\", then says the device stays in its upgrade mode"
-click_step 4 appears "$upgrade_alert" 30 || fail "no alert after the refused block"
-error=$(first_window "$upgrade_alert" 30)
-[ "$(xdotool getwindowname "$error")" = "Firmware Upgrade Error" ] || fail "the refused block ended in success"
-press_in "$error" Return
-wait_window_gone "$error" 10 || fail "the error alert did not close on Return"
-note=$(first_window '^Firmware Upgrade$' 10)
+upgrade_ends_in "Firmware Upgrade Error" "the upgrade with a refused block"
+close_with_return "$alert" "the error alert"
+note=$(first_window '^Firmware Upgrade$' 10 "$wizard")
 [ -n "$note" ] || fail "no note that the device stays in its upgrade mode"
 screenshot "$note" "$out_dir/firmware-e2e-half-written.png"
-press_in "$note" Return
-wait_window_gone "$note" 10 || fail "the note did not close on Return"
+close_with_return "$note" "the note"
 
 step "closing the wizard leaves the half-written device alone"
 press_in "$wizard" Escape
@@ -455,12 +460,7 @@ open_wizard
 click_step 0 appears "$device_picker" 10 || fail "no device picker after Connect"
 pick_in "$device_picker"
 # The wizard itself is titled "Firmware Upgrade" until a Connect succeeds.
-deadline=$((SECONDS + $(scaled 10)))
-question=""
-while [ -z "$question" ] && [ $SECONDS -lt $deadline ]; do
-    question=$(windows_named '^Firmware Upgrade$' | grep -vx "$wizard" | head -n1 || true)
-    sleep 0.1
-done
+question=$(first_window '^Firmware Upgrade$' 10 "$wizard")
 [ -n "$question" ] || fail "no offer to continue with the half-written device"
 continue_upgrade "$question"
 [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \

@@ -3,11 +3,13 @@
 # openbox as the window manager: the editor paints, F1 opens the About box,
 # Escape closes it, Escape in the main window ends the program with status 0,
 # and the settings were written where Windows keeps them for all users
-# (%PROGRAMDATA%\Zorvane\DalviVPlus\DalviVPlus.conf). Then the end of the
-# desktop session (wineboot --end-session) with an unsaved map: the editor asks
-# nothing (a question would hold the session's end until the system offered to
-# kill it), keeps the map for the next start (recovery.travik-set in the user's
-# %APPDATA%\Zorvane\DalviVPlus), writes its settings and ends.
+# (%PROGRAMDATA%\Zorvane\DalviVPlus\DalviVPlus.conf). Then a second start hands
+# its map file to the running editor and ends with status 0, R changes the map,
+# and the end of the desktop session (wineboot --end-session) comes with that
+# unsaved map: the editor asks nothing (a question would hold the session's end
+# until the system offered to kill it), keeps the map for the next start
+# (recovery.travik-set in the user's %APPDATA%\Zorvane\DalviVPlus), writes its
+# settings and ends.
 #
 # usage: editor_wine_e2e.sh WINE_RUN EDITOR_EXE TRAVIK_EXE OUTPUT_DIR
 #   (TRAVIK_WINE_STATE names the Wine session, scripts/windows/wine-session.sh)
@@ -141,12 +143,19 @@ sed 's/<control id="1" \(.*\) chan="1" value="40"\/>/<control id="1" \1 chan="3"
 ! cmp -s "$work/factory.travik" "$work/changed.travik" || fail "the test map equals the factory map"
 rm -f "$settings"
 
-step "the editor again, with a map file, and R"
-(cd "$work" && TRAVIK_MIDI=simulated exec "$wine_run" "$editor_exe" changed.travik) >"$work/editor.log" 2>&1 &
+step "the editor again"
+TRAVIK_MIDI=simulated "$wine_run" "$editor_exe" >"$work/editor.log" 2>&1 &
 editor_pid=$!
 main=$(wait_named "$main_pattern" 90)
 [ -n "$main" ] || fail "the editor's window did not show"
 wait_colourful "$main" 200 60 || fail "the editor's window did not paint"
+
+step "a second start hands its map file (relative to its own folder) to the running editor, and R"
+status=0
+(cd "$work" && timeout 60 "$wine_run" "$editor_exe" changed.travik) </dev/null >"$work/second.log" 2>&1 || status=$?
+[ $status -eq 0 ] || fail "the second start ended with status $status: $(tail -5 "$work/second.log")"
+kill -0 "$editor_pid" 2>/dev/null || fail "the running editor ended"
+[ "$(xdotool search --onlyvisible --name "$main_pattern" 2>/dev/null | wc -l)" -eq 1 ] || fail "there is more than one main window"
 activate "$main"
 xdotool key r
 sleep 1
@@ -174,6 +183,8 @@ wineboot_pid=""
 recovery=$(find "$WINEPREFIX/drive_c/users" -name recovery.travik-set | head -n1)
 [ -n "$recovery" ] || fail "the unsaved map was not kept (no recovery.travik-set in the user's folders)"
 grep -q 'User Defined' "$recovery" || fail "the kept maps hold no User Defined map: $(head -c 300 "$recovery")"
+# The map kept is the one the second start handed over.
+grep -q 'changed\.travik' "$recovery" || fail "the kept map is not the handed-over file's: $(head -c 300 "$recovery")"
 rm -f "$recovery"
 step "the session's end kept the unsaved map in ${recovery#"$WINEPREFIX/drive_c/"} and ended the editor with status 0"
 echo "PASS"
