@@ -43,6 +43,12 @@ failure_screenshot="$out_dir/firmware-e2e-failure.png"
 
 first_window() { wait_for_window "$@" | head -n1; }
 
+# The longest the editor may take to answer a click or a key, in seconds. A
+# wait ends as soon as the answer is there; on a loaded machine (stress-ng
+# --cpu 2 beside it) a picker has been seen to take more than 10 s to show or
+# to go.
+answer=30
+
 # The wizard's T key switches its test mode and titles the window "Firmware
 # Upgrade" followed by "." while the mode is on. It has to arrive with no click
 # first, from the first frame and after any box in front of the wizard closed:
@@ -102,10 +108,10 @@ wait_step_enabled()
 pick_in()
 {
     local picker
-    picker=$(first_window "$1" 10)
+    picker=$(first_window "$1" "$answer")
     [ -n "$picker" ] || fail "no \"$1\" dialog"
     geometry "$picker"
-    if ! click_then "$picker" $((WIDTH - 160)) $((HEIGHT - 25)) wait_window_gone "$picker" 10; then
+    if ! click_then "$picker" $((WIDTH - 160)) $((HEIGHT - 25)) wait_window_gone "$picker" "$answer"; then
         screenshot "$picker" "$out_dir/firmware-e2e-stuck-picker.png"
         fail "the \"$1\" dialog stayed open after confirming"
     fi
@@ -162,13 +168,13 @@ main=$(first_window "$main_pattern" 20)
 open_wizard()
 {
     local warning_title='^Firmware Upgrader about to start$'
-    click_then "$main" $((65 + 47)) $((543 + 11)) appears "$warning_title" 10 || fail "no USB hub warning"
-    warning=$(first_window "$warning_title" 10)
+    click_then "$main" $((65 + 47)) $((543 + 11)) appears "$warning_title" "$answer" || fail "no USB hub warning"
+    warning=$(first_window "$warning_title" "$answer")
     [ -n "$warning" ] || fail "no USB hub warning"
     screenshot "$warning" "$out_dir/firmware-e2e-warning.png"
     close_with_return "$warning" "the warning"
 
-    wizard=$(first_window '^Firmware Upgrade$' 10)
+    wizard=$(first_window '^Firmware Upgrade$' "$answer")
     [ -n "$wizard" ] || fail "no \"Firmware Upgrade\" wizard"
     geometry "$wizard"
 }
@@ -178,9 +184,9 @@ open_wizard()
 run_steps_up_to_upgrade()
 {
     step "Connect: the Dalvi V+ is recognised"
-    click_step 0 appears "$device_picker" 10 || fail "no device picker after Connect"
+    click_step 0 appears "$device_picker" "$answer" || fail "no device picker after Connect"
     pick_in "$device_picker"
-    wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
+    wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" "$answer" \
         || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
 
     if [ "$1" -eq 0 ]; then
@@ -196,13 +202,13 @@ run_steps_up_to_upgrade()
 
     step "Activate: the bootloader's port"
     select_off=$(step_look 3)
-    click_step 2 appears "$device_picker" 10 || fail "no device picker after Activate"
+    click_step 2 appears "$device_picker" "$answer" || fail "no device picker after Activate"
     pick_in "$device_picker"
     wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
 
     step "Select Version: the server's Dalvi V+ image"
     upgrade_off=$(step_look 4)
-    click_step 3 appears "$version_picker" 10 || fail "no version picker after Select Version"
+    click_step 3 appears "$version_picker" "$answer" || fail "no version picker after Select Version"
     pick_in "$version_picker"
     deadline=$((SECONDS + $(scaled 15)))
     until [ "$(grep -c '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log")" -gt "$1" ]; do
@@ -227,11 +233,11 @@ continue_upgrade()
 
     step "continued: Activate, Select Version and Upgrade finish it"
     select_off=$(step_look 3)
-    click_step 2 appears "$device_picker" 10 || fail "no device picker after Activate"
+    click_step 2 appears "$device_picker" "$answer" || fail "no device picker after Activate"
     pick_in "$device_picker"
     wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
     upgrade_off=$(step_look 4)
-    click_step 3 appears "$version_picker" 10 || fail "no version picker after Select Version"
+    click_step 3 appears "$version_picker" "$answer" || fail "no version picker after Select Version"
     pick_in "$version_picker"
     wait_step_enabled 4 "$upgrade_off" || fail "Upgrade did not come on after the download"
     upgrade_ends_in "Firmware Upgrade Success" "the continued upgrade"
@@ -251,7 +257,7 @@ progress_bar_shot()
 close_with_return()
 {
     press_in "$1" Return
-    wait_window_gone "$1" 10 || fail "$2 did not close on Return"
+    wait_window_gone "$1" "$answer" || fail "$2 did not close on Return"
 }
 
 # Clicks Upgrade and waits for the alert that ends the upload, which must be
@@ -310,7 +316,7 @@ step "Escape closes the wizard"
 # The wizard pauses 1.5 s after the alert; it paints again, and takes keys, once
 # the step has ended.
 press_in "$wizard" Escape
-wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
+wait_window_gone "$wizard" "$answer" || fail "Escape did not close the wizard"
 
 # Back under its own name after the reset, the device took no second reset on
 # the way out (the wizard resets only devices still in their upgrade mode).
@@ -322,16 +328,16 @@ settle "$main"
 # to go on with that port as the Dalvi V+, up to a whole upgrade.
 step "a device in its upgrade mode: Connect offers to continue"
 open_wizard
-click_step 0 appears "$device_picker" 10 || fail "no device picker after Connect"
+click_step 0 appears "$device_picker" "$answer" || fail "no device picker after Connect"
 pick_in "$device_picker"
-wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" 10 \
+wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" "$answer" \
     || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
 activate_off=$(step_look 2)
 click_step 1 wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
 
-click_step 0 appears "$device_picker" 10 || fail "no device picker after the second Connect"
+click_step 0 appears "$device_picker" "$answer" || fail "no device picker after the second Connect"
 pick_in "$device_picker"
-question=$(first_window '^Firmware Upgrade$' 10 "$wizard")
+question=$(first_window '^Firmware Upgrade$' "$answer" "$wizard")
 [ -n "$question" ] || fail "no question about the device in its upgrade mode"
 screenshot "$question" "$out_dir/firmware-e2e-continue.png"
 continue_upgrade "$question"
@@ -339,7 +345,7 @@ continue_upgrade "$question"
 [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
     || fail "the bootloader holds something else after the continued upgrade"
 press_in "$wizard" Escape
-wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
+wait_window_gone "$wizard" "$answer" || fail "Escape did not close the wizard"
 settle "$main"
 
 # ------------------------------------------------------------------------------
@@ -417,7 +423,7 @@ step "an unsaved change: R puts the file's map back to the factory values"
 file_status=(770 543 210 22)
 before=$(region_digest "$main" "${file_status[@]}") || fail "the window does not paint"
 press_in "$main" r
-wait_region_changes "$main" "${file_status[@]}" "$before" 10 || fail "R did not change the map"
+wait_region_changes "$main" "${file_status[@]}" "$before" "$answer" || fail "R did not change the map"
 
 # Ctrl+C asks nothing while an upload runs, not even about the unsaved map: a
 # question in front of the wizard would hold the quit after the upload. The map
@@ -443,30 +449,30 @@ run_steps_up_to_upgrade 3
 step "Upgrade fails with \"Firmware Upgrade Error\", then says the device stays in its upgrade mode"
 upgrade_ends_in "Firmware Upgrade Error" "the upgrade with a refused block"
 close_with_return "$alert" "the error alert"
-note=$(first_window '^Firmware Upgrade$' 10 "$wizard")
+note=$(first_window '^Firmware Upgrade$' "$answer" "$wizard")
 [ -n "$note" ] || fail "no note that the device stays in its upgrade mode"
 screenshot "$note" "$out_dir/firmware-e2e-half-written.png"
 close_with_return "$note" "the note"
 
 step "closing the wizard leaves the half-written device alone"
 press_in "$wizard" Escape
-wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard after the failed write"
+wait_window_gone "$wizard" "$answer" || fail "Escape did not close the wizard after the failed write"
 settle "$main"
 [ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq "$resets" ] \
     || fail "closing the wizard reset the half-written device: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
 
 step "Connect finds it in its upgrade mode and the upgrade is finished there"
 open_wizard
-click_step 0 appears "$device_picker" 10 || fail "no device picker after Connect"
+click_step 0 appears "$device_picker" "$answer" || fail "no device picker after Connect"
 pick_in "$device_picker"
 # The wizard itself is titled "Firmware Upgrade" until a Connect succeeds.
-question=$(first_window '^Firmware Upgrade$' 10 "$wizard")
+question=$(first_window '^Firmware Upgrade$' "$answer" "$wizard")
 [ -n "$question" ] || fail "no offer to continue with the half-written device"
 continue_upgrade "$question"
 [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
     || fail "the bootloader holds something else after the finished upgrade"
 press_in "$wizard" Escape
-wait_window_gone "$wizard" 10 || fail "Escape did not close the wizard"
+wait_window_gone "$wizard" "$answer" || fail "Escape did not close the wizard"
 press_in "$main" Escape
 wait_editor_ended Escape
 
