@@ -21,9 +21,10 @@ start_desktop "$work" 800x600
 # child windows it does not see. xmessage is at rest once shown.
 wait_painted() { return 0; }
 
-# Moves the window the click is aimed at 40 px up while the button is held,
-# the next $moves_left times: the pointer stays, so the release lands 40 px
-# lower in the window, below the button.
+# Moves the window the click is aimed at up while the button is held, the next
+# $moves_left times (asked for 40 px; openbox, reckoning with its frame, moves
+# it some 20): the pointer stays, so the release lands that much lower in the
+# window, below the button.
 moves_left=0
 moving_window=""
 xdotool()
