@@ -331,27 +331,29 @@ move_pointer()
 # anew.
 click_in()
 {
-    local attempt aimed_x aimed_y
+    local attempt aimed now
     for attempt in 1 2 3; do
         ready "$1"
         geometry "$1"
-        aimed_x=$X aimed_y=$Y
+        aimed="$X,$Y"
         move_pointer $((X + $2)) $((Y + $3))
         settle "$1"
-        geometry "$1"
-        if [ "$X,$Y" != "$aimed_x,$aimed_y" ]; then
-            echo "click_in: window $(window_label "$1") moved from ($aimed_x, $aimed_y) to ($X, $Y) under the pointer; aiming again" >&2
+        now=$(window_position "$1")
+        if [ "$now" != "$aimed" ]; then
+            echo "click_in: window $(window_label "$1") moved from ($aimed) to ($now) under the pointer; aiming again" >&2
             continue
         fi
         xdotool mousedown 1
         settle "$1"
         xdotool mouseup 1
         # A move between the press and the release takes the release off the
-        # place pressed: click_moved tells the caller (see click_then).
+        # place pressed: click_moved tells the caller (see click_then). A window
+        # the click closed has not moved.
         click_moved=0
-        if [ "$(window_position "$1")" != "$aimed_x,$aimed_y" ] && xwininfo -id "$1" >/dev/null 2>&1; then
+        now=$(window_position "$1")
+        if [ -n "$now" ] && [ "$now" != "$aimed" ]; then
             click_moved=1
-            echo "click_in: window $(window_label "$1") moved during the click from ($aimed_x, $aimed_y) to ($(window_position "$1"))" >&2
+            echo "click_in: window $(window_label "$1") moved during the click from ($aimed) to ($now)" >&2
         fi
         return 0
     done
