@@ -124,7 +124,7 @@ start_program()
         wait_for_single_instance_lock
         "${editor_env[@]}" "${launcher[@]}" "$editor" >"$work/$name.log" 2>&1 &
         started_pid=$!
-        window=$(wait_for_window "$main_pattern" "$window_timeout" | head -n1)
+        window=$(first_window "$main_pattern" "$window_timeout")
         [ -n "$window" ] || fail "the editor opened no window: $(cat "$work/$name.log")"
     else
         # The minimal windows share a title: each is found by its process.

@@ -216,6 +216,9 @@ wait_for_window()
     done
 }
 
+# The first window wait_for_window finds (same arguments); empty if none.
+first_window() { wait_for_window "$@" | head -n1; }
+
 windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
 
 # Waits up to $2 seconds for the window $1 to go away: it is destroyed, no
@@ -390,7 +393,7 @@ click_then()
 }
 
 # Succeeds once a window named $1 (a pattern) shows, within $2 seconds.
-appears() { [ -n "$(wait_for_window "$1" "$2" | head -n1)" ]; }
+appears() { [ -n "$(first_window "$1" "$2")" ]; }
 
 # Presses key $2 in window $1, once it is ready.
 press_in() { ready "$1"; xdotool key "$2"; }

@@ -41,8 +41,6 @@ stop_at_exit editor_pid server_pid
 show_at_failure editor.log server.log device.log
 failure_screenshot="$out_dir/firmware-e2e-failure.png"
 
-first_window() { wait_for_window "$@" | head -n1; }
-
 # The longest the editor may take to answer a click or a key, in seconds. A
 # wait ends as soon as the answer is there; on a loaded machine (stress-ng
 # --cpu 2 beside it) a picker has been seen to take more than 10 s to show or
