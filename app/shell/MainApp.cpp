@@ -46,6 +46,7 @@ MainApp::~MainApp()
     quitSignals = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
+    queuedWindowEvents = nullptr;
     mainWindow = nullptr;
     staleModifierKeys = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -97,6 +98,7 @@ void MainApp::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(),
                                                services->getEditorDialogs(), midi);
+    queuedWindowEvents = std::make_unique<QueuedWindowEvents> (*mainWindow);
 
     watchDisplay();
     sessionEnd = std::make_unique<SessionEnd> ([this] { endWithTheSession(); });
@@ -161,6 +163,7 @@ void MainApp::shutdown()
     // before deleting), then the device model, whose destructor writes the
     // settings. A model that was never made (a second instance) is not made
     // now: the holder creates only on get().
+    queuedWindowEvents = nullptr;
     mainWindow = nullptr;
     staleModifierKeys = nullptr;
 

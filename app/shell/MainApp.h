@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/QueuedWindowEvents.h"
 #include "app/ui/StaleModifierKeys.h"
 #include "zorvane_core/Services.h"
 
@@ -141,6 +142,10 @@ private:
     // window of the program.
     std::unique_ptr<StaleModifierKeys> staleModifierKeys;
     std::unique_ptr<MainWindow> mainWindow;
+
+    // X events that Xlib read ahead, for every window of the program; made for
+    // the main window, and gone before it.
+    std::unique_ptr<QueuedWindowEvents> queuedWindowEvents;
 
     // Only when the environment asks for it (see RunOptions): the start-up probe.
     std::unique_ptr<FirstPaintProbe> firstPaintProbe;

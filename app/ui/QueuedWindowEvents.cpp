@@ -1,0 +1,50 @@
+// The X11 declarations of JUCE's windowing layer, for its connection: this
+// must come before any other include of juce_gui_basics in this file.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "app/ui/QueuedWindowEvents.h"
+
+// JUCE's own way in to the callback it runs when a watched socket has data.
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
+QueuedWindowEvents::QueuedWindowEvents (juce::Component& window)
+    : blanks (&window, [] { dispatchWaitingEvents(); })
+{
+}
+
+#if JUCE_LINUX || JUCE_BSD
+bool QueuedWindowEvents::dispatchWaitingEvents()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return false;
+
+    auto* symbols = juce::X11Symbols::getInstance();
+    int connection = -1;
+
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+
+        // Only what Xlib holds already: this neither reads nor flushes.
+        if (symbols->xEventsQueued (display, QueuedAlready) == 0)
+            return false;
+
+        connection = symbols->xConnectionNumber (display);
+    }
+
+    // The same callback as for data on the socket: it takes every event Xlib
+    // has, in order, and hands each to its window.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+    return true;
+}
+#else
+bool QueuedWindowEvents::dispatchWaitingEvents()
+{
+    // Windows' and macOS' message queues have no such second queue.
+    return false;
+}
+#endif
