@@ -13,6 +13,7 @@
 #include "app/shell/SessionEnd.h"
 #include "app/ui/ContentComponent.h"
 #include "app/ui/EmbeddedImages.h"
+#include "app/ui/ModalWindowOrder.h"
 #include "app/ui/TravikLookAndFeel.h"
 #include "zorvane_core/MidiPorts.h"
 #include "zorvane_core/SignalWatcher.h"
@@ -99,6 +100,7 @@ void MainApp::initialise (const juce::String&)
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(),
                                                services->getEditorDialogs(), midi);
     queuedWindowEvents = std::make_unique<QueuedWindowEvents> (*mainWindow);
+    ModalWindowOrder::install();
 
     watchDisplay();
     sessionEnd = std::make_unique<SessionEnd> ([this] { endWithTheSession(); });

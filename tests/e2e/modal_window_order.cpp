@@ -1,0 +1,154 @@
+// modal_window_order with|without: a click on a window that a modal dialog
+// blocks must leave the dialog in front of it.
+//
+// Two windows with the window manager's title bars, the second one modal over
+// the first (the firmware wizard and one of its pickers). The first window
+// gets a click, which JUCE answers by bringing its modal windows to the
+// front: the top one raised, then each one below it put "behind" the one
+// above. JUCE 7.0.5's X11 layer gets the order of that restack the wrong way
+// round, and a window manager such as openbox takes any such request as
+// "lower it to the bottom": the dialog went behind every other window, where
+// it still held the program modal. With ModalWindowOrder installed ("with")
+// the dialog must stay in front of the first window; without it ("without")
+// it must not, which shows the fault is still in JUCE. Exit status 0 when the
+// outcome is the expected one, 1 when not, 2 for a usage error or no display.
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "app/ui/ModalWindowOrder.h"
+
+#include <X11/Xatom.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+namespace
+{
+/** Runs the message loop for a while. */
+void runFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+/** The window manager's clients, bottom first. */
+std::vector<::Window> stackingOrder (::Display* display)
+{
+    const auto property = XInternAtom (display, "_NET_CLIENT_LIST_STACKING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<::Window> order;
+
+    if (XGetWindowProperty (display, XDefaultRootWindow (display), property, 0, 1024, False, XA_WINDOW,
+                            &type, &format, &count, &remaining, &data)
+            == Success
+        && data != nullptr)
+    {
+        const auto* windows = reinterpret_cast<const unsigned long*> (data);
+        order.assign (windows, windows + count);
+    }
+
+    if (data != nullptr)
+        XFree (data);
+
+    return order;
+}
+
+/** True if window a is shown in front of window b. */
+bool inFront (::Display* display, ::Window a, ::Window b)
+{
+    const auto order = stackingOrder (display);
+    const auto where = [&order] (::Window w) { return std::find (order.begin(), order.end(), w) - order.begin(); };
+    return where (a) < (long) order.size() && where (b) < (long) order.size() && where (a) > where (b);
+}
+
+void sendPress (::Display* display, ::Window window, int type)
+{
+    XEvent event {};
+    event.xbutton.type = type;
+    event.xbutton.display = display;
+    event.xbutton.window = window;
+    event.xbutton.root = XDefaultRootWindow (display);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = 20;
+    event.xbutton.y = 20;
+    event.xbutton.button = Button1;
+    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    event.xbutton.same_screen = True;
+    XSendEvent (display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+}
+
+struct TitledWindow final : juce::Component
+{
+    TitledWindow (const juce::String& name, juce::Rectangle<int> bounds)
+        : juce::Component (name)
+    {
+        setOpaque (true);
+        setBounds (bounds);
+        addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::grey); }
+
+    ::Window handle() const { return (::Window) getPeer()->getNativeHandle(); }
+};
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::String mode (argc == 2 ? argv[1] : "");
+
+    if (mode != "with" && mode != "without")
+    {
+        std::cerr << "usage: modal_window_order with|without\n";
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    auto* observer = XOpenDisplay (nullptr);
+
+    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr || observer == nullptr)
+    {
+        std::cerr << "modal_window_order: no X display\n";
+        return 2;
+    }
+
+    if (mode == "with")
+        ModalWindowOrder::install();
+
+    TitledWindow wizard ("wizard", { 100, 100, 400, 300 });
+    wizard.enterModalState (true);
+    runFor (500);
+
+    TitledWindow picker ("picker", { 200, 180, 200, 100 });
+    picker.enterModalState (true);
+    runFor (1000);
+
+    if (! inFront (observer, picker.handle(), wizard.handle()))
+    {
+        std::cerr << "modal_window_order: the dialog did not come up in front of the window it blocks\n";
+        return 1;
+    }
+
+    // A click on the blocked window, where the dialog doesn't cover it.
+    sendPress (observer, wizard.handle(), ButtonPress);
+    sendPress (observer, wizard.handle(), ButtonRelease);
+    XSync (observer, False);
+    runFor (1000);
+
+    const auto stillInFront = inFront (observer, picker.handle(), wizard.handle());
+    picker.exitModalState (0);
+    wizard.exitModalState (0);
+    XCloseDisplay (observer);
+
+    std::cout << "modal_window_order " << mode << ": the dialog is " << (stillInFront ? "in front" : "behind") << '\n';
+    return stillInFront == (mode == "with") ? 0 : 1;
+}
