@@ -62,7 +62,7 @@ for target in "${targets[@]}"; do
             # Seeds: the factory maps as the program writes them, plus the checked-in corpus.
             cmake --build build-fuzz --target travik --parallel "$(nproc)" >/dev/null
             mkdir -p "$work/factory"
-            for mode in 0 1 2 3; do
+            for mode in 1 2 3 4; do
                 build-fuzz/tools/travik/travik factory "$mode" > "$work/factory/factory-$mode.travik"
             done
             fuzz mapfile build-fuzz/tests/fuzz/fuzz_mapfile -max_len=65536 -dict=tests/fuzz/xml.dict \

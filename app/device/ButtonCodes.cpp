@@ -5,8 +5,6 @@
 
 namespace
 {
-constexpr juce::uint8 specialHuiFunction = 0xF7;
-
 bool isValidId (int id) noexcept { return juce::isPositiveAndNotGreaterThan (id, ButtonCodes::numButtons) && id > 0; }
 } // namespace
 
