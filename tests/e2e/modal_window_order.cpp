@@ -13,28 +13,20 @@
 // it must not, which shows the fault is still in JUCE. Exit status 0 when the
 // outcome is the expected one, 1 when not, 2 for a usage error or no display.
 
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+// First: it asks juce_gui_basics for its X11 declarations.
+#include "tests/e2e/JuceFaultCheck.h"
 
 #include "app/ui/ModalWindowOrder.h"
 
 #include <X11/Xatom.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
-#include <iostream>
 #include <vector>
+
+using namespace juce_fault_check;
 
 namespace
 {
-/** Runs the message loop for a while. */
-void runFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-}
-
 /** The window manager's clients, bottom first. */
 std::vector<::Window> stackingOrder (::Display* display)
 {
@@ -68,22 +60,6 @@ bool inFront (::Display* display, ::Window a, ::Window b)
     return where (a) < (long) order.size() && where (b) < (long) order.size() && where (a) > where (b);
 }
 
-void sendPress (::Display* display, ::Window window, int type)
-{
-    XEvent event {};
-    event.xbutton.type = type;
-    event.xbutton.display = display;
-    event.xbutton.window = window;
-    event.xbutton.root = XDefaultRootWindow (display);
-    event.xbutton.time = CurrentTime;
-    event.xbutton.x = 20;
-    event.xbutton.y = 20;
-    event.xbutton.button = Button1;
-    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    event.xbutton.same_screen = True;
-    XSendEvent (display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-}
-
 struct TitledWindow final : juce::Component
 {
     TitledWindow (const juce::String& name, juce::Rectangle<int> bounds)
@@ -103,23 +79,17 @@ struct TitledWindow final : juce::Component
 
 int main (int argc, char* argv[])
 {
-    const juce::String mode (argc == 2 ? argv[1] : "");
-
-    if (mode != "with" && mode != "without")
-    {
-        std::cerr << "usage: modal_window_order with|without\n";
+    if (! isMode (argc, argv, "modal_window_order"))
         return 2;
-    }
 
+    const juce::String mode (argv[1]);
     const juce::ScopedJuceInitialiser_GUI gui;
-    auto* windowSystem = juce::XWindowSystem::getInstance();
-    auto* observer = XOpenDisplay (nullptr);
+    const Displays displays ("modal_window_order");
 
-    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr || observer == nullptr)
-    {
-        std::cerr << "modal_window_order: no X display\n";
+    if (! displays.areOpen())
         return 2;
-    }
+
+    auto* observer = displays.other;
 
     if (mode == "with")
         ModalWindowOrder::install();
@@ -139,15 +109,14 @@ int main (int argc, char* argv[])
     }
 
     // A click on the blocked window, where the dialog doesn't cover it.
-    sendPress (observer, wizard.handle(), ButtonPress);
-    sendPress (observer, wizard.handle(), ButtonRelease);
+    sendButton (observer, wizard.handle(), ButtonPress, { 20, 20 });
+    sendButton (observer, wizard.handle(), ButtonRelease, { 20, 20 });
     XSync (observer, False);
     runFor (1000);
 
     const auto stillInFront = inFront (observer, picker.handle(), wizard.handle());
     picker.exitModalState (0);
     wizard.exitModalState (0);
-    XCloseDisplay (observer);
 
     std::cout << "modal_window_order " << mode << ": the dialog is " << (stillInFront ? "in front" : "behind") << '\n';
     return stillInFront == (mode == "with") ? 0 : 1;

@@ -12,66 +12,29 @@
 // for, still in JUCE. Exit status 0 when the outcome is the expected one, 1
 // when not, 2 for a usage error or no display.
 
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+// First: it asks juce_gui_basics for its X11 declarations.
+#include "tests/e2e/JuceFaultCheck.h"
 
 #include "app/ui/QueuedWindowEvents.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <iostream>
 #include <memory>
 
-namespace
-{
-void sendButtonEvent (::Display* display, ::Window window, int type, juce::Point<int> where)
-{
-    XEvent event {};
-    event.xbutton.type = type;
-    event.xbutton.display = display;
-    event.xbutton.window = window;
-    event.xbutton.root = XDefaultRootWindow (display);
-    event.xbutton.time = CurrentTime;
-    event.xbutton.x = where.x;
-    event.xbutton.y = where.y;
-    event.xbutton.button = Button1;
-    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    event.xbutton.same_screen = True;
-    XSendEvent (display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-}
-
-/** Runs the message loop until the condition holds or the time is up. */
-template <typename Condition>
-bool runUntil (Condition condition, int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-    return condition();
-}
-} // namespace
+using namespace juce_fault_check;
 
 int main (int argc, char* argv[])
 {
-    const juce::String mode (argc == 2 ? argv[1] : "");
-
-    if (mode != "with" && mode != "without")
-    {
-        std::cerr << "usage: queued_x_events with|without\n";
+    if (! isMode (argc, argv, "queued_x_events"))
         return 2;
-    }
 
+    const juce::String mode (argv[1]);
     const juce::ScopedJuceInitialiser_GUI gui;
-    auto* windowSystem = juce::XWindowSystem::getInstance();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    auto* sender = XOpenDisplay (nullptr);
+    const Displays displays ("queued_x_events");
 
-    if (display == nullptr || sender == nullptr)
-    {
-        std::cerr << "queued_x_events: no X display\n";
+    if (! displays.areOpen())
         return 2;
-    }
+
+    auto* display = displays.juces;
+    auto* sender = displays.other;
 
     int clicks = 0;
     juce::TextButton button ("Select");
@@ -96,10 +59,10 @@ int main (int argc, char* argv[])
     // user's click; then nothing more comes from the server.
     XWarpPointer (sender, None, handle, 0, 0, 0, 0, centre.x, centre.y);
     XSync (sender, False);
-    runUntil ([] { return false; }, 1000);
+    runFor (1000);
 
-    sendButtonEvent (sender, handle, ButtonPress, centre);
-    sendButtonEvent (sender, handle, ButtonRelease, centre);
+    sendButton (sender, handle, ButtonPress, centre);
+    sendButton (sender, handle, ButtonRelease, centre);
     XSync (sender, False);
 
     int waiting = 0;
@@ -118,7 +81,6 @@ int main (int argc, char* argv[])
     }
 
     const auto clicked = runUntil ([&clicks] { return clicks > 0; }, 2000);
-    XCloseDisplay (sender);
 
     std::cout << "queued_x_events " << mode << ": " << (clicked ? "clicked" : "no click") << '\n';
     return clicked == (mode == "with") ? 0 : 1;

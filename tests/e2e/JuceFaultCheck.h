@@ -1,0 +1,98 @@
+#pragma once
+
+// What the programs that check a workaround for a fault of JUCE's X11 layer
+// share. Each runs in one of two modes: "with" its workaround (the fault must
+// not show) or "without" (it must show, so that the check says when JUCE has
+// mended it and the workaround can go). Each ends with status 0 when the
+// outcome is the one its mode expects, 1 when not, 2 for a usage error or no
+// X display; juce_fault_check.sh runs both modes under an Xvfb and window
+// manager of their own.
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace juce_fault_check
+{
+/** True for "with" or "without" as the one argument; otherwise prints the
+    usage of the program named.
+*/
+inline bool isMode (int argc, char* argv[], const char* program)
+{
+    const juce::String mode (argc == 2 ? argv[1] : "");
+
+    if (mode == "with" || mode == "without")
+        return true;
+
+    std::cerr << "usage: " << program << " with|without\n";
+    return false;
+}
+
+/** JUCE's own X connection and a second one to the same server, for the
+    check to send and observe what a user's desktop would: null when there is
+    no display (then it has printed why).
+*/
+struct Displays
+{
+    explicit Displays (const char* program)
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstance();
+        juces = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        other = XOpenDisplay (nullptr);
+
+        if (juces == nullptr || other == nullptr)
+            std::cerr << program << ": no X display\n";
+    }
+
+    ~Displays()
+    {
+        if (other != nullptr)
+            XCloseDisplay (other);
+    }
+
+    bool areOpen() const { return juces != nullptr && other != nullptr; }
+
+    ::Display* juces = nullptr;
+    ::Display* other = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (Displays)
+};
+
+/** Runs the message loop until the condition holds or the time is up; then
+    the condition's value.
+*/
+template <typename Condition>
+bool runUntil (Condition condition, int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    return condition();
+}
+
+inline void runFor (int milliseconds)
+{
+    runUntil ([] { return false; }, milliseconds);
+}
+
+/** A mouse button's press or release on a window, sent as the X server would. */
+inline void sendButton (::Display* display, ::Window window, int type, juce::Point<int> where)
+{
+    XEvent event {};
+    event.xbutton.type = type;
+    event.xbutton.display = display;
+    event.xbutton.window = window;
+    event.xbutton.root = XDefaultRootWindow (display);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = where.x;
+    event.xbutton.y = where.y;
+    event.xbutton.button = Button1;
+    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    event.xbutton.same_screen = True;
+    XSendEvent (display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+}
+} // namespace juce_fault_check
