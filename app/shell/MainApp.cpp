@@ -47,6 +47,7 @@ MainApp::~MainApp()
     quitSignals = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
+    repaintsWithoutBlanks = nullptr;
     queuedWindowEvents = nullptr;
     mainWindow = nullptr;
     staleModifierKeys = nullptr;
@@ -100,6 +101,7 @@ void MainApp::initialise (const juce::String&)
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(),
                                                services->getEditorDialogs(), midi);
     queuedWindowEvents = std::make_unique<QueuedWindowEvents> (*mainWindow);
+    repaintsWithoutBlanks = std::make_unique<RepaintsWithoutBlanks> (*mainWindow);
     ModalWindowOrder::install();
 
     watchDisplay();
@@ -165,6 +167,7 @@ void MainApp::shutdown()
     // before deleting), then the device model, whose destructor writes the
     // settings. A model that was never made (a second instance) is not made
     // now: the holder creates only on get().
+    repaintsWithoutBlanks = nullptr;
     queuedWindowEvents = nullptr;
     mainWindow = nullptr;
     staleModifierKeys = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/QueuedWindowEvents.h"
+#include "app/ui/RepaintsWithoutBlanks.h"
 #include "app/ui/StaleModifierKeys.h"
 #include "zorvane_core/Services.h"
 
@@ -146,6 +147,7 @@ private:
     // X events that Xlib read ahead, for every window of the program; made for
     // the main window, and gone before it.
     std::unique_ptr<QueuedWindowEvents> queuedWindowEvents;
+    std::unique_ptr<RepaintsWithoutBlanks> repaintsWithoutBlanks;
 
     // Only when the environment asks for it (see RunOptions): the start-up probe.
     std::unique_ptr<FirstPaintProbe> firstPaintProbe;

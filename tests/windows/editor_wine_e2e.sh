@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # DalviVPlusTravik.exe's window under Wine, on the Wine session's Xvfb with
-# openbox as the window manager: the editor paints, F1 opens the About box,
+# openbox as the window manager: the editor paints, and paints again by itself
+# after a click, F1 opens the About box,
 # Escape closes it, Escape in the main window ends the program with status 0,
 # and the settings were written where Windows keeps them for all users
 # (%PROGRAMDATA%\Zorvane\DalviVPlus\DalviVPlus.conf). Then a second start hands
@@ -100,6 +101,21 @@ main=$(wait_named "$main_pattern" 90)
 wait_colourful "$main" 200 60 || fail "the editor's window did not paint"
 import -window "$main" "$out_dir/editor-wine.png"
 step "the editor painted ($(colours "$main") colours)"
+
+# A click on the panel's first button (E(2)) selects it, and the window shows
+# that by itself: where Wine gives no vertical blanks, JUCE's windows painted
+# only when the system asked them to (shown, uncovered, restored).
+step "a click on a button shows it selected"
+button_region=50x26+65+128
+button_look() { import -window "$main" -crop "$button_region" +repage rgb:- 2>/dev/null | md5sum; }
+before=$(button_look)
+activate "$main"
+xdotool mousemove --window "$main" 90 140 click 1
+deadline=$((SECONDS + 15))
+until [ "$(button_look)" != "$before" ]; do
+    [ $SECONDS -lt $deadline ] || fail "the window did not show the click: it paints only when the system asks"
+    sleep 0.3
+done
 
 activate "$main"
 xdotool key F1
