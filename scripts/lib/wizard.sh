@@ -1,0 +1,207 @@
+# The firmware upgrade wizard, driven as a user drives it, for the scripts that
+# run the editor with the simulated Dalvi V+ and the firmware server
+# (tests/e2e/firmware_e2e.sh, tests/windows/upload_session_end_wine.sh).
+# Source it after x11.sh. The functions use the script's variables: main (the
+# main window), wizard (set by open_wizard), work (the folder the firmware
+# server logs into, server.log) and out_dir (screenshots, named after
+# wizard_shots: firmware-e2e unless set).
+
+# The longest the editor may take to answer a click or a key, in seconds. A
+# wait ends as soon as the answer is there; on a loaded machine (stress-ng
+# --cpu 2 beside it) a picker has been seen to take more than 10 s to show or
+# to go.
+answer=30
+
+# The wizard's T key switches its test mode and titles the window "Firmware
+# Upgrade" followed by "." while the mode is on. It has to arrive with no click
+# first, from the first frame and after any box in front of the wizard closed:
+# the wizard takes the window's focus. Presses T twice, so the mode ends as it
+# was, and expects the title $1 afterwards.
+check_t_key_reaches_wizard()
+{
+    press_in "$wizard" t
+    wait_window_named "$wizard" "Firmware Upgrade." 5 \
+        || fail "T did not reach the wizard: it is titled \"$(xdotool getwindowname "$wizard")\""
+    press_in "$wizard" t
+    wait_window_named "$wizard" "$1" 5 \
+        || fail "the second T did not reach the wizard: it is titled \"$(xdotool getwindowname "$wizard")\""
+}
+
+# The wizard's step buttons: 90 x 20 at x 17 + 96 i, y 92 in the wizard (514 x
+# 491). It asks for a native title bar, which the window manager draws around
+# it; a window that comes a little larger than its content (as without a window
+# manager) has the content in its top left corner inside an even border.
+# Clicks step button $1, then runs the command that follows, which waits for the
+# step to begin (see click_then).
+click_step()
+{
+    local i=$1
+    shift
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
+    click_then "$wizard" $((border + 17 + 96 * i + 45)) $((border + 92 + 10)) "$@"
+}
+
+device_picker='^Choose Your Zorvane Device$'
+version_picker='^Firmware Version$'
+upgrade_alert='^Firmware Upgrade (Success|Error)$'
+
+# The look of step button $1 now (a digest of its pixels): a disabled button
+# looks different from an enabled one.
+step_look()
+{
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
+    region_digest "$wizard" $((border + 17 + 96 * $1)) $((border + 92)) 90 20 \
+        || fail "the wizard has not painted"
+}
+
+# Waits until step button $1 looks other than $2, its look while it was
+# disabled: the step before it has ended and it has come on.
+wait_step_enabled()
+{
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
+    wait_region_changes "$wizard" $((border + 17 + 96 * $1)) $((border + 92)) 90 20 "$2" 30
+}
+
+# The pickers' confirm button ("Select", "Load") sits 10 px in from the bottom
+# right corner, left of Cancel (both 100 x 30): its centre is 160 px from the
+# right edge and 25 px from the bottom.
+pick_in()
+{
+    local picker
+    picker=$(first_window "$1" "$answer")
+    [ -n "$picker" ] || fail "no \"$1\" dialog"
+    geometry "$picker"
+    if ! click_then "$picker" $((WIDTH - 160)) $((HEIGHT - 25)) wait_window_gone "$picker" "$answer"; then
+        screenshot "$picker" "$out_dir/${wizard_shots:-firmware-e2e}-stuck-picker.png"
+        fail "the \"$1\" dialog stayed open after confirming"
+    fi
+}
+
+# The editor's "Firmware Upgrade" button, the hub warning, then the wizard: sets
+# wizard (and WIDTH and HEIGHT to its size, which FirmwareUpgradeComponentTest
+# checks).
+open_wizard()
+{
+    local warning_title='^Firmware Upgrader about to start$'
+    click_then "$main" $((65 + 47)) $((543 + 11)) appears "$warning_title" "$answer" || fail "no USB hub warning"
+    warning=$(first_window "$warning_title" "$answer")
+    [ -n "$warning" ] || fail "no USB hub warning"
+    screenshot "$warning" "$out_dir/${wizard_shots:-firmware-e2e}-warning.png"
+    close_with_return "$warning" "the warning"
+
+    wizard=$(first_window '^Firmware Upgrade$' "$answer")
+    [ -n "$wizard" ] || fail "no \"Firmware Upgrade\" wizard"
+    geometry "$wizard"
+}
+
+# Connect, Erase, Activate and Select Version, up to the point where Upgrade
+# comes on. $1: the number of images the server has sent so far.
+run_steps_up_to_upgrade()
+{
+    step "Connect: the Dalvi V+ is recognised"
+    click_step 0 appears "$device_picker" "$answer" || fail "no device picker after Connect"
+    pick_in "$device_picker"
+    wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" "$answer" \
+        || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
+
+    if [ "$1" -eq 0 ]; then
+        step "keys reach the wizard after the port picker closed (T)"
+        check_t_key_reaches_wizard "Firmware Upgrade"
+    fi
+
+    step "Erase: the device restarts into its bootloader"
+    local activate_off select_off upgrade_off
+    activate_off=$(step_look 2)
+    # The step holds the program for 1.3 s while the device restarts.
+    click_step 1 wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
+
+    step "Activate: the bootloader's port"
+    select_off=$(step_look 3)
+    click_step 2 appears "$device_picker" "$answer" || fail "no device picker after Activate"
+    pick_in "$device_picker"
+    wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
+
+    step "Select Version: the server's Dalvi V+ image"
+    upgrade_off=$(step_look 4)
+    click_step 3 appears "$version_picker" "$answer" || fail "no version picker after Select Version"
+    pick_in "$version_picker"
+    deadline=$((SECONDS + $(scaled 15)))
+    until [ "$(grep -c '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log")" -gt "$1" ]; do
+        [ $SECONDS -lt $deadline ] || fail "the image was never asked for: $(cat "$work/server.log")"
+        sleep 0.1
+    done
+    # The download ends, and Upgrade comes on, a moment after the request.
+    if ! wait_step_enabled 4 "$upgrade_off"; then
+        [ -z "$(windows_named '^Firmware Donwload$')" ] || fail "the download failed (\"Firmware Donwload\")"
+        fail "Upgrade did not come on after the download"
+    fi
+}
+
+# The question $1 about a device in its upgrade mode answered with Return
+# (continue), then Activate, Select Version and Upgrade, up to "Firmware Upgrade
+# Success".
+continue_upgrade()
+{
+    activate_off=$(step_look 2)
+    close_with_return "$1" "the question"
+    wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after continuing"
+
+    step "continued: Activate, Select Version and Upgrade finish it"
+    select_off=$(step_look 3)
+    click_step 2 appears "$device_picker" "$answer" || fail "no device picker after Activate"
+    pick_in "$device_picker"
+    wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
+    upgrade_off=$(step_look 4)
+    click_step 3 appears "$version_picker" "$answer" || fail "no version picker after Select Version"
+    pick_in "$version_picker"
+    wait_step_enabled 4 "$upgrade_off" || fail "Upgrade did not come on after the download"
+    upgrade_ends_in "Firmware Upgrade Success" "the continued upgrade"
+    close_with_return "$alert" "the success alert"
+}
+
+# The wizard's progress bar (40, 36, W - 80, 24), as an image in file $1.
+progress_bar_shot()
+{
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
+    import -window "$wizard" -crop 434x24+$((border + 40))+$((border + 36)) +repage "$1"
+}
+
+# Presses Return in window $1, which $2 names for the failure, and waits until
+# it has closed.
+close_with_return()
+{
+    press_in "$1" Return
+    wait_window_gone "$1" "$answer" || fail "$2 did not close on Return"
+}
+
+# Clicks Upgrade and waits for the alert that ends the upload, which must be
+# titled $1; $2 names the upgrade for the failure. Sets alert to its id.
+upgrade_ends_in()
+{
+    click_step 4 appears "$upgrade_alert" 30 || fail "no alert after $2"
+    alert=$(first_window "$upgrade_alert" 30)
+    [ "$(xdotool getwindowname "$alert")" = "$1" ] || fail "$2 ended in \"$(xdotool getwindowname "$alert")\""
+}
+
+different_images() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" != 0 ]; }
+
+# Waits until the progress bar differs from $work/bar-before.png: the upload has
+# begun. On a loaded machine the step can take a while to begin; the upload
+# itself then lasts several seconds, time enough to end the editor during it.
+# Keeps the bar's images in the output folder when it does not begin in 30 s.
+upload_started()
+{
+    local deadline=$((SECONDS + $(scaled 30)))
+    until progress_bar_shot "$work/bar-0.png" && different_images "$work/bar-before.png" "$work/bar-0.png"; do
+        if [ $SECONDS -ge $deadline ]; then
+            cp "$work/bar-before.png" "$out_dir/${wizard_shots:-firmware-e2e}-bar-before.png"
+            cp "$work/bar-0.png" "$out_dir/${wizard_shots:-firmware-e2e}-bar-last.png" 2>/dev/null || true
+            return 1
+        fi
+        sleep 0.05
+    done
+}

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# A firmware upload holds the end of the desktop session on Windows, as a
+# signal's quit waits for it on Linux: DalviVPlusTravik.exe under Wine, on the
+# Wine session's Xvfb with openbox, with the simulated Dalvi V+
+# (TRAVIK_MIDI=simulated) and the firmware server on 127.0.0.1. The wizard goes
+# up to Upgrade as a user takes it; during the upload the session ends (wineboot
+# --end-session). The editor may not let the session end cut the upload: it
+# says once that it finishes the upload first, and ends by itself, with status
+# 0, once the bootloader holds the whole image (the simulated device's log).
+#
+# usage: upload_session_end_wine.sh WINE_RUN EDITOR_EXE FIRMWARE_SERVER X11_PAINTED OUTPUT_DIR
+#   FIRMWARE_SERVER and X11_PAINTED from the Linux build (tests/e2e);
+#   TRAVIK_WINE_STATE names the Wine session (scripts/windows/wine-session.sh)
+#   and TRAVIK_BUILD_INFO the build's TravikVersion.sh
+set -euo pipefail
+
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../../scripts/lib/wizard.sh"
+
+if [ $# -ne 5 ]; then
+    echo "usage: $0 WINE_RUN EDITOR_EXE FIRMWARE_SERVER X11_PAINTED OUTPUT_DIR" >&2
+    exit 2
+fi
+
+wine_run=$(realpath "$1")
+editor_exe=$(realpath "$2")
+[ -x "$3" ] || fail "no firmware server at $3: build the Linux version first (scripts/build.sh)"
+[ -x "$4" ] || fail "no window probe at $4: build the Linux version first (scripts/build.sh)"
+firmware_server=$(realpath "$3")
+export TRAVIK_X11_PAINTED
+TRAVIK_X11_PAINTED=$(realpath "$4")
+out_dir=$5
+mkdir -p "$out_dir"
+out_dir=$(realpath "$out_dir")
+wizard_shots=upload-wine
+
+load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
+state=${TRAVIK_WINE_STATE:?}
+export WINEPREFIX="$state/prefix"
+[ -s "$state/display" ] || fail "no Wine session (scripts/windows/wine-session.sh start)"
+export DISPLAY=":$(head -n1 "$state/display")"
+
+begin_session travik-upload-wine
+server_pid=""
+editor_pid=""
+wineboot_pid=""
+stop_at_exit server_pid editor_pid wineboot_pid
+show_at_failure editor.log server.log wineboot.log
+failure_screenshot="$out_dir/upload-wine-failure.png"
+
+# ------------------------------------------------------------------------------
+step "firmware image and server"
+# As in firmware_e2e.sh: twelve blocks, long enough to end the session during.
+head -c 6100 /dev/urandom >"$work/image.bin"
+{ cat "$work/image.bin"; head -c $((6144 - 6100)) /dev/zero | tr '\0' '\377'; } >"$work/padded.bin"
+expected="firmware sha256 $(sha256sum "$work/padded.bin" | cut -d' ' -f1) 6144"
+
+"$firmware_server" "$work/image.bin" "$work/base_url" >"$work/server.log" 2>&1 &
+server_pid=$!
+deadline=$((SECONDS + 15))
+until [ -s "$work/base_url" ]; do
+    kill -0 $server_pid 2>/dev/null || fail "the firmware server did not start: $(cat "$work/server.log")"
+    [ $SECONDS -lt $deadline ] || fail "the firmware server gave no address"
+    sleep 0.1
+done
+
+# ------------------------------------------------------------------------------
+step "openbox on $DISPLAY, and the editor"
+start_window_manager "$work"
+# Maps kept by a run before would be offered back first, in front of the window.
+find "$WINEPREFIX/drive_c/users" -name recovery.travik-set -delete 2>/dev/null || true
+
+device_log="$work/device.log"
+ZORVANE_FIRMWARE_SERVER=$(cat "$work/base_url") TRAVIK_MIDI=simulated TRAVIK_SIM_LOG="Z:${device_log//\//\\}" \
+    "$wine_run" "$editor_exe" >"$work/editor.log" 2>&1 &
+editor_pid=$!
+main=$(first_window "$main_pattern" 90)
+[ -n "$main" ] || fail "no main window"
+
+# ------------------------------------------------------------------------------
+step "Firmware Upgrade: the hub warning, then the wizard"
+open_wizard
+run_steps_up_to_upgrade 0
+
+step "Upgrade, and the desktop session ends during the upload"
+progress_bar_shot "$work/bar-before.png"
+click_step 4 upload_started || fail "the upload did not start: the progress bar did not change in 30 s"
+# wineboot waits for the programs' answers: in the background.
+timeout 90 "$wine_run" wineboot --end-session </dev/null >"$work/wineboot.log" 2>&1 &
+wineboot_pid=$!
+
+deadline=$((SECONDS + $(scaled 60)))
+while kill -0 "$editor_pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "the editor still runs 60 s after the session's end"
+    sleep 0.2
+done
+status=0
+wait "$editor_pid" || status=$?
+editor_pid=""
+[ $status -eq 0 ] || fail "the editor ended with status $status after the session's end"
+wait "$wineboot_pid" || true
+wineboot_pid=""
+
+step "the bootloader got the whole image, and the editor said it would finish first"
+[ -s "$device_log" ] || fail "the simulated device logged nothing"
+[ "$(grep -c '^firmware sha256 ' "$device_log")" -eq 1 ] || fail "not exactly one firmware line: $(cat "$device_log")"
+grep -qx "$expected" "$device_log" || fail "the bootloader holds something else: $(grep '^firmware' "$device_log"), expected $expected"
+[ "$(grep -c 'finishing the firmware upload first, about [0-9]* s more' "$work/editor.log")" -eq 1 ] \
+    || fail "the editor did not say exactly once that it finishes the upload first"
+find "$WINEPREFIX/drive_c/users" -name recovery.travik-set -delete 2>/dev/null || true
+echo PASS
