@@ -6,6 +6,31 @@
 # server logs into, server.log) and out_dir (screenshots, named after
 # wizard_shots: firmware-e2e unless set).
 
+# Makes a firmware image of 6,100 bytes in $work/image.bin (twelve blocks, the
+# last one filled up by the upload; with the pauses of the data blocks, long
+# enough to break into) and starts the firmware server $1 on it, its pid in
+# server_pid, its log in $work/server.log and its address in
+# ZORVANE_FIRMWARE_SERVER (exported for the editor). Sets expected to the line
+# the simulated device logs once its bootloader holds the image, filled up with
+# 0xFF to whole 512-byte blocks.
+start_firmware_server()
+{
+    head -c 6100 /dev/urandom >"$work/image.bin"
+    { cat "$work/image.bin"; head -c $((6144 - 6100)) /dev/zero | tr '\0' '\377'; } >"$work/padded.bin"
+    expected="firmware sha256 $(sha256sum "$work/padded.bin" | cut -d' ' -f1) 6144"
+
+    "$1" "$work/image.bin" "$work/base_url" >"$work/server.log" 2>&1 &
+    server_pid=$!
+    local deadline=$((SECONDS + 15))
+    until [ -s "$work/base_url" ]; do
+        kill -0 $server_pid 2>/dev/null || fail "the firmware server did not start: $(cat "$work/server.log")"
+        [ $SECONDS -lt $deadline ] || fail "the firmware server gave no address"
+        sleep 0.1
+    done
+    export ZORVANE_FIRMWARE_SERVER
+    ZORVANE_FIRMWARE_SERVER=$(cat "$work/base_url")
+}
+
 # The longest the editor may take to answer a click or a key, in seconds. A
 # wait ends as soon as the answer is there; on a loaded machine (stress-ng
 # --cpu 2 beside it) a picker has been seen to take more than 10 s to show or

@@ -44,21 +44,7 @@ failure_screenshot="$out_dir/firmware-e2e-failure.png"
 
 # ------------------------------------------------------------------------------
 step "firmware image and server"
-# 6,100 bytes: twelve blocks, the last one filled up by the upload; with the
-# pauses of the data blocks, long enough to break into.
-head -c 6100 /dev/urandom >"$work/image.bin"
-{ cat "$work/image.bin"; head -c $((6144 - 6100)) /dev/zero | tr '\0' '\377'; } >"$work/padded.bin"
-expected="firmware sha256 $(sha256sum "$work/padded.bin" | cut -d' ' -f1) 6144"
-
-"$firmware_server" "$work/image.bin" "$work/base_url" >"$work/server.log" 2>&1 &
-server_pid=$!
-deadline=$((SECONDS + 15))
-until [ -s "$work/base_url" ]; do
-    kill -0 $server_pid 2>/dev/null || fail "the firmware server did not start: $(cat "$work/server.log")"
-    [ $SECONDS -lt $deadline ] || fail "the firmware server gave no address"
-    sleep 0.1
-done
-export ZORVANE_FIRMWARE_SERVER=$(cat "$work/base_url")
+start_firmware_server "$firmware_server"
 echo "server $ZORVANE_FIRMWARE_SERVER"
 
 # ------------------------------------------------------------------------------

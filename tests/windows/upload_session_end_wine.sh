@@ -50,19 +50,7 @@ failure_screenshot="$out_dir/upload-wine-failure.png"
 
 # ------------------------------------------------------------------------------
 step "firmware image and server"
-# As in firmware_e2e.sh: twelve blocks, long enough to end the session during.
-head -c 6100 /dev/urandom >"$work/image.bin"
-{ cat "$work/image.bin"; head -c $((6144 - 6100)) /dev/zero | tr '\0' '\377'; } >"$work/padded.bin"
-expected="firmware sha256 $(sha256sum "$work/padded.bin" | cut -d' ' -f1) 6144"
-
-"$firmware_server" "$work/image.bin" "$work/base_url" >"$work/server.log" 2>&1 &
-server_pid=$!
-deadline=$((SECONDS + 15))
-until [ -s "$work/base_url" ]; do
-    kill -0 $server_pid 2>/dev/null || fail "the firmware server did not start: $(cat "$work/server.log")"
-    [ $SECONDS -lt $deadline ] || fail "the firmware server gave no address"
-    sleep 0.1
-done
+start_firmware_server "$firmware_server"
 
 # ------------------------------------------------------------------------------
 step "openbox on $DISPLAY, and the editor"
@@ -71,7 +59,7 @@ start_window_manager "$work"
 find "$WINEPREFIX/drive_c/users" -name recovery.travik-set -delete 2>/dev/null || true
 
 device_log="$work/device.log"
-ZORVANE_FIRMWARE_SERVER=$(cat "$work/base_url") TRAVIK_MIDI=simulated TRAVIK_SIM_LOG="Z:${device_log//\//\\}" \
+TRAVIK_MIDI=simulated TRAVIK_SIM_LOG="Z:${device_log//\//\\}" \
     "$wine_run" "$editor_exe" >"$work/editor.log" 2>&1 &
 editor_pid=$!
 main=$(first_window "$main_pattern" 90)
@@ -89,15 +77,7 @@ click_step 4 upload_started || fail "the upload did not start: the progress bar 
 timeout 90 "$wine_run" wineboot --end-session </dev/null >"$work/wineboot.log" 2>&1 &
 wineboot_pid=$!
 
-deadline=$((SECONDS + $(scaled 60)))
-while kill -0 "$editor_pid" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the editor still runs 60 s after the session's end"
-    sleep 0.2
-done
-status=0
-wait "$editor_pid" || status=$?
-editor_pid=""
-[ $status -eq 0 ] || fail "the editor ended with status $status after the session's end"
+wait_editor_ended "the session's end"
 wait "$wineboot_pid" || true
 wineboot_pid=""
 
