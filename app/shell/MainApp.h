@@ -144,7 +144,8 @@ private:
     std::unique_ptr<StaleModifierKeys> staleModifierKeys;
     std::unique_ptr<MainWindow> mainWindow;
 
-    // X events that Xlib read ahead, for every window of the program; made for
+    // Workarounds in JUCE's windowing for every window of the program (X events
+    // that Xlib read ahead; repaints where no vertical blanks come); made for
     // the main window, and gone before it.
     std::unique_ptr<QueuedWindowEvents> queuedWindowEvents;
     std::unique_ptr<RepaintsWithoutBlanks> repaintsWithoutBlanks;

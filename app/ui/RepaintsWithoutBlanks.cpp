@@ -20,8 +20,6 @@ struct RepaintsWithoutBlanks::Watch final : private juce::Timer
         startTimerHz (checksPerSecond);
     }
 
-    ~Watch() override { stopTimer(); }
-
 private:
     static constexpr int checksPerSecond = 4;
     static constexpr int paintsPerSecond = 60;

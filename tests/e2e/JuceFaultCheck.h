@@ -13,23 +13,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
+#include <optional>
 
 namespace juce_fault_check
 {
-/** True for "with" or "without" as the one argument; otherwise prints the
-    usage of the program named.
-*/
-inline bool isMode (int argc, char* argv[], const char* program)
-{
-    const juce::String mode (argc == 2 ? argv[1] : "");
-
-    if (mode == "with" || mode == "without")
-        return true;
-
-    std::cerr << "usage: " << program << " with|without\n";
-    return false;
-}
-
 /** JUCE's own X connection and a second one to the same server, for the
     check to send and observe what a user's desktop would: null when there is
     no display (then it has printed why).
@@ -94,5 +81,37 @@ inline void sendButton (::Display* display, ::Window window, int type, juce::Poi
     event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
     event.xbutton.same_screen = True;
     XSendEvent (display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+}
+
+/** The whole of a check's main: its usage, JUCE and both displays, then
+    check (with true for "with", and the displays), which answers whether the
+    fault stayed away, or nothing when it could not set the case up (having
+    said why). Prints "PROGRAM MODE: " and the outcome's words, and gives the
+    exit status the header describes.
+*/
+template <typename Check>
+int runFaultCheck (int argc, char* argv[], const char* program, const char* faultAway, const char* faultShown, Check check)
+{
+    const juce::String mode (argc == 2 ? argv[1] : "");
+
+    if (mode != "with" && mode != "without")
+    {
+        std::cerr << "usage: " << program << " with|without\n";
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const Displays displays (program);
+
+    if (! displays.areOpen())
+        return 2;
+
+    const std::optional<bool> stayedAway = check (mode == "with", displays);
+
+    if (! stayedAway.has_value())
+        return 1;
+
+    std::cout << program << ' ' << mode << ": " << (*stayedAway ? faultAway : faultShown) << '\n';
+    return *stayedAway == (mode == "with") ? 0 : 1;
 }
 } // namespace juce_fault_check

@@ -75,23 +75,12 @@ struct TitledWindow final : juce::Component
 
     ::Window handle() const { return (::Window) getPeer()->getNativeHandle(); }
 };
-} // namespace
 
-int main (int argc, char* argv[])
+std::optional<bool> checkDialogStaysInFront (bool with, const Displays& displays)
 {
-    if (! isMode (argc, argv, "modal_window_order"))
-        return 2;
-
-    const juce::String mode (argv[1]);
-    const juce::ScopedJuceInitialiser_GUI gui;
-    const Displays displays ("modal_window_order");
-
-    if (! displays.areOpen())
-        return 2;
-
     auto* observer = displays.other;
 
-    if (mode == "with")
+    if (with)
         ModalWindowOrder::install();
 
     TitledWindow wizard ("wizard", { 100, 100, 400, 300 });
@@ -105,7 +94,7 @@ int main (int argc, char* argv[])
     if (! inFront (observer, picker.handle(), wizard.handle()))
     {
         std::cerr << "modal_window_order: the dialog did not come up in front of the window it blocks\n";
-        return 1;
+        return std::nullopt;
     }
 
     // A click on the blocked window, where the dialog doesn't cover it.
@@ -117,7 +106,12 @@ int main (int argc, char* argv[])
     const auto stillInFront = inFront (observer, picker.handle(), wizard.handle());
     picker.exitModalState (0);
     wizard.exitModalState (0);
+    return stillInFront;
+}
+} // namespace
 
-    std::cout << "modal_window_order " << mode << ": the dialog is " << (stillInFront ? "in front" : "behind") << '\n';
-    return stillInFront == (mode == "with") ? 0 : 1;
+int main (int argc, char* argv[])
+{
+    return runFaultCheck (argc, argv, "modal_window_order", "the dialog is in front", "the dialog is behind",
+                          checkDialogStaysInFront);
 }

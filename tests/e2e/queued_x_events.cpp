@@ -21,18 +21,10 @@
 
 using namespace juce_fault_check;
 
-int main (int argc, char* argv[])
+namespace
 {
-    if (! isMode (argc, argv, "queued_x_events"))
-        return 2;
-
-    const juce::String mode (argv[1]);
-    const juce::ScopedJuceInitialiser_GUI gui;
-    const Displays displays ("queued_x_events");
-
-    if (! displays.areOpen())
-        return 2;
-
+std::optional<bool> checkQueuedClick (bool with, const Displays& displays)
+{
     auto* display = displays.juces;
     auto* sender = displays.other;
 
@@ -49,7 +41,7 @@ int main (int argc, char* argv[])
 
     std::unique_ptr<QueuedWindowEvents> keeper;
 
-    if (mode == "with")
+    if (with)
         keeper = std::make_unique<QueuedWindowEvents> (window);
 
     const auto handle = (::Window) window.getPeer()->getNativeHandle();
@@ -77,11 +69,14 @@ int main (int argc, char* argv[])
     if (waiting < 2)
     {
         std::cerr << "queued_x_events: the click was not left in Xlib's queue (" << waiting << " events there)\n";
-        return 1;
+        return std::nullopt;
     }
 
-    const auto clicked = runUntil ([&clicks] { return clicks > 0; }, 2000);
+    return runUntil ([&clicks] { return clicks > 0; }, 2000);
+}
+} // namespace
 
-    std::cout << "queued_x_events " << mode << ": " << (clicked ? "clicked" : "no click") << '\n';
-    return clicked == (mode == "with") ? 0 : 1;
+int main (int argc, char* argv[])
+{
+    return runFaultCheck (argc, argv, "queued_x_events", "clicked", "no click", checkQueuedClick);
 }
