@@ -241,21 +241,20 @@ class SignalWatcher::Thread
 SignalWatcher::SignalWatcher (std::vector<int> signalsToWatch, std::function<void (int)> onSignal)
     : signals (std::move (signalsToWatch))
 {
+    // Registered once, and left so: without a watcher it hands every event on
+    // (returns FALSE), which gives back the handling from before. Taking it off
+    // again would wait for the system's lock on the handlers, which a handler
+    // holding a console's closing keeps until the process ends.
+    static const bool registered = ::SetConsoleCtrlHandler (consoleControlHandler, TRUE) != FALSE;
+
     const std::lock_guard<std::mutex> lock (handlerLock);
     jassert (! handlerCallback); // one at a time
 
-    if (handlerCallback)
+    if (! registered || handlerCallback)
         return;
 
     handlerCallback = std::move (onSignal);
     handlerSignals = signals;
-
-    if (! ::SetConsoleCtrlHandler (consoleControlHandler, TRUE))
-    {
-        handlerCallback = nullptr;
-        return;
-    }
-
     thread = std::make_unique<Thread>();
 }
 
@@ -264,7 +263,6 @@ SignalWatcher::~SignalWatcher()
     if (thread == nullptr)
         return;
 
-    ::SetConsoleCtrlHandler (consoleControlHandler, FALSE);
     const std::lock_guard<std::mutex> lock (handlerLock);
     handlerCallback = nullptr;
     handlerSignals.clear();

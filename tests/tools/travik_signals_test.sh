@@ -11,10 +11,14 @@
 #
 # The Windows build runs it under Wine, which turns SIGINT into the console's
 # Ctrl+C for the program (its console control handler); Windows has no other of
-# these signals.
+# these signals. Its other console events (Ctrl+Break, the console window's
+# closing, log-off and shut-down, which come to the program as SIGTERM) are sent
+# by a helper program, as the console host sends them.
 #
-# usage: travik_signals_test.sh [--run-with RUNNER] TRAVIK [SIGNAL...]
+# usage: travik_signals_test.sh [--run-with RUNNER] [--console-event SENDER] TRAVIK [SIGNAL...]
 #   RUNNER   what runs travik (scripts/windows/wine-run.sh); it must exec it
+#   SENDER   tests/windows/console_event.cpp, run by RUNNER; the SIGNALs are
+#            then the console's events BREAK, CLOSE, LOGOFF and SHUTDOWN
 #   SIGNAL   the signals to send (default: INT TERM HUP QUIT)
 set -uo pipefail
 # Job control: what runs in the background keeps SIGINT and SIGQUIT as they
@@ -23,18 +27,34 @@ set -m
 
 runner=()
 if [ "${1:-}" = --run-with ]; then
-    runner=(bash "$(realpath "${2:?usage: $0 [--run-with RUNNER] TRAVIK [SIGNAL...]}")")
+    runner=(bash "$(realpath "${2:?usage: $0 [--run-with RUNNER] [--console-event SENDER] TRAVIK [SIGNAL...]}")")
     shift 2
 fi
-travik=$(realpath "${1:?usage: $0 [--run-with RUNNER] TRAVIK [SIGNAL...]}")
+sender=""
+if [ "${1:-}" = --console-event ]; then
+    sender=$(realpath "${2:?usage: $0 [--run-with RUNNER] [--console-event SENDER] TRAVIK [SIGNAL...]}")
+    shift 2
+fi
+travik=$(realpath "${1:?usage: $0 [--run-with RUNNER] [--console-event SENDER] TRAVIK [SIGNAL...]}")
 shift
 signals=("$@")
 [ ${#signals[@]} -gt 0 ] || signals=(INT TERM HUP QUIT)
 work=$(mktemp -d "${TMPDIR:-/tmp}/travik-signals.XXXXXX")
 pid=""
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; exec 3>&- 2>/dev/null; rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; [ -s "$work/err" ] && { echo "--- stderr:" >&2; cat "$work/err" >&2; }; exit 1; }
+
+# Sends $1 to travik; `taken` is the signal travik takes it for.
+send() {
+    if [ -z "$sender" ]; then
+        taken="SIG$1"
+        kill -"$1" "$pid" 2>/dev/null
+    else
+        taken=SIGTERM
+        "${runner[@]}" "$sender" "$(basename "$travik")" "${1,,}" >/dev/null
+    fi
+}
 
 # 24 blocks of a valid image for the Dalvi V+; the simulated bootloader keeps it
 # and travik prints its digest once the upload has ended.
@@ -42,7 +62,7 @@ head -c $((24 * 512)) /dev/urandom >"$work/image.bin"
 expected="sha256 $(sha256sum "$work/image.bin" | cut -d' ' -f1) $((24 * 512))"
 
 for signal in "${signals[@]}"; do
-    echo "== SIG$signal during the upload"
+    echo "== $signal during the upload"
     rm -f "$work/out" "$work/err"
     TRAVIK_SIM_LATENCY=60 "${runner[@]}" "$travik" firmware upgrade "$work/image.bin" --simulate >"$work/out" 2>"$work/err" &
     pid=$!
@@ -55,19 +75,61 @@ for signal in "${signals[@]}"; do
         sleep 0.05
     done
 
-    kill -"$signal" "$pid"
+    send "$signal" || fail "$signal reached no travik"
     sleep 0.3
-    kill -"$signal" "$pid" 2>/dev/null # a second one is held as well, and said nothing more
+    send "$signal" || true # a second one is held as well, and said nothing more
+
+    # The upload takes a few seconds more; a travik that hangs once it is done
+    # fails here rather than at the test's time-out.
+    deadline=$((SECONDS + 60))
+    while kill -0 "$pid" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || fail "$signal: travik has not ended 60 s after it"
+        sleep 0.1
+    done
 
     status=0
     wait "$pid" || status=$?
     pid=""
 
-    [ $status -eq 0 ] || fail "SIG$signal: travik ended with status $status, not the upload's 0"
-    grep -q '^Your firmware has been upgraded!$' "$work/out" || fail "SIG$signal: the upload did not finish"
-    grep -qx "$expected" "$work/out" || fail "SIG$signal: the device holds something else: $(grep sha256 "$work/out")"
-    [ "$(grep -c "SIG$signal: finishing the firmware upload first, about [0-9]* s more" "$work/err")" -eq 1 ] \
-        || fail "SIG$signal: not said exactly once that the upload finishes first"
+    [ $status -eq 0 ] || fail "$signal: travik ended with status $status, not the upload's 0"
+    grep -q '^Your firmware has been upgraded!$' "$work/out" || fail "$signal: the upload did not finish"
+    grep -qx "$expected" "$work/out" || fail "$signal: the device holds something else: $(grep sha256 "$work/out")"
+    [ "$(grep -c "$taken: finishing the firmware upload first, about [0-9]* s more" "$work/err")" -eq 1 ] \
+        || fail "$signal: not said exactly once that the upload finishes first"
 done
+
+# With nothing running that must finish, a console's event ends travik at once,
+# with the status a SIGTERM gives on Windows: 128 + 15. travik monitor waits for
+# presses, on an input held open here; its header line says it runs.
+if [ -n "$sender" ]; then
+    mkfifo "$work/presses"
+    for signal in "${signals[@]}"; do
+        echo "== $signal with nothing running"
+        rm -f "$work/out" "$work/err"
+        "${runner[@]}" "$travik" monitor --simulate --format tsv <"$work/presses" >"$work/out" 2>"$work/err" &
+        pid=$!
+        exec 3>"$work/presses"
+
+        deadline=$((SECONDS + 60))
+        until [ -s "$work/out" ]; do
+            kill -0 "$pid" 2>/dev/null || fail "travik monitor ended by itself"
+            [ $SECONDS -lt $deadline ] || fail "travik monitor did not start"
+            sleep 0.05
+        done
+
+        send "$signal" || fail "$signal reached no travik"
+        deadline=$((SECONDS + 30))
+        while kill -0 "$pid" 2>/dev/null; do
+            [ $SECONDS -lt $deadline ] || fail "$signal: travik monitor has not ended 30 s after it"
+            sleep 0.1
+        done
+
+        exec 3>&-
+        status=0
+        wait "$pid" || status=$?
+        pid=""
+        [ $status -eq 143 ] || fail "$signal: travik monitor ended with status $status, not 143"
+    done
+fi
 
 echo "PASS"
