@@ -12,6 +12,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "tests/support/MessageLoop.h"
+
 #include <iostream>
 #include <optional>
 
@@ -47,24 +49,8 @@ struct Displays
     JUCE_DECLARE_NON_COPYABLE (Displays)
 };
 
-/** Runs the message loop until the condition holds or the time is up; then
-    the condition's value.
-*/
-template <typename Condition>
-bool runUntil (Condition condition, int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-    return condition();
-}
-
-inline void runFor (int milliseconds)
-{
-    runUntil ([] { return false; }, milliseconds);
-}
+using testsupport::runMessageLoopFor;
+using testsupport::runMessageLoopUntil;
 
 /** A mouse button's press or release on a window, sent as the X server would. */
 inline void sendButton (::Display* display, ::Window window, int type, juce::Point<int> where)

@@ -85,11 +85,11 @@ std::optional<bool> checkDialogStaysInFront (bool with, const Displays& displays
 
     TitledWindow wizard ("wizard", { 100, 100, 400, 300 });
     wizard.enterModalState (true);
-    runFor (500);
+    runMessageLoopFor (500);
 
     TitledWindow picker ("picker", { 200, 180, 200, 100 });
     picker.enterModalState (true);
-    runFor (1000);
+    runMessageLoopFor (1000);
 
     if (! inFront (observer, picker.handle(), wizard.handle()))
     {
@@ -101,7 +101,7 @@ std::optional<bool> checkDialogStaysInFront (bool with, const Displays& displays
     sendButton (observer, wizard.handle(), ButtonPress, { 20, 20 });
     sendButton (observer, wizard.handle(), ButtonRelease, { 20, 20 });
     XSync (observer, False);
-    runFor (1000);
+    runMessageLoopFor (1000);
 
     const auto stillInFront = inFront (observer, picker.handle(), wizard.handle());
     picker.exitModalState (0);

@@ -51,7 +51,7 @@ std::optional<bool> checkQueuedClick (bool with, const Displays& displays)
     // user's click; then nothing more comes from the server.
     XWarpPointer (sender, None, handle, 0, 0, 0, 0, centre.x, centre.y);
     XSync (sender, False);
-    runFor (1000);
+    runMessageLoopFor (1000);
 
     sendButton (sender, handle, ButtonPress, centre);
     sendButton (sender, handle, ButtonRelease, centre);
@@ -72,7 +72,7 @@ std::optional<bool> checkQueuedClick (bool with, const Displays& displays)
         return std::nullopt;
     }
 
-    return runUntil ([&clicks] { return clicks > 0; }, 2000);
+    return runMessageLoopUntil ([&clicks] { return clicks > 0; }, 2000);
 }
 } // namespace
 

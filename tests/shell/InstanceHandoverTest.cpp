@@ -1,4 +1,5 @@
 #include "app/shell/InstanceHandover.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,7 @@
 #if JUCE_WINDOWS
 namespace
 {
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    return condition();
-}
+using testsupport::runMessageLoopUntil;
 } // namespace
 
 // A second start's files reach the running editor as absolute paths, in order,
@@ -35,10 +27,10 @@ TEST (InstanceHandover, OnWindowsASecondStartsFilesReachTheRunningEditor)
                                     "C:\\maps\\third.travik" };
 
     auto start = std::async (std::launch::async, [files] { return InstanceHandover::handOver (files, juce::RelativeTime::seconds (5)); });
-    ASSERT_TRUE (pumpUntil ([&] { return start.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return start.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }, 20000));
     EXPECT_EQ (start.get(), InstanceHandover::Start::handedOver);
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! received.empty(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! received.empty(); }, 5000));
     ASSERT_EQ (received.size(), 1u);
     ASSERT_EQ (received[0].size(), 3);
     const auto here = juce::File::getCurrentWorkingDirectory();
@@ -48,9 +40,9 @@ TEST (InstanceHandover, OnWindowsASecondStartsFilesReachTheRunningEditor)
 
     // A start with no files still reaches it (the window comes to the front).
     start = std::async (std::launch::async, [] { return InstanceHandover::handOver ({}, juce::RelativeTime::seconds (5)); });
-    ASSERT_TRUE (pumpUntil ([&] { return start.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return start.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }, 20000));
     EXPECT_EQ (start.get(), InstanceHandover::Start::handedOver);
-    ASSERT_TRUE (pumpUntil ([&] { return received.size() == 2; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return received.size() == 2; }, 5000));
     EXPECT_TRUE (received[1].isEmpty());
 }
 

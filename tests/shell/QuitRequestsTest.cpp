@@ -1,5 +1,6 @@
 #include "app/shell/QuitRequests.h"
 #include "tests/support/DelayedAnswers.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TempFolder.h"
 #include "sim/SimulatedBootloader.h"
 #include "zorvane_core/VirtualMidiBackend.h"
@@ -15,11 +16,8 @@
 
 namespace
 {
-void runMessageLoopUntil (const std::function<bool()>& condition, int maxMs = 2000)
-{
-    for (int waited = 0; waited < maxMs && ! condition(); waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
+using testsupport::runMessageLoopFor;
+using testsupport::runMessageLoopUntil;
 
 struct Ticker final : public juce::Timer
 {
@@ -172,7 +170,7 @@ TEST (QuitSignals, ASignalStillOnItsWayWhenItGoesIsDropped)
         std::raise (SIGINT);
     }
 
-    runMessageLoopUntil ([] { return false; }, 50);
+    runMessageLoopFor (50);
     EXPECT_EQ (numSignals, 0);
 
     // A new one works as the first did.

@@ -2,6 +2,7 @@
 #include "app/ui/ContentComponent.h"
 #include "sim/SimulatedDalvi.h"
 #include "tests/support/FakeEditorDialogs.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/ScopedDeviceModel.h"
 #include "tests/support/ViewParts.h"
 
@@ -15,24 +16,8 @@ namespace
 using testsupport::FakeEditorDialogs;
 using testsupport::ScopedDeviceModel;
 
-/** Runs the message loop until `done` holds (what the device sends comes in
-    through it), or a generous while has passed.
-*/
-template <typename Condition>
-bool pumpUntil (Condition done)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() - start > 5000)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
+// What the device sends comes in through the message loop.
+using testsupport::runMessageLoopUntil;
 
 /** The main view on a fresh device model, with the simulated Dalvi V+ on its
     bus, connected to it.
@@ -68,7 +53,7 @@ struct LiveEditor
         const auto sent = device.getNumPressMessagesSent();
 
         // Delivered at once on the bus; the view reads it when the loop wakes it.
-        return pumpUntil ([&] { return view.getNumMessagesHeard() >= heardBefore + sent - sentBefore; });
+        return runMessageLoopUntil ([&] { return view.getNumMessagesHeard() >= heardBefore + sent - sentBefore; });
     }
 
     int selectedId()
@@ -124,7 +109,7 @@ TEST (LiveDevice, APressSelectsItsButtonAsAClickWouldAndFlashesIt)
         EXPECT_EQ (editor.view.getValueComboBox().getText(), c.value);
         EXPECT_EQ (editor.view.getLiveStatus(), "");
 
-        EXPECT_TRUE (pumpUntil ([&] { return ! editor.view.isFlashing (c.id); })) << "the flash ends";
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! editor.view.isFlashing (c.id); })) << "the flash ends";
         EXPECT_TRUE (editor.control (c.id).getToggleState()) << "the selection stays";
     }
 
@@ -141,7 +126,7 @@ TEST (LiveDevice, SaysOnceWhichModeTheDeviceSeemsToBeIn)
 
     editor.device.switchToMode (CtMode::ProTools);
     ASSERT_TRUE (editor.press (1));
-    ASSERT_TRUE (pumpUntil ([&] { return editor.view.getLiveStatus().isNotEmpty(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getLiveStatus().isNotEmpty(); }));
     EXPECT_EQ (editor.view.getLiveStatus(), "The device seems to be in HUI mode");
     EXPECT_EQ (editor.selectedId(), 3) << "nothing switches or selects by itself";
     EXPECT_EQ (editor.view.getModeComboBox().getSelectedItemIndex(), (int) CtMode::Mackie);
@@ -158,7 +143,7 @@ TEST (LiveDevice, SaysOnceWhichModeTheDeviceSeemsToBeIn)
     // The device back in a Mackie Control mode while HUI is shown.
     editor.device.switchToMode (CtMode::Mackie);
     ASSERT_TRUE (editor.press (1));
-    ASSERT_TRUE (pumpUntil ([&] { return editor.view.getLiveStatus().isNotEmpty(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getLiveStatus().isNotEmpty(); }));
     EXPECT_EQ (editor.view.getLiveStatus(), "The device seems to be in MCP mode");
 }
 
@@ -197,11 +182,11 @@ TEST (LiveDevice, AfterSendDataPressesConfirmTheMapOrShowWhereItDiffers)
         EXPECT_EQ (editor.view.getLiveStatus(), "0 of 50 confirmed");
 
         ASSERT_TRUE (editor.press (9));
-        ASSERT_TRUE (pumpUntil ([&] { return editor.view.getLiveStatus() == c.afterButton9; }))
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getLiveStatus() == c.afterButton9; }))
             << editor.view.getLiveStatus();
 
         ASSERT_TRUE (editor.press (1));
-        ASSERT_TRUE (pumpUntil ([&] { return editor.view.getLiveStatus() == c.afterButton1; }))
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getLiveStatus() == c.afterButton1; }))
             << editor.view.getLiveStatus();
 
         // Until the mode changes.
@@ -307,7 +292,7 @@ TEST (LiveDevice, AFloodOfPressesKeepsTheViewAnsweringAndTheQueueBounded)
             answered = true;
         });
 
-        pumpUntil ([&] { return answered.load(); });
+        runMessageLoopUntil ([&] { return answered.load(); });
         worstAnswerMs = juce::jmax (worstAnswerMs, juce::Time::getMillisecondCounterHiRes() - asked);
         ++numKeys;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -316,7 +301,7 @@ TEST (LiveDevice, AFloodOfPressesKeepsTheViewAnsweringAndTheQueueBounded)
 
     device.join();
     const auto sent = editor.device.getNumPressMessagesSent();
-    ASSERT_TRUE (pumpUntil ([&] { return editor.view.getNumMessagesHeard() >= sent; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getNumMessagesHeard() >= sent; }));
 
     EXPECT_EQ (sent, 2 * pressesPerSecond * seconds);
     EXPECT_EQ (editor.view.getNumMessagesHeard(), sent) << "the view kept up: nothing dropped";
