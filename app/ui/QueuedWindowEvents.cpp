@@ -20,7 +20,10 @@ bool QueuedWindowEvents::dispatchWaitingEvents()
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 
-    if (display == nullptr)
+    // Xlib's own count of the events it holds, read as its QLength() reads it:
+    // without a lock or a call. Nearly every blank finds nothing waiting, and
+    // costs no more than this; the count is checked again under the lock.
+    if (display == nullptr || QLength (display) == 0)
         return false;
 
     auto* symbols = juce::X11Symbols::getInstance();
