@@ -56,6 +56,19 @@ send() {
     fi
 }
 
+# Waits up to $1 seconds for travik to end, failing with $2 if it does not; sets
+# status to its exit status.
+wait_ended() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$pid" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || fail "$2"
+        sleep 0.1
+    done
+    status=0
+    wait "$pid" || status=$?
+    pid=""
+}
+
 # 24 blocks of a valid image for the Dalvi V+; the simulated bootloader keeps it
 # and travik prints its digest once the upload has ended.
 head -c $((24 * 512)) /dev/urandom >"$work/image.bin"
@@ -81,15 +94,7 @@ for signal in "${signals[@]}"; do
 
     # The upload takes a few seconds more; a travik that hangs once it is done
     # fails here rather than at the test's time-out.
-    deadline=$((SECONDS + 60))
-    while kill -0 "$pid" 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "$signal: travik has not ended 60 s after it"
-        sleep 0.1
-    done
-
-    status=0
-    wait "$pid" || status=$?
-    pid=""
+    wait_ended 60 "$signal: travik has not ended 60 s after it"
 
     [ $status -eq 0 ] || fail "$signal: travik ended with status $status, not the upload's 0"
     grep -q '^Your firmware has been upgraded!$' "$work/out" || fail "$signal: the upload did not finish"
@@ -118,16 +123,9 @@ if [ -n "$sender" ]; then
         done
 
         send "$signal" || fail "$signal reached no travik"
-        deadline=$((SECONDS + 30))
-        while kill -0 "$pid" 2>/dev/null; do
-            [ $SECONDS -lt $deadline ] || fail "$signal: travik monitor has not ended 30 s after it"
-            sleep 0.1
-        done
-
+        # Its input stays open until it has ended: it must end by the event.
+        wait_ended 30 "$signal: travik monitor has not ended 30 s after it"
         exec 3>&-
-        status=0
-        wait "$pid" || status=$?
-        pid=""
         [ $status -eq 143 ] || fail "$signal: travik monitor ended with status $status, not 143"
     done
 fi
