@@ -1,6 +1,7 @@
 #include "zorvane_core/Network.h"
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 #include <curl/curl.h>
@@ -38,17 +39,100 @@ namespace
         return initialised;
     }
 
-    bool isTransferEncodingWeRead (const juce::String& value)
+    /** A Content-Length as the server sent it: decimal digits only (no sign, no
+        blanks inside), or a list of the same such number repeated (what two
+        identical headers combine to). -1 when it is absent, -2 when it is
+        anything else: two different lengths, a sign, an empty value.
+    */
+    juce::int64 parseContentLength (const juce::StringPairArray& headers)
     {
-        for (auto coding : juce::StringArray::fromTokens (value, ",", {}))
-        {
-            coding = coding.trim();
+        if (! headers.containsKey ("Content-Length"))
+            return -1;
 
-            if (coding.isNotEmpty() && ! coding.equalsIgnoreCase ("chunked") && ! coding.equalsIgnoreCase ("identity"))
-                return false;
+        juce::int64 length = -2;
+
+        for (auto part : juce::StringArray::fromTokens (headers.getValue ("Content-Length", {}), ",", {}))
+        {
+            part = part.trim();
+
+            // 18 digits always fit an int64, and are far beyond any limit of ours.
+            if (part.isEmpty() || ! part.containsOnly ("0123456789") || part.length() > 18)
+                return -2;
+
+            const auto value = part.getLargeIntValue();
+
+            if (length >= 0 && value != length)
+                return -2;
+
+            length = value;
         }
 
-        return true;
+        return length;
+    }
+
+    /** Whether the answer comes in chunks that libcurl takes apart: exactly the one
+        coding "chunked", in an HTTP/1.1 answer (HTTP/1.0 has no chunks, and
+        libcurl reads no other transfer coding, so anything else would hand us
+        its framing as if it were the body).
+    */
+    bool isChunked (const juce::String& statusLine, const juce::StringPairArray& headers)
+    {
+        return statusLine.startsWith ("HTTP/1.1 ")
+               && headers.getValue ("Transfer-Encoding", {}).trim().equalsIgnoreCase ("chunked");
+    }
+
+    juce::String curlText (CURLcode code)
+    {
+        return juce::String::fromUTF8 (curl_easy_strerror (code));
+    }
+
+    /** Why no answer came at all, as a user can act on it. */
+    juce::String describeConnectionError (CURLcode code, CURL* handle)
+    {
+#if JUCE_WINDOWS
+        constexpr long connectionRefused = 10061; // WSAECONNREFUSED
+#else
+        constexpr long connectionRefused = ECONNREFUSED;
+#endif
+
+        if (code == CURLE_COULDNT_CONNECT)
+        {
+            long osError = 0;
+            curl_easy_getinfo (handle, CURLINFO_OS_ERRNO, &osError);
+            return osError == connectionRefused ? "connection refused" : "the server could not be reached";
+        }
+
+        if (code == CURLE_COULDNT_RESOLVE_HOST)
+            return "the server's name was not found";
+
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            return "the connection timed out";
+
+        if (code == CURLE_PEER_FAILED_VERIFICATION)
+            return "the server's certificate was not accepted";
+
+        if (code == CURLE_SSL_CONNECT_ERROR)
+            return "the secure connection could not be set up";
+
+        if (code == CURLE_GOT_NOTHING)
+            return "the server closed the connection without an answer";
+
+        if (code == CURLE_OK)
+            return "the answer's head never ended";
+
+        return curlText (code);
+    }
+
+    /** Why a transfer that had begun broke off. */
+    juce::String describeTransferError (CURLcode code, CURL* handle)
+    {
+        if (code == CURLE_PARTIAL_FILE)
+            return "the connection closed before the end of the answer";
+
+        if (code == CURLE_RECV_ERROR || code == CURLE_OPERATION_TIMEDOUT)
+            return describeConnectionError (code, handle);
+
+        return curlText (code);
     }
 
     //==============================================================================
@@ -74,6 +158,11 @@ namespace
             badStatus,
             tooLarge,
             encoded,
+            partial,
+            malformedHead,
+            unknownTransferCoding,
+            badLength,
+            unknownLength,
             wrongLength,
             broken,
             abandoned
@@ -132,6 +221,7 @@ namespace
         juce::MemoryBlock body;
         juce::StringPairArray responseHeaders;
         int statusCode = 0;
+        juce::String detail; // what went wrong, in more words, where there is more to say
 
     private:
         void touch() { lastActivity = waits.getMillisecondCounter(); }
@@ -170,6 +260,7 @@ namespace
             juce::String statusLine;
             juce::StringPairArray headers;
             bool headComplete = false;
+            bool malformedHead = false;                // a line that is no header, or a name with blanks
             Outcome stoppedBecause = Outcome::pending; // why a callback ended the transfer, if one did
             bool stoppedAfterHead = false;             // the head was all we wanted
             juce::MemoryBlock received;
@@ -190,30 +281,38 @@ namespace
 
             const auto line = juce::String::fromUTF8 (data, (int) numBytes).trimCharactersAtEnd ("\r\n");
 
+            // Trailers after a chunked body (and the blank line that ends them)
+            // change nothing of what the head said.
+            if (exchange.headComplete)
+                return numBytes;
+
             if (line.startsWith ("HTTP/"))
             {
                 // A new answer (after a 100 Continue, say) starts a new head.
                 exchange.statusLine = line;
                 exchange.headers.clear();
-                exchange.headComplete = false;
+                exchange.malformedHead = false;
                 return numBytes;
             }
 
             if (line.isNotEmpty())
             {
                 const auto colon = line.indexOfChar (':');
+                const auto name = line.substring (0, juce::jmax (0, colon));
 
-                if (colon > 0)
+                // A name with blanks ("Transfer-Encoding : chunked"), a folded line
+                // or a line without a colon: libcurl may read it otherwise than we
+                // would, so the answer's framing can't be told.
+                if (colon <= 0 || name.containsAnyOf (" \t"))
                 {
-                    const auto name = line.substring (0, colon).trim();
-                    const auto value = line.substring (colon + 1).trim();
-                    const auto previous = exchange.headers.getValue (name, {});
-
-                    exchange.headers.set (name, previous.isEmpty() || ! exchange.headers.containsKey (name)
-                                                    ? value
-                                                    : previous + "," + value);
+                    exchange.malformedHead = true;
+                    return numBytes;
                 }
 
+                const auto value = line.substring (colon + 1).trim();
+                const auto previous = exchange.headers.getValue (name, {});
+
+                exchange.headers.set (name, ! exchange.headers.containsKey (name) ? value : previous + "," + value);
                 return numBytes;
             }
 
@@ -243,20 +342,56 @@ namespace
             if (! readBody)
                 return true;
 
+            // We never ask for a range, so a part is not the file.
+            if (status == 206)
+            {
+                exchange.stoppedBecause = Outcome::partial;
+                return false;
+            }
+
+            if (exchange.malformedHead)
+            {
+                exchange.stoppedBecause = Outcome::malformedHead;
+                return false;
+            }
+
             // We ask for the bytes as they are stored; anything else can't be
             // taken for them.
             const auto contentEncoding = headers.getValue ("Content-Encoding", {}).trim();
 
-            if ((contentEncoding.isNotEmpty() && ! contentEncoding.equalsIgnoreCase ("identity"))
-                || ! isTransferEncodingWeRead (headers.getValue ("Transfer-Encoding", {})))
+            if (contentEncoding.isNotEmpty() && ! contentEncoding.equalsIgnoreCase ("identity"))
             {
                 exchange.stoppedBecause = Outcome::encoded;
                 return false;
             }
 
-            const auto length = headers.getValue ("Content-Length", {}).trim();
+            // A body is whole only when its end can be told from a cut: it comes
+            // in chunks up to the last one, or as many bytes as its length says.
+            // Any other transfer coding ("identity", an empty list) would leave
+            // only the connection's close to end it.
+            const auto chunked = isChunked (exchange.statusLine, headers);
 
-            if (length.isNotEmpty() && length.containsOnly ("0123456789") && length.getLargeIntValue() > maxBytes)
+            if (headers.containsKey ("Transfer-Encoding") && ! chunked)
+            {
+                exchange.stoppedBecause = Outcome::unknownTransferCoding;
+                return false;
+            }
+
+            const auto length = parseContentLength (headers);
+
+            if (length == -2)
+            {
+                exchange.stoppedBecause = Outcome::badLength;
+                return false;
+            }
+
+            if (length < 0 && ! chunked)
+            {
+                exchange.stoppedBecause = Outcome::unknownLength;
+                return false;
+            }
+
+            if (length > maxBytes)
             {
                 exchange.stoppedBecause = Outcome::tooLarge;
                 return false;
@@ -303,7 +438,7 @@ namespace
             if (easy == nullptr)
                 return Outcome::noConnection;
 
-            Exchange exchange { *this, {}, {}, false, Outcome::pending, false, {} };
+            Exchange exchange { *this, {}, {}, false, false, Outcome::pending, false, {} };
 
             // What we take is the bytes as stored, in one piece; a connection that
             // closes after the answer lets us count every byte the server sends,
@@ -342,7 +477,10 @@ namespace
                 return Outcome::abandoned;
 
             if (! exchange.headComplete)
+            {
+                detail = describeConnectionError (code, handle);
                 return Outcome::noConnection;
+            }
 
             statusCode = parseStatus (exchange.statusLine);
 
@@ -371,18 +509,32 @@ namespace
             responseHeaders = exchange.headers;
 
             if (! readBody)
-                return exchange.stoppedAfterHead || code == CURLE_OK ? Outcome::ok : Outcome::noConnection;
+            {
+                if (exchange.stoppedAfterHead || code == CURLE_OK)
+                    return Outcome::ok;
 
-            // The connection broke off, or the server's framing was broken.
+                detail = describeTransferError (code, handle);
+                return Outcome::noConnection;
+            }
+
+            // The connection broke off, or the server's framing was broken: a
+            // chunked body that ends before its last chunk comes here as well.
             if (code != CURLE_OK)
+            {
+                detail = describeTransferError (code, handle);
                 return Outcome::broken;
+            }
 
-            const auto length = exchange.headers.getValue ("Content-Length", {}).trim();
-            const auto chunked = exchange.headers.getValue ("Transfer-Encoding", {}).trim().isNotEmpty();
+            // Where a length was given (beside chunks as well), every byte up to
+            // the connection's close counts against it.
+            const auto length = parseContentLength (exchange.headers);
+            const auto received = (juce::int64) exchange.received.getSize();
 
-            if (! chunked && length.isNotEmpty()
-                && (! length.containsOnly ("0123456789") || length.getLargeIntValue() != (juce::int64) exchange.received.getSize()))
+            if (length >= 0 && length != received)
+            {
+                detail = juce::String (received) + " bytes of " + juce::String (length);
                 return Outcome::wrongLength;
+            }
 
             body.swapWith (exchange.received);
             return Outcome::ok;
@@ -442,14 +594,18 @@ namespace
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FetchThread)
     };
 
-    juce::String describe (FetchThread::Outcome outcome, int statusCode)
+    juce::String describe (FetchThread::Outcome outcome, int statusCode, const juce::String& detail)
     {
+        const auto withDetail = [&detail] (const juce::String& text) {
+            return detail.isEmpty() ? text : text + " (" + detail + ")";
+        };
+
         switch (outcome)
         {
             case FetchThread::Outcome::ok:
                 return {};
             case FetchThread::Outcome::noConnection:
-                return "No connection to the server";
+                return withDetail ("No connection to the server");
             case FetchThread::Outcome::refusedRedirect:
                 return "The server redirected to an address we don't follow";
             case FetchThread::Outcome::tooManyRedirects:
@@ -460,16 +616,26 @@ namespace
                 return "The server's answer is too large";
             case FetchThread::Outcome::encoded:
                 return "The server sent its answer encoded";
+            case FetchThread::Outcome::partial:
+                return "The server sent a part of the file (status 206), not the whole";
+            case FetchThread::Outcome::malformedHead:
+                return "The server's answer has a malformed header line";
+            case FetchThread::Outcome::unknownTransferCoding:
+                return "The server sent its answer in a transfer coding other than chunked, so a cut could not be told from its end";
+            case FetchThread::Outcome::badLength:
+                return "The server's answer gives an invalid or conflicting Content-Length";
+            case FetchThread::Outcome::unknownLength:
+                return "The server's answer does not say how long it is (no Content-Length, not chunked), so a cut could not be told from its end";
             case FetchThread::Outcome::wrongLength:
-                return "The server's answer is not as long as it said";
+                return withDetail ("The server's answer is not as long as it said");
             case FetchThread::Outcome::broken:
-                return "The transfer broke off";
+                return withDetail ("The transfer broke off");
             case FetchThread::Outcome::pending:
             case FetchThread::Outcome::abandoned:
                 break;
         }
 
-        return "The server stopped answering";
+        return withDetail ("The server stopped answering");
     }
 
     /** Runs one fetch to its end, keeping the message loop alive meanwhile. */
@@ -480,6 +646,7 @@ namespace
 
         FetchThread fetch (url, maxBytes, readBody, settings.connectionTimeoutMs, waits);
         const auto startTime = waits.getMillisecondCounter();
+        juce::String timeout;
 
         if (! fetch.prepare() || ! fetch.startThread())
             return juce::Result::fail ("Could not start the transfer");
@@ -494,9 +661,12 @@ namespace
 
             const auto elapsed = waits.getMillisecondCounter() - startTime;
 
-            if (fetch.millisecondsSinceLastActivity() > (juce::uint32) juce::jmax (0, settings.stallTimeoutMs)
-                || elapsed > (juce::uint32) juce::jmax (0, settings.totalTimeoutMs))
+            const auto stalled = fetch.millisecondsSinceLastActivity() > (juce::uint32) juce::jmax (0, settings.stallTimeoutMs);
+
+            if (stalled || elapsed > (juce::uint32) juce::jmax (0, settings.totalTimeoutMs))
             {
+                timeout = stalled ? "timed out: nothing came for " + juce::String (settings.stallTimeoutMs / 1000.0, 1) + " s"
+                                  : "timed out: still not done after " + juce::String (settings.totalTimeoutMs / 1000.0, 1) + " s";
                 fetch.abandon();
                 break;
             }
@@ -507,7 +677,8 @@ namespace
         const auto outcome = fetch.outcome.load();
 
         if (outcome != FetchThread::Outcome::ok)
-            return juce::Result::fail (describe (outcome, fetch.statusCode));
+            return juce::Result::fail (describe (outcome, fetch.statusCode,
+                                                 outcome == FetchThread::Outcome::abandoned ? timeout : fetch.detail));
 
         if (answer != nullptr)
         {
@@ -548,7 +719,12 @@ bool Network::canConnectToWebsite (const juce::URL& url)
 
 bool Network::canConnectToWebsite (const juce::URL& url, const Settings& settings)
 {
-    return runFetch (url, 0, false, settings, nullptr).wasOk();
+    return probe (url, settings).wasOk();
+}
+
+juce::Result Network::probe (const juce::URL& url, const Settings& settings)
+{
+    return runFetch (url, 0, false, settings, nullptr);
 }
 
 juce::Result Network::fetchBody (const juce::URL& url, juce::int64 maxBytes,

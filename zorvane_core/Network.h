@@ -23,8 +23,13 @@ namespace zorvane
       past its limits is abandoned;
     - only a status of 200 to 299 counts as an answer;
     - a body is taken only as the bytes the server stores: we ask for no
-      encoding, refuse any that comes, and count the bytes against the answer's
-      Content-Length (too few or too many is a broken answer);
+      encoding and refuse any that comes;
+    - a body is taken only when it is provably whole: its Content-Length (digits
+      only; two that differ are refused) is met byte for byte up to the
+      connection's close, or it came chunked (HTTP/1.1, the one coding "chunked")
+      and libcurl took it apart up to its last chunk. An answer without either,
+      with any other Transfer-Encoding, with a malformed header line or with
+      status 206 is refused, as a cut could not be told from its end;
     - certificates are checked as libcurl does by default.
     The calls block the calling thread but keep the message loop running through
     the Waits while the transfer goes on in the background.
@@ -67,6 +72,11 @@ public:
     static bool canConnectToWebsite (const juce::URL& url);
     static bool canConnectToWebsite (const juce::URL& url, const Settings& settings);
 
+    /** The same probe, saying what went wrong: the status the server answered
+        with, a refused connection, a name not found, a time-out, a certificate.
+    */
+    static juce::Result probe (const juce::URL& url, const Settings& settings);
+
     /** What the server answered: the status of the last answer (after any
         redirects), its headers and its body.
     */
@@ -83,8 +93,8 @@ public:
     static juce::Result fetch (const juce::URL& url, juce::int64 maxBytes, const Settings& settings, Answer& answer);
 
     /** Reads a whole answer of at most maxBytes. Fails on a status outside
-        200 to 299, a larger body, an encoded body, a body whose length is not its
-        Content-Length, a refused redirect, a stall or a broken transfer,
+        200 to 299 or of 206, a larger body, an encoded body, a body not proven
+        whole (see above), a refused redirect, a stall or a broken transfer,
         with a message that says which; `body` (and `responseHeaders`, when given:
         those of the answer that was read, after any redirects) are only written
         on success.

@@ -5,6 +5,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <limits>
+
 namespace zorvane
 {
 
@@ -209,6 +211,23 @@ Product Product::fromDeviceName (const juce::String& portName, int cutLength)
     return Product (unknown);
 }
 
+std::optional<int> Product::parseProductId (const juce::String& text)
+{
+    // Ten digits at most: anything longer is beyond an int in any case.
+    if (text.isEmpty() || text.length() > 10 || ! text.containsOnly ("0123456789"))
+        return std::nullopt;
+
+    if (text.length() > 1 && text.startsWithChar ('0'))
+        return std::nullopt;
+
+    const auto value = text.getLargeIntValue();
+
+    if (value > std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    return (int) value;
+}
+
 //==============================================================================
 juce::Result Product::fetchAvailableFirmwares (int pid, juce::ValueTree& firmwares)
 {
@@ -224,8 +243,15 @@ juce::Result Product::fetchAvailableFirmwares (int pid, juce::ValueTree& firmwar
     const auto isSpecial = (pid == ostraProR || pid == ostraProRS);
     const juce::URL listUrl (settings.serverBase + (isSpecial ? "firmware-special.xml" : "firmware.xml"));
 
-    if (! Network::canConnectToWebsite (listUrl, settings))
+    const auto probed = Network::probe (listUrl, settings);
+
+    if (probed.failed())
+    {
+        if (reason != nullptr)
+            *reason = probed.getErrorMessage();
+
         return juce::Result::fail ("The firmware server is currently unavailable.");
+    }
 
     juce::MemoryBlock body;
     const auto fetched = Network::fetchBody (listUrl, Network::maxFirmwareListBytes, body, settings);
@@ -265,7 +291,7 @@ juce::Result Product::readFirmwareList (int pid, const void* data, size_t numByt
     firmwares = list;
 
     for (int i = firmwares.getNumChildren(); --i >= 0;)
-        if ((int) firmwares.getChild (i)[pidProperty] != pid)
+        if (parseProductId (firmwares.getChild (i)[pidProperty].toString()) != std::optional<int> (pid))
             firmwares.removeChild (i, nullptr);
 
     if (firmwares.getNumChildren() == 0)

@@ -4,6 +4,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 namespace zorvane
 {
 
@@ -96,6 +98,13 @@ public:
     */
     static Product fromDeviceName (const juce::String& portName, int cutLength);
 
+    /** A product id as a firmware list writes it: decimal digits only, in the
+        range of an int, with no sign, no blanks and no leading zero ("0" itself
+        is fine). Anything else ("170abc", " 170", "+170", "0170", "170.9",
+        "4294967466") names no product, so nothing is offered for it.
+    */
+    static std::optional<int> parseProductId (const juce::String& text);
+
     //==============================================================================
     /** Fetches the server's firmware list and keeps only the entries of this product,
         in the server's order. On failure the tree is left as it was, except when
@@ -104,8 +113,10 @@ public:
     static juce::Result fetchAvailableFirmwares (int pid, juce::ValueTree& firmwares);
 
     /** The same against a chosen server and waits (tests, tools). When the list
+        could not be asked for ("The firmware server is currently unavailable.") or
         came in but was refused ("Error connecting to server"), `reason`, if given,
-        says why: what the transfer or the XML check found.
+        says why: the status, a refused connection, a time-out, what the transfer
+        or the XML check found.
     */
     static juce::Result fetchAvailableFirmwares (int pid, juce::ValueTree& firmwares,
                                                  const Network::Settings& settings,

@@ -603,7 +603,7 @@ TEST (FirmwareDownload, EveryHeaderOfTheAnswerCounts)
         { "identity encoded", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Content-Encoding: identity", length }, image)); }, true },
         { "shorter than its length", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Content-Length: 1100" }, image)); }, false },
         { "longer than its length", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Content-Length: 900" }, image)); }, false },
-        { "without a length", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Connection: close" }, image)); }, true },
+        { "without a length", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Connection: close" }, image)); }, false },
         { "chunked", [&] (auto& s) { s.serveRaw ("/fw/image.bin", rawAnswer ("HTTP/1.1 200 OK", { "Transfer-Encoding: chunked" },
                                                                              concat (concat (utf8 ("3e8\r\n"), image), utf8 ("\r\n0\r\n\r\n")))); },
           true },
@@ -690,4 +690,262 @@ TEST (FirmwareList, ALocationFirstRedirectIsFollowed)
 
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
     EXPECT_EQ (versionsIn (tree), juce::StringArray ({ "1.2", "1.3" }));
+}
+
+namespace
+{
+juce::MemoryBlock chunk (const juce::MemoryBlock& data)
+{
+    return concat (utf8 (juce::String::toHexString ((int) data.getSize()) + "\r\n"), concat (data, utf8 ("\r\n")));
+}
+
+juce::MemoryBlock firstBytes (const juce::MemoryBlock& data, size_t size)
+{
+    return { data.getData(), juce::jmin (size, data.getSize()) };
+}
+} // namespace
+
+// A body is whole only when its end can be told from a cut: as many bytes as its
+// Content-Length says, or chunks up to the last one. Whatever else ends only with
+// the connection's close, and a close is what a cut looks like.
+TEST (FirmwareDownload, OnlyABodyProvenWholeIsTaken)
+{
+    const auto image = bytes (3000, 11);
+    const auto cut = firstBytes (image, 2048);
+    const auto ok = juce::String ("HTTP/1.1 200 OK");
+    const auto length = "Content-Length: " + juce::String ((int) image.getSize());
+    const auto lastChunk = utf8 ("0\r\n\r\n");
+    const auto chunked = concat (concat (chunk (firstBytes (image, 1000)), chunk ({ image.begin() + 1000, 2000 })), lastChunk);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock answer;
+        bool taken;
+    };
+
+    const Case cases[] {
+        // Cut short after a length that the transfer coding was taken to switch off.
+        { "identity coding, cut", rawAnswer (ok, { length, "Transfer-Encoding: identity" }, cut), false },
+        { "identity coding, whole", rawAnswer (ok, { length, "Transfer-Encoding: identity" }, image), false },
+        { "an empty coding list, cut", rawAnswer (ok, { length, "Transfer-Encoding: ," }, cut), false },
+        { "a blank before the colon, cut", rawAnswer (ok, { length, "Transfer-Encoding : chunked" }, cut), false },
+        { "a blank before the colon, chunked", rawAnswer (ok, { "Transfer-Encoding : chunked" }, chunked), false },
+        { "an empty coding", rawAnswer (ok, { length, "Transfer-Encoding:" }, image), false },
+        { "chunked twice", rawAnswer (ok, { "Transfer-Encoding: chunked, chunked" }, chunked), false },
+        { "a folded header line", rawAnswer (ok, { "Transfer-Encoding:", " chunked" }, chunked), false },
+        { "no length, cut by a close", rawAnswer (ok, { "Content-Type: application/octet-stream" }, cut), false },
+        { "HTTP/1.0 without a length", rawAnswer ("HTTP/1.0 200 OK", {}, image), false },
+        { "HTTP/1.0 with its length", rawAnswer ("HTTP/1.0 200 OK", { length }, image), true },
+        { "HTTP/1.0 that says chunked", rawAnswer ("HTTP/1.0 200 OK", { "Transfer-Encoding: chunked" }, chunked), false },
+
+        // Lengths that are no number, or two numbers.
+        { "a length with a plus", rawAnswer (ok, { "Content-Length: +3000" }, image), false },
+        { "a negative length", rawAnswer (ok, { "Content-Length: -1" }, image), false },
+        { "an empty length", rawAnswer (ok, { "Content-Length:" }, image), false },
+        { "two lengths that differ", rawAnswer (ok, { "Content-Length: 2048", length }, cut), false },
+        { "two lengths that differ, longer first", rawAnswer (ok, { length, "Content-Length: 2048" }, image), false },
+        { "the same length twice", rawAnswer (ok, { length, length }, image), true },
+        { "a length in hex", rawAnswer (ok, { "Content-Length: 0xbb8" }, image), false },
+        { "a length beyond any number", rawAnswer (ok, { "Content-Length: 99999999999999999999999" }, image), false },
+        { "a huge length", rawAnswer (ok, { "Content-Length: 1000000000000" }, image), false },
+
+        // Chunks, whole or not.
+        { "chunked", rawAnswer (ok, { "Transfer-Encoding: chunked" }, chunked), true },
+        { "chunked, in capitals", rawAnswer (ok, { "TRANSFER-ENCODING: Chunked" }, chunked), true },
+        { "chunked with a trailer", rawAnswer (ok, { "Transfer-Encoding: chunked" }, concat (chunk (image), utf8 ("0\r\nX-Checksum: 1\r\nContent-Length: 5\r\n\r\n"))),
+          true },
+        { "chunked with an extension", rawAnswer (ok, { "Transfer-Encoding: chunked" }, concat (concat (utf8 ("bb8;name=value\r\n"), image), concat (utf8 ("\r\n"), lastChunk))),
+          true },
+        { "chunked, closed before the last chunk", rawAnswer (ok, { "Transfer-Encoding: chunked" }, chunk (image)), false },
+        { "chunked, closed inside a chunk", rawAnswer (ok, { "Transfer-Encoding: chunked" }, firstBytes (chunked, 2500)), false },
+        { "chunked and a length that agree", rawAnswer (ok, { length, "Transfer-Encoding: chunked" }, chunked), true },
+        { "chunked and a length that differ", rawAnswer (ok, { "Content-Length: 2048", "Transfer-Encoding: chunked" }, chunked), false },
+        { "chunked, then gzip", rawAnswer (ok, { "Transfer-Encoding: chunked, gzip" }, chunked), false },
+        { "identity, then chunked", rawAnswer (ok, { "Transfer-Encoding: identity, chunked" }, chunked), false },
+        { "a coding on each of two lines", rawAnswer (ok, { "Transfer-Encoding: identity", "Transfer-Encoding: chunked" }, chunked), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        LocalHttpServer server;
+        StallClock waits (server);
+        server.serveRaw ("/fw/image.bin", c.answer);
+
+        juce::MemoryBlock taken;
+        juce::String reason;
+        const auto result = zorvane::FirmwareImage::download (juce::URL (server.getBaseUrl() + "fw/image.bin"), taken, settingsFor (server, waits), &reason);
+
+        EXPECT_EQ (result.wasOk(), c.taken) << c.name << ": " << reason;
+        EXPECT_EQ (taken, c.taken ? image : juce::MemoryBlock()) << c.name;
+
+        if (! c.taken)
+        {
+            EXPECT_TRUE (reason.isNotEmpty()) << c.name;
+        }
+    }
+}
+
+// The same for a firmware list: a list cut after a whole entry would still parse.
+TEST (FirmwareList, OnlyAListProvenWholeIsRead)
+{
+    const auto list = utf8 (firmwareList);
+    const auto length = "Content-Length: " + juce::String ((int) list.getSize());
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock answer;
+        const char* reason; // nullptr: read
+    };
+
+    const Case cases[] {
+        { "whole", rawAnswer ("HTTP/1.1 200 OK", { length }, list), nullptr },
+        { "identity coding", rawAnswer ("HTTP/1.1 200 OK", { length, "Transfer-Encoding: identity" }, list),
+          "The server sent its answer in a transfer coding other than chunked, so a cut could not be told from its end" },
+        { "no length", rawAnswer ("HTTP/1.1 200 OK", {}, list),
+          "The server's answer does not say how long it is (no Content-Length, not chunked), so a cut could not be told from its end" },
+        { "cut short", rawAnswer ("HTTP/1.1 200 OK", { "Content-Length: 4000" }, list),
+          "The server's answer is not as long as it said (408 bytes of 4000)" },
+        { "two lengths", rawAnswer ("HTTP/1.1 200 OK", { length, "Content-Length: 12" }, list),
+          "The server's answer gives an invalid or conflicting Content-Length" },
+        { "malformed header", rawAnswer ("HTTP/1.1 200 OK", { length, "Content-Type : text/xml" }, list),
+          "The server's answer has a malformed header line" },
+        { "part of it", rawAnswer ("HTTP/1.1 206 Partial Content", { length, "Content-Range: bytes 0-375/900" }, list),
+          "The server sent a part of the file (status 206), not the whole" },
+        { "chunked, cut", rawAnswer ("HTTP/1.1 200 OK", { "Transfer-Encoding: chunked" }, chunk (list)),
+          "The transfer broke off (the connection closed before the end of the answer)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        LocalHttpServer server;
+        StallClock waits (server);
+        server.serveRaw ("/firmware.xml", c.answer);
+
+        juce::ValueTree tree ("firmwares");
+        juce::String reason;
+        const auto result = zorvane::Product::fetchAvailableFirmwares (170, tree, settingsFor (server, waits), &reason);
+
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE (result.wasOk()) << c.name << ": " << reason;
+            EXPECT_EQ (tree.getNumChildren(), 2) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (result.getErrorMessage(), "Error connecting to server") << c.name;
+            EXPECT_EQ (reason, c.reason) << c.name;
+            EXPECT_EQ (tree.getNumChildren(), 0) << c.name;
+        }
+    }
+}
+
+// "The firmware server is currently unavailable." stays the message; the reason
+// tells a missing list from a server that is not there or does not answer.
+TEST (FirmwareList, AnUnavailableServerSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (LocalHttpServer&)> setUp;
+        const char* reason;
+    };
+
+    const Case cases[] {
+        { "status 404", [] (auto&) {}, "The server answered with status 404" },
+        { "status 503", [] (auto& s) { s.serve ("/firmware.xml", 503, "busy"); }, "The server answered with status 503" },
+        { "no answer", [] (auto& s) { s.stall ("/firmware.xml"); }, "The server stopped answering (timed out: nothing came for 0.3 s)" },
+        { "redirected to a file", [] (auto& s) { s.redirect ("/firmware.xml", "file:///etc/hostname"); }, "The server redirected to an address we don't follow" },
+        { "closed without an answer", [] (auto& s) { s.serveRaw ("/firmware.xml", {}); }, "No connection to the server (the server closed the connection without an answer)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        LocalHttpServer server;
+        StallClock waits (server);
+        c.setUp (server);
+
+        juce::ValueTree tree ("firmwares");
+        juce::String reason;
+        const auto result = zorvane::Product::fetchAvailableFirmwares (170, tree, settingsFor (server, waits), &reason);
+
+        EXPECT_EQ (result.getErrorMessage(), "The firmware server is currently unavailable.") << c.name;
+        EXPECT_EQ (reason, c.reason) << c.name;
+    }
+
+    // Nobody listening.
+    juce::StreamingSocket closedPort;
+    ASSERT_TRUE (closedPort.createListener (0, "127.0.0.1"));
+    const auto port = closedPort.getBoundPort();
+    closedPort.close();
+
+    Network::Settings settings;
+    settings.serverBase = "http://127.0.0.1:" + juce::String (port) + "/";
+    settings.stallTimeoutMs = 2000;
+
+    juce::ValueTree tree ("firmwares");
+    juce::String reason;
+    EXPECT_EQ (zorvane::Product::fetchAvailableFirmwares (170, tree, settings, &reason).getErrorMessage(),
+               "The firmware server is currently unavailable.");
+    EXPECT_EQ (reason, "No connection to the server (connection refused)");
+}
+
+// A product id is decimal digits and nothing else: an entry whose "pid" only
+// starts like the product's, or is the product's number in another spelling, is
+// not for it.
+TEST (FirmwareList, ProductIdsAreReadStrictly)
+{
+    struct Case
+    {
+        const char* pid;
+        bool forTheDalviVPlus;
+    };
+
+    const Case cases[] {
+        { "170", true },
+        { "170abc", false },
+        { " 170 ", false },
+        { "170 ", false },
+        { "170.9", false },
+        { "170.0", false },
+        { "+170", false },
+        { "-170", false },
+        { "0170", false },
+        { "00170", false },
+        { "4294967466", false }, // 170 once it wraps round 32 bits
+        { "1e2", false },
+        { "0xaa", false },
+        { "\u0661\u0667\u0660", false }, // Arabic-Indic digits
+        { "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto list = "<firmwares><firmware pid=\"" + juce::String (juce::CharPointer_UTF8 (c.pid))
+                          + "\" name=\"Dalvi V+\" version=\"1.0\" fw=\"a.bin\"/></firmwares>";
+
+        juce::ValueTree tree ("firmwares");
+        const auto result = zorvane::Product::readFirmwareList (170, list.toRawUTF8(), list.getNumBytesAsUTF8(), tree);
+
+        EXPECT_EQ (result.wasOk(), c.forTheDalviVPlus) << "pid \"" << c.pid << "\"";
+        EXPECT_EQ (tree.getNumChildren(), c.forTheDalviVPlus ? 1 : 0) << "pid \"" << c.pid << "\"";
+    }
+
+    struct Parse
+    {
+        const char* text;
+        std::optional<int> value;
+    };
+
+    const Parse parses[] {
+        { "0", 0 },
+        { "2147483647", 2147483647 },
+        { "2147483648", std::nullopt },
+        { "00", std::nullopt },
+        { "12345678901", std::nullopt },
+    };
+
+    for (const auto& p : parses)
+        EXPECT_EQ (zorvane::Product::parseProductId (p.text), p.value) << p.text;
 }
