@@ -2,7 +2,7 @@
 // serves a firmware list with one Dalvi V+ entry and that entry's image, and
 // runs until it is sent SIGTERM or SIGINT.
 //
-// usage: travik_firmware_server IMAGE BASE_URL_FILE [--cases]
+// usage: travik_firmware_server IMAGE BASE_URL_FILE [--cases | --cut]
 //
 // The base address ("http://127.0.0.1:<port>/") is written to BASE_URL_FILE once
 // the server listens; the requested paths go to standard output as they come.
@@ -11,7 +11,14 @@
 // must take or refuse, the entry's version naming the case ("good" first, then
 // "redirect", "partial", "text-html", ...), each served as raw bytes with the
 // headers in the order the case needs; the base address itself answers with
-// the image, so that an entry whose "fw" names no file would take it.
+// the image, so that an entry whose "fw" names no file would take it. Its first
+// entry is an older version ("0.1", another image), its last the newest ("2.0",
+// the image), so that what picks the highest version can be told from what
+// takes the first.
+//
+// With --cut, the list is the usual one, but the image is cut: its whole
+// Content-Length, "Transfer-Encoding: identity", two thirds of its bytes and a
+// close, as a server or a proxy that broke off would send it.
 
 #include "tests/support/LocalHttpServer.h"
 
@@ -73,10 +80,22 @@ void serveCases (testsupport::LocalHttpServer& server, const juce::MemoryBlock& 
 
     auto shorter = image;
     shorter.setSize (image.getSize() - 100);
+
+    // Another image of the same size: the bytes of the image backwards.
+    juce::MemoryBlock older (image.getSize());
+
+    for (size_t i = 0; i < image.getSize(); ++i)
+        older[i] = image[image.getSize() - 1 - i];
+
+    juce::String chunked;
+    chunked << juce::String::toHexString ((int) image.getSize()) << "\r\n";
+    auto chunkedImage = textOf (chunked);
+    chunkedImage.append (image.getData(), image.getSize());
     auto longer = image;
     longer.append ("0123456789", 10);
 
     const Case cases[] {
+        { "0.1", "cases/old.bin", rawAnswer (ok + "Content-Type: application/octet-stream\n" + length (older), older) },
         { "good", "cases/good.bin", rawAnswer (ok + "Content-Type: application/octet-stream\n" + length (image), image) },
         { "redirect", "cases/redirect.bin", rawAnswer ("HTTP/1.1 302 Found\nLocation: good.bin\nContent-Length: 0\n", {}) },
         { "type-first", "cases/type-first.bin", rawAnswer (ok + "Content-Type: text/html\n" + length (image), image) },
@@ -87,11 +106,17 @@ void serveCases (testsupport::LocalHttpServer& server, const juce::MemoryBlock& 
         { "text-html", "cases/page.bin", rawAnswer (ok + "Content-Type: application/octet-stream\n" + length (page), page) },
         { "text-utf16", "cases/utf16.bin", rawAnswer (ok + length (utf16le (page.toString())), utf16le (page.toString())) },
         { "text-json", "cases/json.bin", rawAnswer (ok + length (json), json) },
+        { "identity-cut", "cases/identity-cut.bin", rawAnswer (ok + length (image) + "Transfer-Encoding: identity\n", shorter) },
+        { "empty-coding-cut", "cases/empty-coding-cut.bin", rawAnswer (ok + length (image) + "Transfer-Encoding: ,\n", shorter) },
+        { "spaced-chunked-cut", "cases/spaced-chunked-cut.bin", rawAnswer (ok + length (image) + "Transfer-Encoding : chunked\n", shorter) },
+        { "no-length", "cases/no-length.bin", rawAnswer (ok + "Content-Type: application/octet-stream\n", image) },
+        { "chunked-cut", "cases/chunked-cut.bin", rawAnswer (ok + "Transfer-Encoding: chunked\n", chunkedImage) },
         { "fw-hash", "#", {} },
         { "fw-dot", ".", {} },
         { "fw-dot-slash", "./", {} },
         { "fw-query", "?x", {} },
         { "fw-parent", "../good.bin", {} },
+        { "2.0", "cases/latest.bin", rawAnswer (ok + "Content-Type: application/octet-stream\n" + length (image), image) },
     };
 
     juce::String list ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<firmwares>\n");
@@ -111,15 +136,25 @@ void serveCases (testsupport::LocalHttpServer& server, const juce::MemoryBlock& 
     server.serve ("/", 200, image);
     server.serve ("/good.bin", 200, image);
 }
+
+/** The image as a server that broke off sends it (see --cut). */
+juce::MemoryBlock cutAnswer (const juce::MemoryBlock& image)
+{
+    const auto head = "HTTP/1.1 200 OK\nContent-Type: application/octet-stream\nContent-Length: "
+                      + juce::String ((juce::int64) image.getSize()) + "\nTransfer-Encoding: identity\n";
+    return rawAnswer (head, { image.getData(), image.getSize() * 2 / 3 });
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const auto cases = argc == 4 && juce::String (argv[3]) == "--cases";
+    const auto option = argc == 4 ? juce::String (argv[3]) : juce::String();
+    const auto cases = option == "--cases";
+    const auto cut = option == "--cut";
 
-    if (argc != 3 && ! cases)
+    if (argc != 3 && ! cases && ! cut)
     {
-        std::cerr << "usage: " << argv[0] << " IMAGE BASE_URL_FILE [--cases]\n";
+        std::cerr << "usage: " << argv[0] << " IMAGE BASE_URL_FILE [--cases | --cut]\n";
         return 2;
     }
 
@@ -154,7 +189,10 @@ int main (int argc, char** argv)
                           + "  <firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.3\" fw=\"" + imagePath + "\"/>\n"
                           + "</firmwares>\n");
 
-    server.serve (imagePath, 200, imageData);
+    if (cut)
+        server.serveRaw (imagePath, cutAnswer (imageData));
+    else
+        server.serve (imagePath, 200, imageData);
 
     // Written in one go, so the test never reads half an address.
     if (! baseUrlFile.replaceWithText (server.getBaseUrl()))

@@ -29,7 +29,7 @@ bool hasControlCharacter (const juce::String& text)
     {
         const auto c = p.getAndAdvance();
 
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || TerminalText::movesText (c))
             return true;
     }
 

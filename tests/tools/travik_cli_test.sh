@@ -121,6 +121,12 @@ cat > www/firmware.xml <<'XML'
   <firmware pid="170" name="Dalvi V+" version="1.2" fw="fw/dalvi_v_plus_1.2.bin"/>
   <firmware pid="161" name="Dalvi R+" version="2.0" fw="fw/dalvi_r_plus_2.0.bin"/>
   <firmware pid="170" name="Dalvi V+" version="1.3" fw="fw/dalvi_v_plus_1.3.bin"/>
+  <firmware pid="170abc" name="Not the Dalvi V+" version="9.1" fw="fw/a.bin"/>
+  <firmware pid=" 170 " name="Not the Dalvi V+" version="9.2" fw="fw/a.bin"/>
+  <firmware pid="170.9" name="Not the Dalvi V+" version="9.3" fw="fw/a.bin"/>
+  <firmware pid="+170" name="Not the Dalvi V+" version="9.4" fw="fw/a.bin"/>
+  <firmware pid="0170" name="Not the Dalvi V+" version="9.5" fw="fw/a.bin"/>
+  <firmware pid="4294967466" name="Not the Dalvi V+" version="9.6" fw="fw/a.bin"/>
 </firmwares>
 XML
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
@@ -131,7 +137,8 @@ base="http://127.0.0.1:$port/"
 check "firmware list for 170" "Dalvi V+ v1.2	${base}fw/dalvi_v_plus_1.2.bin
 Dalvi V+ v1.3	${base}fw/dalvi_v_plus_1.3.bin" "$("$travik" firmware list --server "$base")"
 check "firmware list with no match" "travik: $base: No firmware matches in the server, please try again manually!" "$("$travik" firmware list --pid 186 --server "$base" 2>&1)"
-check "special list missing" "travik: $base: The firmware server is currently unavailable." "$("$travik" firmware list --pid 94 --server "$base" 2>&1)"
+check "special list missing" "travik: $base: The firmware server is currently unavailable.
+travik: The server answered with status 404" "$("$travik" firmware list --pid 94 --server "$base" 2>&1)"
 check "unknown product" "travik: product 2000: Cannot fetch firmware details for Unknown product" "$("$travik" firmware list --pid 2000 --server "$base" 2>&1)"
 check "failed list status" "1" "$(status "$travik" firmware list --pid 94 --server "$base")"
 
@@ -143,10 +150,12 @@ cat > www/escapes/firmware.xml <<'XML'
 <firmwares>
   <firmware pid="170" name="Dalvi V+&#13;&#10;Fake v6.6&#9;https://evil.example/x.bin&#10;Dalvi V+" version="1.4" fw="fw/a.bin"/>
   <firmware pid="170" name="C1&#x85;CSI&#x9B;31m\" version="1.5&#127;" fw="fw/b&#10;c.bin"/>
+  <firmware pid="170" name="RLO&#x202E;LRE&#x202A;LRI&#x2066;PDI&#x2069;ALM&#x61C;RLM&#x200F;" version="2.0&#x2028;Fake&#x2029;" fw="fw/c.bin"/>
 </firmwares>
 XML
 check "firmware list escapes control characters" "Dalvi V+\r\nFake v6.6\thttps://evil.example/x.bin\nDalvi V+ v1.4	${base}escapes/fw/a.bin
-C1\u0085CSI\u009B31m\\\\ v1.5\x7F	" "$("$travik" firmware list --server "${base}escapes/")"
+C1\u0085CSI\u009B31m\\\\ v1.5\x7F	
+RLO\u202ELRE\u202ALRI\u2066PDI\u2069ALM\u061CRLM\u200F v2.0\u2028Fake\u2029	${base}escapes/fw/c.bin" "$("$travik" firmware list --server "${base}escapes/")"
 
 # Why a list was refused follows "Error connecting to server".
 mkdir -p www/doctype www/stylesheet www/latin1
@@ -164,6 +173,20 @@ check "the reason for a refused list: Latin-1" \
     "$("$travik" firmware list --server "${base}latin1/" 2>&1)"
 check "a refused list: status" "1" "$(status "$travik" firmware list --server "${base}doctype/")"
 kill "$server" 2>/dev/null; wait "$server" 2>/dev/null
+
+# Once the server is gone, the connection is refused; an address that is none
+# the transfer can ask is a usage error, not a server that is unavailable.
+check "a refused connection" "travik: $base: The firmware server is currently unavailable.
+travik: No connection to the server (connection refused)" "$("$travik" firmware list --server "$base" 2>&1)"
+check "a refused connection: status" "1" "$(status "$travik" firmware list --server "$base")"
+for server_address in "ftp://127.0.0.1/" "not a url" "http://" "file:///etc/" "https://mirror.example.org/fw?x="; do
+    check "--server $server_address: status" "2" "$(status "$travik" firmware list --server "$server_address")"
+    check "--server $server_address: download status" "2" "$(status "$travik" firmware download --server "$server_address" -o out.bin)"
+    check "--server $server_address: upgrade status" "2" "$(status "$travik" firmware upgrade --latest --server "$server_address" --simulate)"
+    check "--server $server_address: the reason" \
+        "travik: --server needs an http:// or https:// address of the firmware server's folder (such as https://mirror.example.org/zorvane/), not \"$server_address\"" \
+        "$("$travik" firmware list --server "$server_address" 2>&1)"
+done
 
 # usage errors
 check "no command" "2" "$(status "$travik")"

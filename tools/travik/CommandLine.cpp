@@ -296,7 +296,7 @@ entry without one). Control characters from the server are printed escaped.
               "into its upgrade mode first and prints\n"
               "\"sha256 HEX SIZE\" of what its bootloader wrote" },
             { "--latest [--pid N] [--server URL] (--port NAME | --simulate)",
-              "downloads the version the wizard offers first, as\n"
+              "downloads the highest version, as\n"
               "\"firmware download\" does, and uploads it" } },
           R"(Uploads the firmware image IMAGE, if the upgrade wizard would take it for the
 product, and prints "Your firmware has been upgraded!". The progress goes to
@@ -323,20 +323,21 @@ standard error: a bar on a terminal, otherwise one line per phase.
 
         { "firmware download",
           { { "[--pid N] [--server URL] [--version V] -o FILE",
-              "downloads the image of version V, or of the version the\n"
-              "upgrade wizard offers first, for product N (default 170),\n"
+              "downloads the image of version V, or of the highest\n"
+              "version, for product N (default 170),\n"
               "writes it to FILE and prints its version, size and SHA-256" } },
           R"(Downloads a firmware image from the firmware server as the upgrade wizard
 does, under the same checks: only a whole, plain image is taken (status 200,
-no encoding, as long as its Content-Length, no text, markup or JSON, of a size
-the bootloader takes). It is written to FILE, which nothing changes on any
+no encoding, as long as its Content-Length or chunked up to its last chunk, no
+text, markup or JSON, of a size the bootloader takes). It is written to FILE, which nothing changes on any
 failure, and "version V", "size BYTES" and "sha256 HEX" are printed, a line
 each.
 
   --pid N        the product (default 170, the Dalvi V+)
   --server URL   the server's base address (http or https) instead of the
                  built-in one
-  --version V    the entry of version V instead of the list's first
+  --version V    the entry of version V instead of the highest (by dotted
+                 numbers; a part that is no number is below any number)
   -o FILE        where the image goes
 )",
           { { "--pid", true }, { "--server", true }, { "--version", true }, { "-o", true } },

@@ -138,6 +138,16 @@ zorvane::Network::Settings firmwareServerSettings (const Arguments& args)
     if (args.has ("--server"))
     {
         const auto server = args.get ("--server");
+        const juce::URL url (server);
+
+        // What the server's answers may redirect to is checked as they come; what
+        // the user names must be an address the transfer can ask at all.
+        if (! (server.startsWithIgnoreCase ("http://") || server.startsWithIgnoreCase ("https://"))
+            || url.getDomain().isEmpty() || server.containsAnyOf (" \t\r\n\\?#"))
+            throw UsageError { "--server needs an http:// or https:// address of the firmware server's folder "
+                               "(such as https://mirror.example.org/zorvane/), not \""
+                               + TerminalText::escapeControlCharacters (server) + "\"" };
+
         settings.serverBase = server.endsWithChar ('/') ? server : server + "/";
     }
 
@@ -152,10 +162,19 @@ juce::ValueTree fetchFirmwareList (int pid, const zorvane::Network::Settings& se
     juce::String reason;
     const auto result = zorvane::Product::fetchAvailableFirmwares (pid, firmwares, settings, &reason);
 
-    // No server is asked about a product that is not known.
     if (result.failed())
+    {
+        // The wizard's own words first; why, where we know it, after them: on a
+        // line of its own for a server that could not be asked at all (a status,
+        // a refused connection, a time-out), else after a colon.
+        const auto unavailable = result.getErrorMessage() == "The firmware server is currently unavailable.";
+        const auto why = reason.isEmpty() ? juce::String()
+                                          : (unavailable ? "\ntravik: " : ": ") + safe (reason);
+
+        // No server is asked about a product that is not known.
         throw failureAbout (pid == zorvane::Product::unknown ? "product " + juce::String (pid) : safe (settings.serverBase),
-                            safe (result.getErrorMessage() + (reason.isNotEmpty() ? ": " + reason : juce::String())));
+                            safe (result.getErrorMessage()) + why);
+    }
 
     return firmwares;
 }

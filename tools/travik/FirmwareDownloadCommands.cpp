@@ -5,6 +5,7 @@
 #include "tools/travik/TerminalText.h"
 #include "zorvane_core/Product.h"
 #include "zorvane_firmware/transfer/FirmwareImage.h"
+#include "zorvane_firmware/transfer/FirmwareVersions.h"
 
 #include <iostream>
 
@@ -17,8 +18,11 @@ DownloadedFirmware downloadFirmware (const Arguments& args, int pid)
     const auto safe = TerminalText::escapeControlCharacters;
     const auto firmwares = fetchFirmwareList (pid, settings);
 
-    // The wizard offers the list's first entry; --version picks another.
-    auto entry = firmwares.getChild (0);
+    // The highest version, by dotted numbers (FirmwareVersions says how a part
+    // that is no number compares), whatever the list's order; --version picks
+    // another. The wizard leaves the choice to the user, with the list's first
+    // entry offered.
+    auto entry = zorvane::FirmwareVersions::findLatest (firmwares);
 
     if (args.has ("--version"))
     {
