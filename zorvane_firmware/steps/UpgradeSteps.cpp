@@ -149,6 +149,11 @@ void UpgradeSteps::setStatusText (const juce::String& newText)
 }
 
 //==============================================================================
+juce::String UpgradeSteps::getServerFallbackText()
+{
+    return "Please choose a firmware file you have downloaded instead.";
+}
+
 juce::String UpgradeSteps::getImageStepName() const
 {
     return initialAutoMode ? "Select Version" : "Load File";
@@ -307,14 +312,22 @@ void UpgradeSteps::doStep4()
     {
         firmwares = juce::ValueTree ("firmwares");
 
-        // Whatever went wrong, an empty list means the user picks a file instead.
-        Product::fetchAvailableFirmwares (currentPid, firmwares, network);
+        // Whatever went wrong, an empty list means the user picks a file instead;
+        // a server that could not be asked, or whose list could not be read, is
+        // named first, so the file chooser doesn't come without a word.
+        juce::String reason;
+        const auto fetched = Product::fetchAvailableFirmwares (currentPid, firmwares, network, &reason);
 
         if (firmwares.getNumChildren() > 0)
         {
             loadFromServer();
             return;
         }
+
+        if (reason.isNotEmpty())
+            dialogs.showAlert (AlertKind::warning, getImageStepName(),
+                               fetched.getErrorMessage() + "\n" + reason + (reason.endsWithChar ('.') ? "" : ".")
+                                   + "\n\n" + getServerFallbackText());
     }
 
     loadFromFile();

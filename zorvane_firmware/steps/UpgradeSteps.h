@@ -121,6 +121,9 @@ public:
     /** The text of the step 4 button: "Select Version" or "Load File". */
     juce::String getImageStepName() const;
 
+    /** What follows why the server's list could not be had, before the file chooser. */
+    static juce::String getServerFallbackText();
+
     /** The choice offered beside "already in firmware upgrade mode" in Connect. */
     static juce::String getContinueInUpgradeModeText();
 

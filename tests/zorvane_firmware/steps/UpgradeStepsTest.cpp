@@ -1,5 +1,6 @@
 #include "tests/support/FakeUpgradeStepDialogs.h"
 #include "tests/support/FakeWaits.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualPorts.h"
 #include "sim/SimulatedDalvi.h"
@@ -370,5 +371,85 @@ TEST (UpgradeSteps, TheBootloaderPortInConnectWithoutGoingOn)
         EXPECT_EQ (rig.steps->getPid(), 2000);
         EXPECT_EQ (enabledSteps (*rig.steps), "Connect");
         EXPECT_EQ (rig.steps->getTitle(), "Firmware Upgrade");
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** Notes how many alerts had been shown when the file chooser opened. */
+struct ChooserAfterAlerts final : testsupport::FakeUpgradeStepDialogs
+{
+    std::optional<juce::File> chooseFirmwareFile (const juce::File& startingPoint) override
+    {
+        alertsBeforeChooser.push_back ((int) alerts.size());
+        return testsupport::FakeUpgradeStepDialogs::chooseFirmwareFile (startingPoint);
+    }
+
+    std::vector<int> alertsBeforeChooser;
+};
+} // namespace
+
+// Select Version falls back to the file chooser when the server gives no list;
+// a server that could not be asked, or whose list could not be read, is named
+// first, with the reason. A list without the product says nothing, as before.
+TEST (UpgradeSteps, SelectVersionSaysWhyTheServerGaveNoList)
+{
+    const auto fallback = "\n\n" + UpgradeSteps::getServerFallbackText();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (testsupport::LocalHttpServer&)> setUp;
+        bool listening;
+        juce::String alert; // empty: none
+    };
+
+    const Case cases[] {
+        { "status 404", [] (auto&) {}, true,
+          "The firmware server is currently unavailable.\nThe server answered with status 404." + fallback },
+        { "nobody listening", [] (auto&) {}, false,
+          "The firmware server is currently unavailable.\nNo connection to the server (connection refused)." + fallback },
+        { "not a list", [] (auto& s) { s.serve ("/firmware.xml", 200, "<!DOCTYPE html><html></html>", "text/html"); }, true,
+          "Error connecting to server\nNot a plain XML document: a document type or markup declaration, which is not accepted (at byte 0)." + fallback },
+        { "no entry for the product", [] (auto& s) { s.serve ("/firmware.xml", 200, "<firmwares><firmware pid=\"161\" fw=\"a.bin\"/></firmwares>"); }, true, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        testsupport::FakeWaits waits;
+        zorvane::VirtualMidiBackend bus;
+        SimulatedDalvi device { bus };
+        ChooserAfterAlerts dialogs;
+
+        auto server = std::make_unique<testsupport::LocalHttpServer>();
+        c.setUp (*server);
+
+        zorvane::Network::Settings settings;
+        settings.serverBase = server->getBaseUrl();
+        settings.waits = &waits;
+
+        if (! c.listening)
+            server.reset();
+
+        UpgradeSteps steps (170, true, dialogs, bus, waits, settings);
+        dialogs.portChoices = { dalviPort, bootPort };
+
+        steps.doStep1();
+        steps.doStep2();
+        steps.doStep3();
+        ASSERT_TRUE (steps.isStepEnabled (UpgradeSteps::getImage)) << c.name;
+        steps.doStep4();
+
+        ASSERT_EQ (dialogs.alertsBeforeChooser, std::vector<int> ({ c.alert.isEmpty() ? 0 : 1 })) << c.name;
+
+        if (c.alert.isNotEmpty())
+        {
+            EXPECT_EQ (dialogs.alerts[0].kind, AlertKind::warning) << c.name;
+            EXPECT_EQ (dialogs.alerts[0].title, "Select Version") << c.name;
+            EXPECT_EQ (dialogs.alerts[0].message, c.alert) << c.name;
+        }
+
+        EXPECT_EQ (steps.getCurrentStep(), 2) << c.name;
     }
 }
