@@ -39,7 +39,7 @@ begin_session travik-firmware-e2e
 editor_pid=""
 server_pid=""
 stop_at_exit editor_pid server_pid
-show_at_failure editor.log server.log device.log
+show_at_failure editor.log server.log cut-server.log device.log
 failure_screenshot="$out_dir/firmware-e2e-failure.png"
 
 # ------------------------------------------------------------------------------
@@ -259,6 +259,73 @@ press_in "$wizard" Escape
 wait_window_gone "$wizard" "$answer" || fail "Escape did not close the wizard"
 press_in "$main" Escape
 wait_editor_ended Escape
+
+# ------------------------------------------------------------------------------
+# A server that breaks off: its head promises the whole image (Content-Length,
+# and "Transfer-Encoding: identity"), two thirds of it come and the connection
+# closes. The download is refused with "Firmware Donwload", Upgrade stays off,
+# and nothing reaches the device.
+step "the editor again, with a firmware server that cuts the image short"
+"$firmware_server" "$work/image.bin" "$work/cut_base_url" --cut >"$work/cut-server.log" 2>&1 &
+cut_server_pid=$!
+stop_at_exit cut_server_pid
+deadline=$((SECONDS + 15))
+until [ -s "$work/cut_base_url" ]; do
+    [ $SECONDS -lt $deadline ] || fail "the cutting firmware server gave no address"
+    sleep 0.1
+done
+full_server=$ZORVANE_FIRMWARE_SERVER
+ZORVANE_FIRMWARE_SERVER=$(cat "$work/cut_base_url")
+start_editor
+ZORVANE_FIRMWARE_SERVER=$full_server
+resets=$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")
+open_wizard
+
+click_step 0 appears "$device_picker" "$answer" || fail "no device picker after Connect"
+pick_in "$device_picker"
+wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" "$answer" \
+    || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
+activate_off=$(step_look 2)
+click_step 1 wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
+select_off=$(step_look 3)
+click_step 2 appears "$device_picker" "$answer" || fail "no device picker after Activate"
+pick_in "$device_picker"
+wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
+
+step "Select Version: the cut image is refused"
+upgrade_off=$(step_look 4)
+click_step 3 appears "$version_picker" "$answer" || fail "no version picker after Select Version"
+pick_in "$version_picker"
+# Either the download is refused, or Upgrade comes on with the cut image.
+deadline=$((SECONDS + $(scaled "$answer")))
+download_alert=""
+until [ -n "$download_alert" ]; do
+    download_alert=$(windows_named '^Firmware Donwload$' | head -n1)
+    if [ -z "$download_alert" ] && [ "$(step_look 4)" != "$upgrade_off" ]; then
+        click_step 4 appears "$upgrade_alert" 30 || fail "the cut image was taken; no alert after Upgrade"
+        fail "the cut image was taken and uploaded: \"$(xdotool getwindowname "$(first_window "$upgrade_alert" 5)")\""
+    fi
+    [ $SECONDS -lt $deadline ] || fail "no \"Firmware Donwload\" alert after the cut download"
+    sleep 0.1
+done
+screenshot "$download_alert" "$out_dir/firmware-e2e-cut-download.png"
+close_with_return "$download_alert" "the download alert"
+grep -qx '/fw/dalvi_v_plus_1_3.bin' "$work/cut-server.log" || fail "the cut image was never asked for"
+
+step "Upgrade stays off: a click on it starts nothing"
+[ "$(step_look 4)" = "$upgrade_off" ] || fail "Upgrade came on after the cut download"
+geometry "$wizard"
+border=$(((WIDTH - 514) / 2))
+click_in "$wizard" $((border + 17 + 96 * 4 + 45)) $((border + 92 + 10))
+! appears "$upgrade_alert" 3 || fail "Upgrade after the cut download ended in \"$(xdotool getwindowname "$(first_window "$upgrade_alert" 1)")\""
+[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq "$resets" ] \
+    || fail "the device booted an image after the cut download: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
+press_in "$wizard" Escape
+wait_window_gone "$wizard" "$answer" || fail "Escape did not close the wizard"
+press_in "$main" Escape
+wait_editor_ended Escape
+stop_processes $cut_server_pid
+cut_server_pid=""
 
 step "the editor again"
 start_editor

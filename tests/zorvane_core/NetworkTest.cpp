@@ -749,6 +749,8 @@ TEST (FirmwareDownload, OnlyABodyProvenWholeIsTaken)
         { "a length in hex", rawAnswer (ok, { "Content-Length: 0xbb8" }, image), false },
         { "a length beyond any number", rawAnswer (ok, { "Content-Length: 99999999999999999999999" }, image), false },
         { "a huge length", rawAnswer (ok, { "Content-Length: 1000000000000" }, image), false },
+        { "nothing, as its length says", rawAnswer (ok, { "Content-Length: 0" }, {}), false },
+        { "no content", rawAnswer ("HTTP/1.1 204 No Content", {}, {}), false },
 
         // Chunks, whole or not.
         { "chunked", rawAnswer (ok, { "Transfer-Encoding: chunked" }, chunked), true },
