@@ -2,9 +2,9 @@
 
 #include "tools/travik/CommandLine.h"
 
-/** The firmware download: the version the upgrade wizard would offer, fetched
-    under every check the wizard makes, for "firmware download" and for
-    "firmware upgrade --latest".
+/** The firmware download: the highest version on the server, fetched under
+    every check the wizard makes, for "firmware download" and for "firmware
+    upgrade --latest".
 */
 namespace Travik
 {
@@ -17,8 +17,9 @@ struct DownloadedFirmware
     juce::MemoryBlock image;
 };
 
-/** The image of the version --version names, or else of the entry the wizard
-    offers first, for the product; --server replaces the server's base address.
+/** The image of the version --version names, or else of the highest version
+    (FirmwareVersions), for the product; --server replaces the server's base
+    address (an http:// or https:// address, else a usage error).
     Throws a Failure when there is no such entry or its download is refused.
 */
 DownloadedFirmware downloadFirmware (const Arguments& args, int pid);
