@@ -24,6 +24,10 @@ namespace
     // short enough to notice a device that went away.
     constexpr int slicesPerBlock = 180;
 
+    // Before the reset: long enough for an answer still on its way to arrive,
+    // once per upload (a sixth of a percent of the largest).
+    constexpr int quietSlicesBeforeReset = 2;
+
     constexpr double progressBase = 0.8;
     constexpr double progressSpan = 0.2;
 
@@ -196,6 +200,8 @@ juce::Result MidiInputHandler::runTransfer (UncutWork& uncut)
     const auto writeFailed = juce::Result::fail ("Could not write new firmware");
     int messagesSent = 0;
 
+    // From here on, see "What the host can and cannot tell" in the class comment.
+
     for (int block = 0; (juce::uint64) block * FirmwareLimits::blockSize < programSize; ++block)
     {
         if (faultSeen())
@@ -210,12 +216,15 @@ juce::Result MidiInputHandler::runTransfer (UncutWork& uncut)
         uncut.setBlocksLeft (numBlocks() - (block + 1));
     }
 
+    // The reset starts whatever the device holds, and nothing after it can be
+    // taken back: it goes out only when the device gave exactly one answer per
+    // packet, with a moment's quiet for one still on its way.
+    if (! quietBeforeReset())
+        return writeFailed;
+
     owner.setStatusText ("Resetting...");
 
     const auto resetFailed = juce::Result::fail ("Could not reset the device");
-
-    if (faultSeen())
-        return resetFailed;
 
     const auto resetWait = sendCommand (makeResetPacket(), Answer::reset, 2, 0);
 
@@ -228,12 +237,17 @@ juce::Result MidiInputHandler::runTransfer (UncutWork& uncut)
 //==============================================================================
 void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    if (message.getRawDataSize() < 2)
+    const auto* raw = message.getRawData();
+
+    // The device answers in channel messages. A SysEx message (F0 7F ... is a
+    // universal one) or another system message says nothing of our packets,
+    // whatever its second byte.
+    if (message.getRawDataSize() < 2 || raw[0] >= 0xF0)
         return;
 
     Answer answer;
 
-    switch (message.getRawData()[1])
+    switch (raw[1])
     {
         case 0x7F:
             answer = Answer::connect;
@@ -248,7 +262,8 @@ void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::
             answer = Answer::reset;
             break;
         default:
-            return;
+            answer = Answer::other;
+            break;
     }
 
     auto word = answers.load();
@@ -256,6 +271,13 @@ void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::
     for (;;)
     {
         if ((word & runningBit) == 0 || (word & faultBit) != 0)
+            return;
+
+        // Before the connect is answered, the device can only be answering
+        // something sent before this run: a packet an earlier run gave up on.
+        // Nothing is erased yet, so it is let go; only the connect's own answer
+        // counts, once the connect's last byte is on its way.
+        if (numberOf (word) == 0 || (numberOf (word) == 1 && answerCount (word) == 0 && answer != Answer::connect))
             return;
 
         auto next = word;
@@ -323,6 +345,16 @@ MidiInputHandler::Outcome MidiInputHandler::look (juce::uint32 waitNumber) const
 bool MidiInputHandler::faultSeen() const noexcept
 {
     return (answers.load() & faultBit) != 0;
+}
+
+bool MidiInputHandler::quietBeforeReset()
+{
+    // Every wait so far took exactly one answer, or the fault bit is set: an
+    // answer more than packets sent, in the quiet moment too, sets it.
+    for (int slice = 0; slice < quietSlicesBeforeReset && ! faultSeen(); ++slice)
+        waits.runMessageLoop (sliceMs);
+
+    return ! faultSeen();
 }
 
 MidiInputHandler::Outcome MidiInputHandler::waitFor (juce::uint32 waitNumber)
