@@ -24,8 +24,10 @@ namespace
     // short enough to notice a device that went away.
     constexpr int slicesPerBlock = 180;
 
-    // Before the reset: long enough for an answer still on its way to arrive,
-    // once per upload (a sixth of a percent of the largest).
+    // Before the reset, once per upload: at least two slices (a sixth of a
+    // percent of the largest upload), or twice the longest an answer of this
+    // transfer took to come, when that is longer: an answer more, sent with
+    // one already come, can be on its way that long.
     constexpr int quietSlicesBeforeReset = 2;
 
     constexpr double progressBase = 0.8;
@@ -289,6 +291,9 @@ void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::
 
         next = (next & ~countMask) | juce::jmin (answerCount (word) + 1, countMask - 1);
 
+        // Noted before the answer is, so that it is there when the answer is seen.
+        lastAnswerMs = juce::Time::getMillisecondCounter();
+
         if (answers.compare_exchange_weak (word, next))
             return;
     }
@@ -306,6 +311,8 @@ bool MidiInputHandler::isAnyTransferRunning() noexcept
 //==============================================================================
 void MidiInputHandler::beginAnswers() noexcept
 {
+    longestAnswerMs = 0;
+
     // Whatever came before the transfer (a late answer to an earlier one) is not
     // held against it; from here on every answer is.
     answers = runningBit;
@@ -326,7 +333,10 @@ juce::uint32 MidiInputHandler::openWaitFor (Answer expected) noexcept
         const auto next = (number << numberShift) | ((juce::uint32) expected << awaitedShift) | runningBit | (word & faultBit);
 
         if (answers.compare_exchange_weak (word, next))
+        {
+            waitOpenedMs = juce::Time::getMillisecondCounter();
             return number;
+        }
     }
 }
 
@@ -351,10 +361,21 @@ bool MidiInputHandler::quietBeforeReset()
 {
     // Every wait so far took exactly one answer, or the fault bit is set: an
     // answer more than packets sent, in the quiet moment too, sets it.
-    for (int slice = 0; slice < quietSlicesBeforeReset && ! faultSeen(); ++slice)
+    const auto slices = juce::jlimit (quietSlicesBeforeReset, slicesPerWait, (2 * longestAnswerMs + sliceMs - 1) / sliceMs);
+
+    for (int slice = 0; slice < slices && ! faultSeen(); ++slice)
         waits.runMessageLoop (sliceMs);
 
     return ! faultSeen();
+}
+
+MidiInputHandler::Outcome MidiInputHandler::noteHowLongItTook (Outcome outcome) noexcept
+{
+    // From the moment the wait opened, right before the packet's last byte.
+    if (outcome == Outcome::answered)
+        longestAnswerMs = juce::jmax (longestAnswerMs, (int) (juce::int32) (lastAnswerMs.load() - waitOpenedMs));
+
+    return outcome;
 }
 
 MidiInputHandler::Outcome MidiInputHandler::waitFor (juce::uint32 waitNumber)
@@ -364,12 +385,12 @@ MidiInputHandler::Outcome MidiInputHandler::waitFor (juce::uint32 waitNumber)
         const auto outcome = look (waitNumber);
 
         if (outcome != Outcome::noAnswer)
-            return outcome;
+            return noteHowLongItTook (outcome);
 
         waits.runMessageLoop (sliceMs);
     }
 
-    return look (waitNumber);
+    return noteHowLongItTook (look (waitNumber));
 }
 
 MidiInputHandler::Outcome MidiInputHandler::waitForBlock (juce::uint32 waitNumber)
@@ -386,7 +407,7 @@ MidiInputHandler::Outcome MidiInputHandler::waitForBlock (juce::uint32 waitNumbe
         const auto outcome = look (waitNumber);
 
         if (outcome != Outcome::noAnswer)
-            return outcome;
+            return noteHowLongItTook (outcome);
     }
 
     return Outcome::noAnswer;

@@ -103,9 +103,11 @@ struct TransferObserver
     as well; a device that answers a packet twice gives an answer too many. So
     each wait takes exactly one answer, the next packet goes out only when no
     answer more has come, and before the reset, which starts whatever the device
-    holds and can't be taken back, the host waits a moment of quiet (two
-    slices) in which no answer more may come: the number of answers must equal
-    the number of packets. If not, the reset is not sent, the device stays in its
+    holds and can't be taken back, the host waits a moment of quiet in which no
+    answer more may come (two slices, or twice the longest an answer of this
+    transfer took, when that is longer: an answer sent with one that came can be
+    on its way that long): the number of answers must equal the number of
+    packets. If not, the reset is not sent, the device stays in its
     upgrade mode to be written again, and the transfer fails with "Could not
     write new firmware".
 
@@ -116,9 +118,11 @@ struct TransferObserver
     answer to that block). The count is then right, and only the device knows.
     A device that did not take a block refuses the next one (its number is not
     the one it waits for) and goes quiet, which does end the transfer, but not
-    after the last block. And the reset's own answers come when nothing is left
-    to hold back: one too many there fails the transfer ("Could not reset the
-    device") after the device has started.
+    after the last block. An answer more that comes later than the quiet moment
+    (an answer slower than any before it) is seen only once the reset went out.
+    And the reset's own answers come when nothing is left to hold back: one too
+    many there fails the transfer ("Could not reset the device") after the
+    device has started.
 */
 class MidiInputHandler final : public juce::MidiInputCallback
 {
@@ -207,6 +211,7 @@ private:
     Outcome look (juce::uint32 waitNumber) const noexcept;
     bool faultSeen() const noexcept;
     bool quietBeforeReset();
+    Outcome noteHowLongItTook (Outcome outcome) noexcept;
     Outcome waitFor (juce::uint32 waitNumber);
     Outcome waitForBlock (juce::uint32 waitNumber);
     void setProgressForStep (juce::uint64 step, juce::uint64 total);
@@ -227,6 +232,13 @@ private:
 
     // See "Which packet an answer belongs to" above.
     std::atomic<juce::uint32> answers { 0 };
+
+    // When the last answer came (set on the input thread), when the last wait
+    // opened, and the longest an answer of this transfer took: the quiet moment
+    // before the reset lasts twice that.
+    std::atomic<juce::uint32> lastAnswerMs { 0 };
+    juce::uint32 waitOpenedMs = 0;
+    int longestAnswerMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInputHandler)
 };

@@ -1007,16 +1007,28 @@ TEST (MidiInputHandler, TheResetWaitsForAnAnswerStillOnItsWay)
 {
     // The last block's answer comes a second time, more than a slice after the
     // first: the block's wait is over by then, and before, the reset went out
-    // and started a device that had answered once too often.
-    for (const auto delayMs : { 40, 70 })
+    // and started a device that had answered once too often. A device whose
+    // answers take long is waited for longer.
+    struct Case
     {
-        SCOPED_TRACE (delayMs);
+        int latencyMs; // -1: the simulator's default
+        int delayMs;   // from the last block's last byte to the duplicate's sending
+    };
+
+    for (const auto& c : { Case { -1, 40 }, Case { -1, 70 }, Case { 100, 120 } })
+    {
+        SCOPED_TRACE (juce::String (c.latencyMs) + " " + juce::String (c.delayMs));
         UploadRig rig;
-        rig.answerAtDefaultLatency();
+
+        if (c.latencyMs < 0)
+            rig.answerAtDefaultLatency();
+        else
+            rig.answerLikeHardware (c.latencyMs, 0, 33);
+
         rig.loadImage (makeImage (1200));
 
         {
-            const DelayedDuplicate duplicate (rig, startOfBlock (2) + 529, delayMs);
+            const DelayedDuplicate duplicate (rig, startOfBlock (2) + 529, c.delayMs);
             EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), "Could not write new firmware");
         }
 
