@@ -13,7 +13,6 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -908,38 +907,6 @@ const juce::uint8 blockAnswer[] { 0x9F, 0x01, 0x00 };
 constexpr size_t startOfBlock (int n) { return 34 + 530 * (size_t) n; }
 } // namespace
 
-namespace
-{
-/** Sends a block's answer `delayMs` after the device received message `at`, from
-    a thread of its own, as a device's duplicate would come a while after its
-    first answer.
-*/
-struct DelayedDuplicate
-{
-    DelayedDuplicate (UploadRig& r, size_t atMessage, int delay) : rig (r), at (atMessage), delayMs (delay)
-    {
-        rig.tap.onMessage = [this] (size_t index) {
-            if (index == at)
-                sender = std::thread ([this] {
-                    std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
-                    rig.midi.sendToHost (bootPort, juce::MidiMessage (blockAnswer, 3));
-                });
-        };
-    }
-
-    ~DelayedDuplicate()
-    {
-        if (sender.joinable())
-            sender.join();
-    }
-
-    UploadRig& rig;
-    const size_t at;
-    const int delayMs;
-    std::thread sender;
-};
-} // namespace
-
 TEST (MidiInputHandler, EachAnswerCountsOnlyOnceAndOnlyAfterItsPacket)
 {
     struct Case
@@ -1005,33 +972,36 @@ TEST (MidiInputHandler, EachAnswerCountsOnlyOnceAndOnlyAfterItsPacket)
 
 TEST (MidiInputHandler, TheResetWaitsForAnAnswerStillOnItsWay)
 {
-    // The last block's answer comes a second time, more than a slice after the
-    // first: the block's wait is over by then, and before, the reset went out
-    // and started a device that had answered once too often. A device whose
+    // The last block's answer comes a second time, sent once the host has seen
+    // the first: the block's wait is over, and before, the reset went out at
+    // once and started a device that had answered once too often. A device whose
     // answers take long is waited for longer.
-    struct Case
+    for (const auto latencyMs : { -1, 100 }) // -1: the simulator's default
     {
-        int latencyMs; // -1: the simulator's default
-        int delayMs;   // from the last block's last byte to the duplicate's sending
-    };
-
-    for (const auto& c : { Case { -1, 40 }, Case { -1, 70 }, Case { 100, 120 } })
-    {
-        SCOPED_TRACE (juce::String (c.latencyMs) + " " + juce::String (c.delayMs));
+        SCOPED_TRACE (latencyMs);
         UploadRig rig;
 
-        if (c.latencyMs < 0)
+        if (latencyMs < 0)
             rig.answerAtDefaultLatency();
         else
-            rig.answerLikeHardware (c.latencyMs, 0, 33);
+            rig.answerLikeHardware (latencyMs, 0, 33);
+
+        // Progress: the start, the connect, the erase, then one per block.
+        constexpr size_t progressAfterTheBlocks = 3 + 3;
+        auto sent = false;
+
+        rig.waits.onWait = [&] {
+            if (! sent && rig.observer.progress.size() == progressAfterTheBlocks)
+            {
+                sent = true;
+                rig.midi.sendToHost (bootPort, juce::MidiMessage (blockAnswer, 3));
+            }
+        };
 
         rig.loadImage (makeImage (1200));
 
-        {
-            const DelayedDuplicate duplicate (rig, startOfBlock (2) + 529, c.delayMs);
-            EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), "Could not write new firmware");
-        }
-
+        EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), "Could not write new firmware");
+        EXPECT_TRUE (sent);
         EXPECT_EQ (rig.bootloader.getNumBlocks(), 3);
         EXPECT_EQ (rig.bootloader.getNumResets(), 0);
         EXPECT_EQ (rig.observer.statusTexts[rig.observer.statusTexts.size() - 1], "Installing...");
