@@ -52,12 +52,12 @@ struct TransferObserver
       went out, and it must be of the packet's kind.
     - Each packet gets exactly one answer. A second one (a duplicate, or a late
       answer to the previous packet arriving while this one goes out), an answer of
-      another kind, or any answer while none is awaited is a protocol fault: the
-      transfer stops at its next look (before the next packet, or while it
-      waits) with the failure of the phase it is in ("Could not write new
-      firmware" among the blocks). Without that, a duplicate answer to
-      block n arriving while block n + 1 went out would pass block n + 1, and a
-      block the device never took would end in success.
+      another kind, or, once the connect is answered, any answer while none is
+      awaited is a protocol fault: the transfer stops at its next look (before
+      the next packet, or while it waits) with the failure of the phase it is in
+      ("Could not write new firmware" among the blocks). Without that, a
+      duplicate answer to block n arriving while block n + 1 went out would pass
+      block n + 1, and a block the device never took would end in success.
 
     "After the last byte went out" needs care: a fast device, or a MIDI service
     that delivers on the sender's own thread, answers before the port call that
