@@ -177,7 +177,6 @@ struct SimulatedBootloader::State
 
     std::vector<OneShot> oneShots;
     std::optional<juce::uint8> heldAnswer;
-    bool answeredEarly = false;
 
     /** Takes the one-shot fault set for this packet, if any (early ones only
         when asked for, the others only when not).
@@ -525,7 +524,6 @@ void SimulatedBootloader::receive (const juce::String&, const juce::MidiMessage&
             && s.takeOneShot (*phase, s.packet[commandOffset + 1], true).has_value())
         {
             // Answered before the host has even finished the packet.
-            s.answeredEarly = true;
             answer = State::rightAnswer (*phase);
         }
 
@@ -546,11 +544,11 @@ void SimulatedBootloader::receive (const juce::String&, const juce::MidiMessage&
                 return;
             }
 
+            // A device that answered early has counted that answer as a packet
+            // of its own: it answers the whole packet as well, one answer more
+            // than it was sent packets.
             const auto numErrorsBefore = s.numErrors;
             answer = s.handle (complete, shouldUnplug, didReset);
-
-            if (std::exchange (s.answeredEarly, false))
-                answer.reset();
 
             if (s.numErrors == numErrorsBefore && phase.has_value())
             {

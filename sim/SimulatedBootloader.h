@@ -18,8 +18,8 @@
     Faults can be injected: silence at one phase, answers that stop after a
     block, a wrong answer byte, and the port vanishing after a block; and, once
     each, at one packet: an answer that comes late (when the host's next message
-    arrives), twice, early (before the packet's last byte), never, as a refusal,
-    or the device vanishing instead of answering.
+    arrives), twice, early (before the packet's last byte, and again once it is
+    whole), never, as a refusal, or the device vanishing instead of answering.
 
     It decodes on the host's sending thread and answers through the bus, which
     hands the answer to the host at once or, as a real device's answers come, on
@@ -67,7 +67,9 @@ public:
     {
         late,   // the answer is held back until the host's next message arrives
         twice,  // the answer goes out twice
-        early,  // the answer goes out as the packet's last byte but one arrives
+        early,  // an answer goes out as the packet's last byte but one arrives, and
+                // another when the packet is whole: the device took the answered
+                // part for a packet of its own, and counts one packet more
         never,  // no answer
         refuse, // the refusal byte instead of the answer
         vanish  // the device leaves the bus instead of answering

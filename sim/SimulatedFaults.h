@@ -16,9 +16,9 @@
     - WHERE, a packet of the bootloader: connect, erase, reset, block (the first
       block to come) or block:N (block N, 0 to 123). WHAT, once, at that packet:
       late (the answer comes only when the host's next message arrives), twice,
-      early (the answer comes before the packet's last byte), never, refuse (a
-      byte that acknowledges nothing) or vanish (the device leaves the bus
-      instead of answering).
+      early (an answer comes before the packet's last byte, and another once the
+      packet is whole), never, refuse (a byte that acknowledges nothing) or
+      vanish (the device leaves the bus instead of answering).
     - request, the upgrade request to the device's normal port: never (the device
       never enters its upgrade mode) or vanish (it leaves the bus for good).
     - message:N, the N-th message the device receives in its normal mode, counted

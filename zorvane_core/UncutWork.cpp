@@ -1,6 +1,7 @@
 #include "zorvane_core/UncutWork.h"
 
 #include <cmath>
+#include <csignal>
 #include <mutex>
 #include <utility>
 
@@ -34,11 +35,27 @@ namespace
         static State s;
         return s;
     }
+
+    /** A write to a pipe nobody reads any more (standard error into `head`, or
+        into a `tee` that the terminal's Ctrl+C ended) then fails as a write
+        instead of ending the process half-way through an upload. It stays so
+        after the upload: its result is still to be told, and the process to end
+        with that result's status.
+    */
+    void ignoreClosedPipes()
+    {
+#ifdef SIGPIPE
+        std::signal (SIGPIPE, SIG_IGN);
+#endif
+    }
 } // namespace
 
 //==============================================================================
 UncutWork::UncutWork (Kind k) : kind (k)
 {
+    if (kind == Kind::upload)
+        ignoreClosedPipes();
+
     auto& s = state();
     const std::lock_guard<std::mutex> sl (s.lock);
     ++s.numRunning;

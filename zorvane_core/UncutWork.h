@@ -16,6 +16,10 @@ namespace zorvane
     One of these lives for as long as the work runs. The program's signal
     handling asks holdSignal() whether a signal has to wait, and learns from the
     end listener when the work is over. Process-wide; safe on any thread.
+
+    From the first upload on, SIGPIPE is ignored for the rest of the process: a
+    write to a closed standard output or error fails as a write and never ends
+    the upload (on Windows there is no such signal).
 */
 class UncutWork final
 {

@@ -188,16 +188,17 @@ TEST (SimulatedBootloader, MisbehavesOnceWhereItIsTold)
     };
 
     // Connect and erase end at the 17th and 34th message, the two blocks at the
-    // 564th and 1,094th, the reset at the 1,111th.
+    // 564th and 1,094th, the reset at the 1,111th. Early: an answer at the last
+    // message but one, and the whole packet's too.
     const Case cases[] = {
         { "well-behaved", [] (auto&) {}, { 0x7F, 0x00, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1094, 1111 }, true },
         { "block 1 twice", [] (auto& b) { b.misbehaveOnceAt (Phase::block, Misbehaviour::twice, 1); }, { 0x7F, 0x00, 0x01, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1094, 1094, 1111 }, true },
         { "any block twice, once", [] (auto& b) { b.misbehaveOnceAt (Phase::block, Misbehaviour::twice); }, { 0x7F, 0x00, 0x01, 0x01, 0x01, 0x02 }, { 17, 34, 564, 564, 1094, 1111 }, true },
-        { "block 1 early", [] (auto& b) { b.misbehaveOnceAt (Phase::block, Misbehaviour::early, 1); }, { 0x7F, 0x00, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1093, 1111 }, true },
+        { "block 1 early", [] (auto& b) { b.misbehaveOnceAt (Phase::block, Misbehaviour::early, 1); }, { 0x7F, 0x00, 0x01, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1093, 1094, 1111 }, true },
         { "block 1 late", [] (auto& b) { b.misbehaveOnceAt (Phase::block, Misbehaviour::late, 1); }, { 0x7F, 0x00, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1095, 1111 }, true },
         { "erase never", [] (auto& b) { b.misbehaveOnceAt (Phase::erase, Misbehaviour::never); }, { 0x7F, 0x01, 0x01, 0x02 }, { 17, 564, 1094, 1111 }, true },
         { "connect refused", [] (auto& b) { b.misbehaveOnceAt (Phase::connect, Misbehaviour::refuse); }, { SimulatedBootloader::refusalByte, 0x00, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1094, 1111 }, true },
-        { "reset early", [] (auto& b) { b.misbehaveOnceAt (Phase::reset, Misbehaviour::early); }, { 0x7F, 0x00, 0x01, 0x01, 0x02 }, { 17, 34, 564, 1094, 1110 }, true },
+        { "reset early", [] (auto& b) { b.misbehaveOnceAt (Phase::reset, Misbehaviour::early); }, { 0x7F, 0x00, 0x01, 0x01, 0x02, 0x02 }, { 17, 34, 564, 1094, 1110, 1111 }, true },
         { "block 0 vanishes", [] (auto& b) { b.misbehaveOnceAt (Phase::block, Misbehaviour::vanish, 0); }, { 0x7F, 0x00 }, { 17, 34 }, false },
     };
 

@@ -15,6 +15,10 @@ namespace testsupport
     loop for that long (on the message thread), so that answers a bus delivers on
     its own thread arrive while the protocol waits, as in a real run; a time-out
     of n slices then takes n times realSliceMs. Sleeps still return at once.
+    With realSlicesInARow above 0 as well, only that many slices in a row run
+    for real (a sleep starts the count afresh, as every packet sends with its
+    pauses): a device's answer has long arrived by then, and a time-out costs no
+    more than those.
 */
 class FakeWaits final : public zorvane::Waits
 {
@@ -23,6 +27,7 @@ public:
     {
         sleptMs += milliseconds;
         ++numSleeps;
+        slicesInARow = 0;
         if (onWait)
             onWait();
     }
@@ -32,7 +37,7 @@ public:
         loopMs += milliseconds;
         ++numLoops;
 
-        if (realSliceMs > 0)
+        if (realSliceMs > 0 && (realSlicesInARow <= 0 || slicesInARow++ < realSlicesInARow))
             zorvane::Waits::real().runMessageLoop (realSliceMs);
 
         if (onWait)
@@ -56,9 +61,13 @@ public:
     long long sleptMs = 0, loopMs = 0;
     int numSleeps = 0, numLoops = 0;
     int realSliceMs = 0;
+    int realSlicesInARow = 0;
     std::function<void()> onWait;
     bool ownClock = false;
     std::atomic<juce::uint32> clockMs { 0 };
+
+private:
+    int slicesInARow = 0;
 };
 
 } // namespace testsupport

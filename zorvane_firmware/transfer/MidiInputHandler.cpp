@@ -24,6 +24,12 @@ namespace
     // short enough to notice a device that went away.
     constexpr int slicesPerBlock = 180;
 
+    // Before the reset, once per upload: at least two slices (a sixth of a
+    // percent of the largest upload), or twice the longest an answer of this
+    // transfer took to come, when that is longer: an answer more, sent with
+    // one already come, can be on its way that long.
+    constexpr int quietSlicesBeforeReset = 2;
+
     constexpr double progressBase = 0.8;
     constexpr double progressSpan = 0.2;
 
@@ -196,6 +202,8 @@ juce::Result MidiInputHandler::runTransfer (UncutWork& uncut)
     const auto writeFailed = juce::Result::fail ("Could not write new firmware");
     int messagesSent = 0;
 
+    // From here on, see "What the host can and cannot tell" in the class comment.
+
     for (int block = 0; (juce::uint64) block * FirmwareLimits::blockSize < programSize; ++block)
     {
         if (faultSeen())
@@ -210,12 +218,15 @@ juce::Result MidiInputHandler::runTransfer (UncutWork& uncut)
         uncut.setBlocksLeft (numBlocks() - (block + 1));
     }
 
+    // The reset starts whatever the device holds, and nothing after it can be
+    // taken back: it goes out only when the device gave exactly one answer per
+    // packet, with a moment's quiet for one still on its way.
+    if (! quietBeforeReset())
+        return writeFailed;
+
     owner.setStatusText ("Resetting...");
 
     const auto resetFailed = juce::Result::fail ("Could not reset the device");
-
-    if (faultSeen())
-        return resetFailed;
 
     const auto resetWait = sendCommand (makeResetPacket(), Answer::reset, 2, 0);
 
@@ -228,12 +239,17 @@ juce::Result MidiInputHandler::runTransfer (UncutWork& uncut)
 //==============================================================================
 void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    if (message.getRawDataSize() < 2)
+    const auto* raw = message.getRawData();
+
+    // The device answers in channel messages. A SysEx message (F0 7F ... is a
+    // universal one) or another system message says nothing of our packets,
+    // whatever its second byte.
+    if (message.getRawDataSize() < 2 || raw[0] >= 0xF0)
         return;
 
     Answer answer;
 
-    switch (message.getRawData()[1])
+    switch (raw[1])
     {
         case 0x7F:
             answer = Answer::connect;
@@ -248,7 +264,8 @@ void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::
             answer = Answer::reset;
             break;
         default:
-            return;
+            answer = Answer::other;
+            break;
     }
 
     auto word = answers.load();
@@ -256,6 +273,13 @@ void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::
     for (;;)
     {
         if ((word & runningBit) == 0 || (word & faultBit) != 0)
+            return;
+
+        // Before the connect is answered, the device can only be answering
+        // something sent before this run: a packet an earlier run gave up on.
+        // Nothing is erased yet, so it is let go; only the connect's own answer
+        // counts, once the connect's last byte is on its way.
+        if (numberOf (word) == 0 || (numberOf (word) == 1 && answerCount (word) == 0 && answer != Answer::connect))
             return;
 
         auto next = word;
@@ -266,6 +290,9 @@ void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::
             next |= faultBit;
 
         next = (next & ~countMask) | juce::jmin (answerCount (word) + 1, countMask - 1);
+
+        // Noted before the answer is, so that it is there when the answer is seen.
+        lastAnswerMs = juce::Time::getMillisecondCounter();
 
         if (answers.compare_exchange_weak (word, next))
             return;
@@ -284,6 +311,8 @@ bool MidiInputHandler::isAnyTransferRunning() noexcept
 //==============================================================================
 void MidiInputHandler::beginAnswers() noexcept
 {
+    longestAnswerMs = 0;
+
     // Whatever came before the transfer (a late answer to an earlier one) is not
     // held against it; from here on every answer is.
     answers = runningBit;
@@ -304,7 +333,10 @@ juce::uint32 MidiInputHandler::openWaitFor (Answer expected) noexcept
         const auto next = (number << numberShift) | ((juce::uint32) expected << awaitedShift) | runningBit | (word & faultBit);
 
         if (answers.compare_exchange_weak (word, next))
+        {
+            waitOpenedMs = juce::Time::getMillisecondCounter();
             return number;
+        }
     }
 }
 
@@ -325,6 +357,27 @@ bool MidiInputHandler::faultSeen() const noexcept
     return (answers.load() & faultBit) != 0;
 }
 
+bool MidiInputHandler::quietBeforeReset()
+{
+    // Every wait so far took exactly one answer, or the fault bit is set: an
+    // answer more than packets sent, in the quiet moment too, sets it.
+    const auto slices = juce::jlimit (quietSlicesBeforeReset, slicesPerWait, (2 * longestAnswerMs + sliceMs - 1) / sliceMs);
+
+    for (int slice = 0; slice < slices && ! faultSeen(); ++slice)
+        waits.runMessageLoop (sliceMs);
+
+    return ! faultSeen();
+}
+
+MidiInputHandler::Outcome MidiInputHandler::noteHowLongItTook (Outcome outcome) noexcept
+{
+    // From the moment the wait opened, right before the packet's last byte.
+    if (outcome == Outcome::answered)
+        longestAnswerMs = juce::jmax (longestAnswerMs, (int) (juce::int32) (lastAnswerMs.load() - waitOpenedMs));
+
+    return outcome;
+}
+
 MidiInputHandler::Outcome MidiInputHandler::waitFor (juce::uint32 waitNumber)
 {
     for (int slice = 0; slice < slicesPerWait; ++slice)
@@ -332,12 +385,12 @@ MidiInputHandler::Outcome MidiInputHandler::waitFor (juce::uint32 waitNumber)
         const auto outcome = look (waitNumber);
 
         if (outcome != Outcome::noAnswer)
-            return outcome;
+            return noteHowLongItTook (outcome);
 
         waits.runMessageLoop (sliceMs);
     }
 
-    return look (waitNumber);
+    return noteHowLongItTook (look (waitNumber));
 }
 
 MidiInputHandler::Outcome MidiInputHandler::waitForBlock (juce::uint32 waitNumber)
@@ -354,7 +407,7 @@ MidiInputHandler::Outcome MidiInputHandler::waitForBlock (juce::uint32 waitNumbe
         const auto outcome = look (waitNumber);
 
         if (outcome != Outcome::noAnswer)
-            return outcome;
+            return noteHowLongItTook (outcome);
     }
 
     return Outcome::noAnswer;

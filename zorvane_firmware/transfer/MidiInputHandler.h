@@ -52,12 +52,12 @@ struct TransferObserver
       went out, and it must be of the packet's kind.
     - Each packet gets exactly one answer. A second one (a duplicate, or a late
       answer to the previous packet arriving while this one goes out), an answer of
-      another kind, or any answer while none is awaited is a protocol fault: the
-      transfer stops at its next look (before the next packet, or while it
-      waits) with the failure of the phase it is in ("Could not write new
-      firmware" among the blocks). Without that, a duplicate answer to
-      block n arriving while block n + 1 went out would pass block n + 1, and a
-      block the device never took would end in success.
+      another kind, or, once the connect is answered, any answer while none is
+      awaited is a protocol fault: the transfer stops at its next look (before
+      the next packet, or while it waits) with the failure of the phase it is in
+      ("Could not write new firmware" among the blocks). Without that, a
+      duplicate answer to block n arriving while block n + 1 went out would pass
+      block n + 1, and a block the device never took would end in success.
 
     "After the last byte went out" needs care: a fast device, or a MIDI service
     that delivers on the sender's own thread, answers before the port call that
@@ -77,13 +77,52 @@ struct TransferObserver
     in exactly one wait: the one open when it arrived, never half in one and half
     in the next. The message thread accepts an answer only for the wait it opened
     itself (its number), so nothing recorded for an earlier packet or by another
-    run can pass for it. Outside a transfer answers are ignored.
+    run can pass for it. Outside a transfer answers are ignored, and so is
+    whatever comes before the connect is answered but the connect's own answer:
+    a device only just given up on by an earlier run may still answer one of its
+    packets (a "Continue Upgrade" right after a failure), and nothing has been
+    erased yet. A channel message whose second byte is none of the four answers
+    (a refusal) counts as an answer of another kind; SysEx and other system
+    messages are not answers.
 
-    What timing cannot tell apart: a stray answer that arrives in the moment
-    between opening a packet's wait and the device's genuine answer counts for the
-    packet; the genuine answer then comes as a second one and ends the transfer,
-    unless it is lost, or the packet was the reset, after whose answer nothing is
-    awaited any more.
+    What the host can and cannot tell
+    ---------------------------------
+    The host knows when it handed a packet's last byte to the port, never when the
+    device sent an answer. An answer that arrives before that moment is not the
+    packet's, and is caught. One that arrives after it is taken for the packet's,
+    and there timing can't tell more: the answer travels for as long as the MIDI
+    service takes (a few milliseconds over USB, give or take about as much),
+    while the last two bytes of a packet go out no more than 2 ms apart. So an
+    answer the device sent on the last byte but one (before it had the whole
+    packet), or a second answer to the packet before, still travelling, arrives
+    in the same moments as a true answer would, and looks the same. No choice of
+    moment, nor a longer wait per packet, tells them apart.
+
+    What tells is the count. A device that answered before it had the whole
+    packet has counted a packet more than it was sent, and answers the whole one
+    as well; a device that answers a packet twice gives an answer too many. So
+    each wait takes exactly one answer, the next packet goes out only when no
+    answer more has come, and before the reset, which starts whatever the device
+    holds and can't be taken back, the host waits a moment of quiet in which no
+    answer more may come (two slices, or twice the longest an answer of this
+    transfer took, when that is longer: an answer sent with one that came can be
+    on its way that long): the number of answers must equal the number of
+    packets. If not, the reset is not sent, the device stays in its
+    upgrade mode to be written again, and the transfer fails with "Could not
+    write new firmware".
+
+    What no check of the host can catch: a device that answers a packet early and
+    then never again, whose answer arrives after the last byte went out; and an
+    answer too many that makes up for one lost, when the extra one arrives after
+    the next packet's last byte (a duplicate delayed by most of a block, then no
+    answer to that block). The count is then right, and only the device knows.
+    A device that did not take a block refuses the next one (its number is not
+    the one it waits for) and goes quiet, which does end the transfer, but not
+    after the last block. An answer more that comes later than the quiet moment
+    (an answer slower than any before it) is seen only once the reset went out.
+    And the reset's own answers come when nothing is left to hold back: one too
+    many there fails the transfer ("Could not reset the device") after the
+    device has started.
 */
 class MidiInputHandler final : public juce::MidiInputCallback
 {
@@ -153,7 +192,8 @@ private:
         connect,
         erase,
         block,
-        reset
+        reset,
+        other // a channel message whose second byte acknowledges nothing
     };
 
     enum class Outcome
@@ -170,6 +210,8 @@ private:
     juce::uint32 openWaitFor (Answer expected) noexcept;
     Outcome look (juce::uint32 waitNumber) const noexcept;
     bool faultSeen() const noexcept;
+    bool quietBeforeReset();
+    Outcome noteHowLongItTook (Outcome outcome) noexcept;
     Outcome waitFor (juce::uint32 waitNumber);
     Outcome waitForBlock (juce::uint32 waitNumber);
     void setProgressForStep (juce::uint64 step, juce::uint64 total);
@@ -190,6 +232,13 @@ private:
 
     // See "Which packet an answer belongs to" above.
     std::atomic<juce::uint32> answers { 0 };
+
+    // When the last answer came (set on the input thread), when the last wait
+    // opened, and the longest an answer of this transfer took: the quiet moment
+    // before the reset lasts twice that.
+    std::atomic<juce::uint32> lastAnswerMs { 0 };
+    juce::uint32 waitOpenedMs = 0;
+    int longestAnswerMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInputHandler)
 };

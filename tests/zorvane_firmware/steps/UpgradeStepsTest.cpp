@@ -4,6 +4,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualPorts.h"
 #include "sim/SimulatedDalvi.h"
+#include "sim/SimulatedLatency.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_firmware/transfer/FirmwareMessages.h"
 #include "zorvane_firmware/steps/UpgradeSteps.h"
@@ -334,6 +335,42 @@ TEST (UpgradeSteps, AFailedUpgradeIsFinishedFromTheBootloaderPort)
     EXPECT_EQ (rig.bootloader().getNumBlocks(), 3);
     EXPECT_FALSE (rig.device.isInUpgradeMode());
     EXPECT_TRUE (rig.device.isPluggedIn());
+}
+
+TEST (UpgradeSteps, TheFirstContinueAfterALateAnswerGoesThrough)
+{
+    // The simulated device at its default latency, and the transfer's slices as
+    // long as they are (a few in a row: the time-out costs no more than those).
+    StepsRig rig;
+    rig.bus.setDelivery (SimulatedLatency::standard());
+    rig.waits.realSliceMs = 33;
+    rig.waits.realSlicesInARow = 8;
+
+    // Block 1's answer comes only when the device next hears from the host:
+    // the upgrade gives up on it, and the answer comes out at the next connect.
+    rig.runUpToImage();
+    rig.bootloader().misbehaveOnceAt (Phase::block, SimulatedBootloader::Misbehaviour::late, 1);
+    rig.run (UpgradeSteps::upgrade);
+    ASSERT_GE (rig.dialogs.alerts.size(), 1u);
+    EXPECT_EQ (rig.dialogs.alerts[0].message, "Could not write new firmware");
+    ASSERT_TRUE (rig.device.isInUpgradeMode());
+
+    rig.dialogs.alerts.clear();
+    rig.dialogs.portChoices = { bootPort, bootPort };
+    rig.dialogs.confirmations = { true };
+    rig.dialogs.files = { rig.writeImage ("dalvi_v_plus_1_4.bin") };
+
+    for (auto step : { UpgradeSteps::connect, UpgradeSteps::activate, UpgradeSteps::getImage, UpgradeSteps::upgrade })
+        rig.run (step);
+
+    // The Continue question, then the outcome.
+    ASSERT_EQ (rig.dialogs.alerts.size(), 2u);
+    EXPECT_EQ (rig.dialogs.alerts[0].message, alreadyText);
+    EXPECT_EQ (rig.dialogs.alerts[1].title + ": " + rig.dialogs.alerts[1].message,
+               "Firmware Upgrade Success: Your firmware has been upgraded!");
+    EXPECT_EQ (rig.bootloader().getFirstError(), "");
+    EXPECT_EQ (rig.bootloader().getNumBlocks(), 3);
+    EXPECT_FALSE (rig.device.isInUpgradeMode());
 }
 
 TEST (UpgradeSteps, TheBootloaderPortInConnectWithoutGoingOn)

@@ -2,6 +2,7 @@
 #include "tests/support/FakeWaits.h"
 #include "tests/support/TempFolder.h"
 #include "sim/SimulatedBootloader.h"
+#include "sim/SimulatedLatency.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_firmware/transfer/MidiInputHandler.h"
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -113,6 +115,13 @@ Bytes bytesOf (const juce::MemoryBlock& block)
     return Bytes (data, data + block.getSize());
 }
 
+struct ScopedMacMajor
+{
+    explicit ScopedMacMajor (int value) : previous (zorvane::_mac_major) { zorvane::_mac_major = value; }
+    ~ScopedMacMajor() { zorvane::_mac_major = previous; }
+    int previous;
+};
+
 /** A bootloader on the virtual bus, a handler with its ports open, and instant waits. */
 struct UploadRig
 {
@@ -140,6 +149,19 @@ struct UploadRig
         waits.realSliceMs = realSliceMs;
     }
 
+    /** Answers as the simulated device of `travik --simulate` and the editor's
+        simulation mode does by default, while the transfer waits in slices of
+        its real length; the blocks paced as here, so that each packet starts
+        the count of real slices afresh (a time-out then costs a few of them).
+    */
+    void answerAtDefaultLatency()
+    {
+        midi.setDelivery (SimulatedLatency::standard());
+        waits.realSliceMs = 33;
+        waits.realSlicesInARow = 8;
+        paced.emplace (15);
+    }
+
     void loadImage (const Bytes& image)
     {
         const auto file = temp / "firmware.bin";
@@ -163,14 +185,26 @@ struct UploadRig
     testsupport::TempFolder temp;
     RecordingObserver observer;
     std::unique_ptr<zorvane::MidiInputHandler> handler;
+    std::optional<ScopedMacMajor> paced;
 };
 
-struct ScopedMacMajor
+enum class Latency
 {
-    explicit ScopedMacMajor (int value) : previous (zorvane::_mac_major) { zorvane::_mac_major = value; }
-    ~ScopedMacMajor() { zorvane::_mac_major = previous; }
-    int previous;
+    zero,
+    standard
 };
+
+const char* nameOf (Latency latency)
+{
+    return latency == Latency::zero ? "at zero latency" : "at the default latency";
+}
+
+void answerAt (Latency latency, UploadRig& rig)
+{
+    if (latency == Latency::standard)
+        rig.answerAtDefaultLatency();
+}
+
 } // namespace
 
 //==============================================================================
@@ -370,10 +404,15 @@ void expectFaultEndsInItsMessage (const FaultCase& c, UploadRig& rig)
 
 TEST (MidiInputHandler, EachFaultEndsInItsMessage)
 {
-    for (const auto& c : faultCases())
+    for (const auto latency : { Latency::zero, Latency::standard })
     {
-        UploadRig rig;
-        expectFaultEndsInItsMessage (c, rig);
+        for (const auto& c : faultCases())
+        {
+            SCOPED_TRACE (nameOf (latency));
+            UploadRig rig;
+            answerAt (latency, rig);
+            expectFaultEndsInItsMessage (c, rig);
+        }
     }
 }
 
@@ -412,12 +451,13 @@ TEST (MidiInputHandler, WaitLengthsInSlices)
         int expectedSlices;
     };
 
-    // Answered waits cost nothing, except that every block waits one slice first.
+    // Answered waits cost nothing, except that every block waits one slice first,
+    // and the reset waits for two slices of quiet.
     const Case cases[] = {
         { Phase::connect, 180 },
         { Phase::erase, 180 },
         { Phase::block, 180 },
-        { Phase::reset, 180 + 2 }
+        { Phase::reset, 180 + 2 + 2 }
     };
 
     for (const auto& c : cases)
@@ -489,6 +529,9 @@ TEST (MidiInputHandler, AnswerHandling)
         const char* message; // what the transfer then says
     };
 
+    const juce::uint8 universalSysEx[] { 0x7F, 0x7F, 0x06, 0x01 };
+    const juce::uint8 otherMakersSysEx[] { 0x01, 0x02 };
+
     // The device answers every command with the same message: one that counts as
     // the connect answer gets the transfer as far as the erase.
     const Case cases[] = {
@@ -496,7 +539,11 @@ TEST (MidiInputHandler, AnswerHandling)
         { "second byte 0x03", juce::MidiMessage (0x9F, 0x03, 0x00), "Could not connect to hardware" },
         { "erase answer", juce::MidiMessage (0x9F, 0x00, 0x00), "Could not connect to hardware" },
         { "connect, any first byte", juce::MidiMessage (0x80, 0x7F, 0x40), "Could not erase existing firmware" },
-        { "connect in two bytes", juce::MidiMessage (0xC0, 0x7F), "Could not erase existing firmware" }
+        { "connect in two bytes", juce::MidiMessage (0xC0, 0x7F), "Could not erase existing firmware" },
+        // SysEx is no answer, whatever its second byte: F0 7F ... is a universal
+        // real-time message, F0 01 ... one of another maker's.
+        { "SysEx F0 7F", juce::MidiMessage::createSysExMessage (universalSysEx, 4), "Could not connect to hardware" },
+        { "SysEx F0 01", juce::MidiMessage::createSysExMessage (otherMakersSysEx, 2), "Could not connect to hardware" }
     };
 
     for (const auto& c : cases)
@@ -865,43 +912,130 @@ TEST (MidiInputHandler, EachAnswerCountsOnlyOnceAndOnlyAfterItsPacket)
     struct Case
     {
         const char* name;
-        Phase phase;
-        Misbehaviour what;
-        int block;
-        const char* message;
+        std::function<void (UploadRig&)> inject;
+        const char* message; // nullptr: the transfer goes through
         int blocksWritten;
+        bool reset; // whether the device was sent its reset (and so started)
     };
 
-    // Three blocks; every case went through as a success before, except where the
-    // device stayed silent.
+    const auto once = [] (Phase phase, Misbehaviour what, int block = -1) {
+        return [=] (UploadRig& rig) { rig.bootloader.misbehaveOnceAt (phase, what, block); };
+    };
+
+    // Three blocks. At either latency, every answer more than one per packet, or
+    // of the wrong kind, ends the transfer; after the blocks, before the reset.
     const Case cases[] {
-        { "connect answered twice", Phase::connect, Misbehaviour::twice, -1, "Could not connect to hardware", 0 },
-        { "connect answered early", Phase::connect, Misbehaviour::early, -1, "Could not connect to hardware", 0 },
-        { "erase answered twice", Phase::erase, Misbehaviour::twice, -1, "Could not erase existing firmware", 0 },
-        { "erase answered early", Phase::erase, Misbehaviour::early, -1, "Could not erase existing firmware", 0 },
-        { "block 1 answered twice", Phase::block, Misbehaviour::twice, 1, "Could not write new firmware", 2 },
-        { "block 1 answered early", Phase::block, Misbehaviour::early, 1, "Could not write new firmware", 2 },
-        { "block 0 answered early", Phase::block, Misbehaviour::early, 0, "Could not write new firmware", 1 },
-        { "last block answered twice", Phase::block, Misbehaviour::twice, 2, "Could not write new firmware", 3 },
-        { "reset answered twice", Phase::reset, Misbehaviour::twice, -1, "Could not reset the device", 3 },
-        { "reset answered early", Phase::reset, Misbehaviour::early, -1, "Could not reset the device", 3 },
-        { "block 1 answered late", Phase::block, Misbehaviour::late, 1, "Could not write new firmware", 2 },
-        { "block 1 refused", Phase::block, Misbehaviour::refuse, 1, "Could not write new firmware", 2 },
-        { "block 1 vanishes", Phase::block, Misbehaviour::vanish, 1, "Could not write new firmware", 2 },
+        { "connect answered twice", once (Phase::connect, Misbehaviour::twice), "Could not connect to hardware", 0, false },
+        { "erase answered twice", once (Phase::erase, Misbehaviour::twice), "Could not erase existing firmware", 0, false },
+        { "erase answered early", once (Phase::erase, Misbehaviour::early), "Could not erase existing firmware", 0, false },
+        { "block 1 answered twice", once (Phase::block, Misbehaviour::twice, 1), "Could not write new firmware", 2, false },
+        { "block 1 answered early", once (Phase::block, Misbehaviour::early, 1), "Could not write new firmware", 2, false },
+        { "block 0 answered early", once (Phase::block, Misbehaviour::early, 0), "Could not write new firmware", 1, false },
+        { "last block answered twice", once (Phase::block, Misbehaviour::twice, 2), "Could not write new firmware", 3, false },
+        { "last block answered early", once (Phase::block, Misbehaviour::early, 2), "Could not write new firmware", 3, false },
+        { "block 1 answered early, then refused", [] (UploadRig& rig) {
+              rig.bootloader.misbehaveOnceAt (Phase::block, Misbehaviour::early, 1);
+              rig.bootloader.misbehaveOnceAt (Phase::block, Misbehaviour::refuse, 1); },
+          "Could not write new firmware", 2, false },
+        { "last block answered early, then refused", [] (UploadRig& rig) {
+              rig.bootloader.misbehaveOnceAt (Phase::block, Misbehaviour::early, 2);
+              rig.bootloader.misbehaveOnceAt (Phase::block, Misbehaviour::refuse, 2); },
+          "Could not write new firmware", 3, false },
+        { "reset answered twice", once (Phase::reset, Misbehaviour::twice), "Could not reset the device", 3, true },
+        { "reset answered early", once (Phase::reset, Misbehaviour::early), "Could not reset the device", 3, true },
+        { "block 1 answered late", once (Phase::block, Misbehaviour::late, 1), "Could not write new firmware", 2, false },
+        { "block 1 refused", once (Phase::block, Misbehaviour::refuse, 1), "Could not write new firmware", 2, false },
+        { "block 1 vanishes", once (Phase::block, Misbehaviour::vanish, 1), "Could not write new firmware", 2, false },
     };
 
-    for (const auto& c : cases)
+    for (const auto latency : { Latency::zero, Latency::standard })
     {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + nameOf (latency));
+
+            UploadRig rig;
+            answerAt (latency, rig);
+            c.inject (rig);
+            rig.loadImage (makeImage (1200));
+
+            const auto result = rig.handler->sendProgram();
+
+            EXPECT_EQ (result.getErrorMessage(), c.message);
+            EXPECT_EQ (rig.bootloader.getNumBlocks(), c.blocksWritten);
+            EXPECT_EQ (rig.bootloader.getNumResets(), c.reset ? 1 : 0);
+            EXPECT_EQ (rig.bootloader.getFirstError(), "");
+            EXPECT_TRUE (rig.progressStayedInRange());
+        }
+    }
+}
+
+TEST (MidiInputHandler, TheResetWaitsForAnAnswerStillOnItsWay)
+{
+    // The last block's answer comes a second time, sent once the host has seen
+    // the first: the block's wait is over, and before, the reset went out at
+    // once and started a device that had answered once too often. A device whose
+    // answers take long is waited for longer.
+    for (const auto latencyMs : { -1, 100 }) // -1: the simulator's default
+    {
+        SCOPED_TRACE (latencyMs);
         UploadRig rig;
-        rig.bootloader.misbehaveOnceAt (c.phase, c.what, c.block);
+
+        if (latencyMs < 0)
+            rig.answerAtDefaultLatency();
+        else
+            rig.answerLikeHardware (latencyMs, 0, 33);
+
+        // Progress: the start, the connect, the erase, then one per block.
+        constexpr size_t progressAfterTheBlocks = 3 + 3;
+        auto sent = false;
+
+        rig.waits.onWait = [&] {
+            if (! sent && rig.observer.progress.size() == progressAfterTheBlocks)
+            {
+                sent = true;
+                rig.midi.sendToHost (bootPort, juce::MidiMessage (blockAnswer, 3));
+            }
+        };
+
         rig.loadImage (makeImage (1200));
+
+        EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), "Could not write new firmware");
+        EXPECT_TRUE (sent);
+        EXPECT_EQ (rig.bootloader.getNumBlocks(), 3);
+        EXPECT_EQ (rig.bootloader.getNumResets(), 0);
+        EXPECT_EQ (rig.observer.statusTexts[rig.observer.statusTexts.size() - 1], "Installing...");
+    }
+}
+
+TEST (MidiInputHandler, AConnectAnsweredEarly)
+{
+    // The connect erases nothing, and until it is answered whatever comes may be
+    // left over from an earlier run: an answer that arrives before the connect's
+    // last byte is let go. At zero latency the early answer is such a one, and
+    // the connect's true answer counts; where answers travel, the early one
+    // arrives after the last byte and the true one is an answer too many.
+    for (const auto latency : { Latency::zero, Latency::standard })
+    {
+        SCOPED_TRACE (nameOf (latency));
+        UploadRig rig;
+        answerAt (latency, rig);
+        rig.bootloader.misbehaveOnceAt (Phase::connect, Misbehaviour::early);
+        const auto image = makeImage (1200);
+        rig.loadImage (image);
 
         const auto result = rig.handler->sendProgram();
 
-        EXPECT_EQ (result.getErrorMessage(), c.message) << c.name;
-        EXPECT_EQ (rig.bootloader.getNumBlocks(), c.blocksWritten) << c.name;
-        EXPECT_EQ (rig.bootloader.getFirstError(), "") << c.name;
-        EXPECT_TRUE (rig.progressStayedInRange()) << c.name;
+        if (latency == Latency::zero)
+        {
+            ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (bytesOf (rig.bootloader.getImage()), paddedToBlocks (image));
+        }
+        else
+        {
+            EXPECT_EQ (result.getErrorMessage(), "Could not connect to hardware");
+            EXPECT_EQ (rig.bootloader.getNumErases(), 0);
+        }
     }
 }
 
@@ -942,49 +1076,86 @@ TEST (MidiInputHandler, AStrayAnswerWhileNoneIsAwaitedEndsTheTransfer)
     struct Case
     {
         const char* name;
-        size_t at;        // the message during which the stray answer comes
-        juce::uint8 code; // its second byte
-        const char* message;
+        size_t at;                // the message during which the stray answers come
+        juce::MidiMessage answer; // what comes
+        int times;                // how many of it, one right after the other
+        const char* message;      // nullptr: the transfer goes through
     };
+
+    const auto answer = [] (juce::uint8 code) { return juce::MidiMessage (0x9F, code, 0); };
+    const juce::uint8 sysEx[] { 0x01, 0x01, 0x00 };
+    const juce::uint8 blockAnswerAndMore[] { 0x9F, 0x01, 0x00, 0x55 };
 
     const Case cases[] {
-        { "a block answer during the connect", 3, 0x01, "Could not connect to hardware" },
-        { "a reset answer during the erase", 20, 0x02, "Could not erase existing firmware" },
-        { "a connect answer during block 0", startOfBlock (0) + 10, 0x7F, "Could not write new firmware" },
-        { "an erase answer during block 1", startOfBlock (1) + 200, 0x00, "Could not write new firmware" },
-        { "a block answer during the reset", startOfBlock (2) + 5, 0x01, "Could not reset the device" },
+        // Before the connect is answered, it is let go: nothing is erased yet, and
+        // it may be a late answer to a run that gave up.
+        { "a block answer during the connect", 3, answer (0x01), 1, nullptr },
+        { "a refusal during the connect", 16, answer (SimulatedBootloader::refusalByte), 1, nullptr },
+        { "a reset answer during the erase", 20, answer (0x02), 1, "Could not erase existing firmware" },
+        { "a refusal during the erase", 20, answer (SimulatedBootloader::refusalByte), 1, "Could not erase existing firmware" },
+        { "erase answers streaming in during the erase", 18, answer (0x00), 5, "Could not erase existing firmware" },
+        { "a refusal during block 1", startOfBlock (1) + 300, answer (SimulatedBootloader::refusalByte), 1, "Could not write new firmware" },
+        { "a connect answer during block 0", startOfBlock (0) + 10, answer (0x7F), 1, "Could not write new firmware" },
+        { "an erase answer during block 1", startOfBlock (1) + 200, answer (0x00), 1, "Could not write new firmware" },
+        { "a block answer with a byte more during block 1", startOfBlock (1) + 200,
+          juce::MidiMessage (blockAnswerAndMore, 4), 1, "Could not write new firmware" },
+        { "SysEx noise during block 1", startOfBlock (1) + 100, juce::MidiMessage::createSysExMessage (sysEx, 3), 20, nullptr },
+        { "a block answer during the reset", startOfBlock (2) + 5, answer (0x01), 1, "Could not reset the device" },
     };
 
-    for (const auto& c : cases)
+    for (const auto latency : { Latency::zero, Latency::standard })
     {
-        UploadRig rig;
-        rig.tap.onMessage = [&rig, &c] (size_t index) {
-            if (index == c.at)
-                rig.midi.sendToHost (bootPort, juce::MidiMessage (0x9F, c.code, 0));
-        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + nameOf (latency));
+            UploadRig rig;
+            answerAt (latency, rig);
+            rig.tap.onMessage = [&rig, &c] (size_t index) {
+                for (int i = 0; index == c.at && i < c.times; ++i)
+                    rig.midi.sendToHost (bootPort, c.answer);
+            };
 
-        rig.loadImage (makeImage (1024));
+            rig.loadImage (makeImage (1024));
 
-        EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), c.message) << c.name;
-        EXPECT_EQ (rig.bootloader.getFirstError(), "") << c.name;
+            EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), c.message != nullptr ? c.message : "");
+            EXPECT_EQ (rig.bootloader.getFirstError(), "");
+            EXPECT_EQ (rig.bootloader.getNumResets(), c.message == nullptr || juce::String (c.message).contains ("reset") ? 1 : 0);
+        }
     }
 }
 
 TEST (MidiInputHandler, AnAnswerTooLateForOneRunIsNotTakenByTheNext)
 {
-    // Block 1's answer is held back until the host sends again: the run gives up,
-    // and the stale answer arrives as the next run's connect goes out. That run
-    // stops; the one after it, with nothing stale about, goes through.
-    UploadRig rig;
-    rig.bootloader.misbehaveOnceAt (Phase::block, Misbehaviour::late, 1);
-    const auto image = makeImage (1600);
-    rig.loadImage (image);
+    // An answer is held back until the host sends again: the run gives up, and
+    // the stale answer arrives as the next run's connect goes out. It counts for
+    // nothing there, and the next run goes through.
+    for (const auto latency : { Latency::zero, Latency::standard })
+    {
+        for (const auto phase : { Phase::connect, Phase::erase, Phase::block, Phase::reset })
+        {
+            // Here every pause takes no time, and the whole connect goes out before
+            // a stale connect answer has travelled: it can't be told from the
+            // connect's own, which then comes as one too many and stops this run
+            // too (harmlessly: nothing was erased). With the real pauses it arrives
+            // while the connect still goes out.
+            if (latency == Latency::standard && phase == Phase::connect)
+                continue;
 
-    EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), "Could not write new firmware");
-    EXPECT_EQ (rig.handler->sendProgram().getErrorMessage(), "Could not connect to hardware");
+            SCOPED_TRACE (juce::String (nameOf (latency)) + ", phase " + juce::String ((int) phase));
+            UploadRig rig;
+            answerAt (latency, rig);
+            rig.bootloader.misbehaveOnceAt (phase, Misbehaviour::late, 1);
+            const auto image = makeImage (1600);
+            rig.loadImage (image);
 
-    ASSERT_TRUE (rig.handler->sendProgram().wasOk());
-    EXPECT_EQ (bytesOf (rig.bootloader.getImage()), paddedToBlocks (image));
+            EXPECT_TRUE (rig.handler->sendProgram().failed());
+
+            const auto again = rig.handler->sendProgram();
+            ASSERT_TRUE (again.wasOk()) << again.getErrorMessage();
+            EXPECT_EQ (bytesOf (rig.bootloader.getImage()), paddedToBlocks (image));
+            EXPECT_EQ (rig.bootloader.getFirstError(), "");
+        }
+    }
 }
 
 TEST (MidiInputHandler, AnswersOutsideATransferAreIgnored)
