@@ -194,6 +194,14 @@ else
     check "ports without a MIDI service lists nothing" "" "$(cat ports.out)"
 fi
 check "ports of the simulated bus: status" "0" "$(TRAVIK_MIDI=simulated status "$travik" ports)"
+# A value that names no MIDI is refused, not taken in silence for the system's
+# service, and the message says what would be taken.
+for command in "ports" "send 1 --port=Dalvi" "monitor" "firmware upgrade fw.bin --port=Dalvi"; do
+    # shellcheck disable=SC2086
+    check "TRAVIK_MIDI=bogus: $command" "2|travik: TRAVIK_MIDI is \"bogus\": expected \"simulated\" (a simulated Dalvi V+ on a virtual MIDI bus) or \"system\" (the system's MIDI service, as when it is not set)|" \
+        "$(TRAVIK_MIDI=bogus timeout 20 "$travik" $command >out.txt 2>err.txt </dev/null; echo "$?|$(head -1 err.txt)|$(cat out.txt)")"
+done
+check "TRAVIK_MIDI=system is the system's service" "$(status "$travik" ports)" "$(TRAVIK_MIDI=' System ' status "$travik" ports)"
 
 # ------------------------------------------------------------------------------
 # What loading does not take as it stands is said: check warns (and still says

@@ -4,6 +4,7 @@
 #include "app/model/Arrays.h"
 #include "sim/SimulatedFaults.h"
 #include "sim/SimulatedLatency.h"
+#include "sim/SimulatedMidi.h"
 #include "tools/travik/CommandLine.h"
 #include "tools/travik/LoadFailure.h"
 #include "zorvane_core/WindowsFiles.h"
@@ -153,7 +154,13 @@ juce::String loadFailureText (const juce::String& message, const juce::File& fil
 
 bool simulatedMidiRequested()
 {
-    return juce::SystemStats::getEnvironmentVariable ("TRAVIK_MIDI", {}).trim().equalsIgnoreCase ("simulated");
+    const auto text = juce::SystemStats::getEnvironmentVariable (SimulatedMidi::variableName, {});
+
+    if (const auto simulated = SimulatedMidi::parse (text))
+        return *simulated;
+
+    // A misspelt "simulated" would otherwise reach the system's real ports.
+    throw UsageError { SimulatedMidi::describeRefusal (text) };
 }
 
 bool standardErrorIsTerminal()
