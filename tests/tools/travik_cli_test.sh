@@ -540,6 +540,51 @@ if command -v script >/dev/null 2>&1; then
     script -qec "'$travik' firmware upgrade fw.bin --simulate" /dev/null > terminal.out
     check "a terminal gets the bar" "yes" "$(grep -q $'\r\\[#*' terminal.out && grep -q '100% Resetting' terminal.out && echo yes)"
 fi
+# In a terminal of 40 columns every redraw of the bar stays on its one line: a
+# line as wide as the terminal, or wider, wraps, and the carriage return then
+# only goes back to the start of the wrapped part (each update once started a
+# new line). A small emulation of the terminal counts the rows the bar takes.
+head -c 20000 /dev/urandom > fw-20k.bin
+narrow="$(python3 - "$travik" fw-20k.bin 40 <<'PY'
+import fcntl, os, pty, struct, subprocess, sys, termios
+travik, image, columns = sys.argv[1], sys.argv[2], int(sys.argv[3])
+master, slave = pty.openpty()
+fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+env = {k: v for k, v in os.environ.items() if k != "COLUMNS"}
+child = subprocess.Popen([travik, "firmware", "upgrade", image, "--simulate"], stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=slave, env=env)
+os.close(slave)
+shown = b""
+while True:
+    try:
+        chunk = os.read(master, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    shown += chunk
+child.wait()
+row = col = redraws = widest = 0
+for byte in shown.decode("utf-8", "replace"):
+    if byte == "\r":
+        redraws += 1
+        col = 0
+    elif byte == "\n":
+        row += 1
+        col = 0
+    else:
+        if col == columns:  # the terminal wraps before the next character
+            row += 1
+            col = 0
+        col += 1
+        widest = max(widest, col)
+# The rows written on: one for the bar, whose line the final line break ends.
+print(f"status {child.returncode}, rows {row + (col > 0)}, redraws {'many' if redraws > 10 else redraws}, "
+      f"widest {'fits' if widest < columns else widest}, done {'yes' if '100%' in shown.decode() else 'no'}")
+PY
+)"
+check "a 40-column terminal: the bar is redrawn on one line that fits" \
+    "status 0, rows 1, redraws many, widest fits, done yes" "$narrow"
 
 # ------------------------------------------------------------------------------
 # Every example of the README's command-line section runs as written, with the

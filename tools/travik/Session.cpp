@@ -11,7 +11,12 @@
 
 #include <iostream>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
  #include <unistd.h>
 #endif
 
@@ -166,7 +171,9 @@ bool simulatedMidiRequested()
 bool standardErrorIsTerminal()
 {
 #if JUCE_WINDOWS
-    return false;
+    // A console has a screen buffer; a file or a pipe has none.
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    return ::GetConsoleScreenBufferInfo (::GetStdHandle (STD_ERROR_HANDLE), &info) != 0;
 #else
     return ::isatty (STDERR_FILENO) != 0;
 #endif
