@@ -88,7 +88,7 @@ namespace
     {
         juce::String type;
         int chan = 1;
-        std::optional<int> value; // none: the map chooses it (a Pro Tools function)
+        int value = 0;
     };
 
     /** The fixed code of control `id` in `mode`, or nothing in the User Defined mode. */
@@ -97,19 +97,21 @@ namespace
         if (mode == CtMode::UserDefined)
             return std::nullopt;
 
-        // Pro Tools sends the HUI pair of the function the control's value names,
-        // and shows every control as a controller on channel 1.
+        // Each Pro Tools button triggers the HUI function of its place on the
+        // device, which the editor never changes, and shows as a controller on
+        // channel 1. Another function in a file would put one function on two
+        // buttons and leave another on none.
         if (mode == CtMode::ProTools)
-            return FixedCode { CtType::slugForType (CtType::Cc), 1, std::nullopt };
+            return FixedCode { CtType::slugForType (CtType::Cc), 1, Defa::factoryValue (mode, id) };
 
         // Mackie and Logic send the factory codes, which nothing ever changes.
         const auto& entry = Arrays::cubaseButtons0[Defa::slotForId (id)];
         return FixedCode { Defa::getMstyStr (Defa::codeOfStatus (entry[0])), Defa::chanOfStatus (entry[0]), (int) entry[1] };
     }
 
-    juce::String describeCode (const juce::String& type, const juce::String& chan, const std::optional<juce::String>& value)
+    juce::String describeCode (const juce::String& type, const juce::String& chan, const juce::String& value)
     {
-        return type + ", channel " + chan + (value ? ", value " + *value : juce::String());
+        return type + ", channel " + chan + ", value " + value;
     }
 
     /** Where a proper map's controls differ from their mode's fixed codes: each
@@ -135,15 +137,11 @@ namespace
             readInteger (control[Tags::chan], chan);
             readInteger (control[Tags::value], value);
 
-            if (type == fixed->type && chan == fixed->chan && (! fixed->value || value == *fixed->value))
+            if (type == fixed->type && chan == fixed->chan && value == fixed->value)
                 continue;
 
-            const auto asked = describeCode (type, control[Tags::chan].toString(),
-                                             fixed->value ? std::optional<juce::String> (control[Tags::value].toString())
-                                                          : std::nullopt);
-            const auto given = describeCode (fixed->type, juce::String (fixed->chan),
-                                             fixed->value ? std::optional<juce::String> (juce::String (*fixed->value))
-                                                          : std::nullopt);
+            const auto asked = describeCode (type, control[Tags::chan].toString(), control[Tags::value].toString());
+            const auto given = describeCode (fixed->type, juce::String (fixed->chan), juce::String (fixed->value));
 
             notes.add ("control " + juce::String (id) + ": " + asked + " not taken, the " + CtMode::slugForType (mode)
                        + " mode's buttons are fixed (" + given + ")");
@@ -153,9 +151,7 @@ namespace
                 // As text, like every property read from a file.
                 control.setProperty (Tags::type, fixed->type, nullptr);
                 control.setProperty (Tags::chan, juce::String (fixed->chan), nullptr);
-
-                if (fixed->value)
-                    control.setProperty (Tags::value, juce::String (*fixed->value), nullptr);
+                control.setProperty (Tags::value, juce::String (fixed->value), nullptr);
             }
         }
 

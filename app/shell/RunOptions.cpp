@@ -1,5 +1,7 @@
 #include "app/shell/RunOptions.h"
 
+#include "sim/SimulatedMidi.h"
+
 namespace
 {
 juce::File fileFrom (const juce::String& text)
@@ -22,7 +24,13 @@ RunOptions RunOptions::fromEnvironment()
 RunOptions RunOptions::fromVariables (const std::function<juce::String (const char*)>& lookup)
 {
     RunOptions options;
-    options.simulatedMidi = lookup ("TRAVIK_MIDI").trim().equalsIgnoreCase ("simulated");
+    const auto midi = lookup (SimulatedMidi::variableName);
+
+    if (const auto simulated = SimulatedMidi::parse (midi))
+        options.simulatedMidi = *simulated;
+    else
+        options.problem = SimulatedMidi::describeRefusal (midi);
+
     options.settingsFolder = fileFrom (lookup ("TRAVIK_SETTINGS_DIR"));
     options.connectTo = lookup ("TRAVIK_CONNECT");
 
@@ -37,7 +45,7 @@ RunOptions RunOptions::fromVariables (const std::function<juce::String (const ch
         if (const auto delivery = SimulatedLatency::parse (latency))
             options.simulationDelivery = *delivery;
         else
-            options.problem = SimulatedLatency::describeRefusal (latency);
+            options.problem << (options.problem.isEmpty() ? "" : "\n") << SimulatedLatency::describeRefusal (latency);
 
         const auto faults = lookup (SimulatedFaults::variableName);
 

@@ -17,8 +17,9 @@
 
     - TRAVIK_MIDI=simulated: MIDI goes to an in-process virtual bus with a
       simulated Dalvi V+ plugged in (output port "Dalvi V+") instead of the
-      operating system's MIDI service. Any other value, or none, means the
-      system's service.
+      operating system's MIDI service. "system", or no value, means the
+      system's service; any other value is reported, and the system's service
+      is used.
     - TRAVIK_SIM_LOG=<file>: with the simulated device, every transfer it
       receives completely is appended to this file, one MIDI message a line in
       hex, as `travik bytes` prints it.

@@ -528,7 +528,12 @@ void ContentComponent::sendData()
         midiFlashTimer.startTimer (ConnectionLamps::flashMilliseconds);
     }
 
-    dialogs.showAlert ("Send Mapping", result.wasOk() ? juce::String ("Done!") : result.getErrorMessage());
+    // A success is news, not a warning: it takes the information symbol, as the
+    // firmware wizard's success does.
+    if (result.wasOk())
+        dialogs.showInformation ("Send Mapping", "Done!");
+    else
+        dialogs.showAlert ("Send Mapping", result.getErrorMessage());
 }
 
 void ContentComponent::refreshLamps()

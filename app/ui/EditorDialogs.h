@@ -66,6 +66,9 @@ public:
     /** A message box with the warning symbol and one button; returns at once. */
     virtual void showAlert (const juce::String& title, const juce::String& message) = 0;
 
+    /** The same with the information symbol, for news that is good ("Done!"). */
+    virtual void showInformation (const juce::String& title, const juce::String& message) = 0;
+
     /** The About box; returns at once. */
     virtual void showAbout() = 0;
 

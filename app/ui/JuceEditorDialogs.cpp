@@ -114,6 +114,11 @@ void JuceEditorDialogs::showAlert (const juce::String& title, const juce::String
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
 }
 
+void JuceEditorDialogs::showInformation (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message);
+}
+
 void JuceEditorDialogs::showAbout()
 {
     juce::DialogWindow::LaunchOptions options;

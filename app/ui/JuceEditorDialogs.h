@@ -24,6 +24,7 @@ public:
     bool confirmReplace (const juce::File& file) override;
     std::optional<juce::String> chooseOutputPort (juce::Component& centreAround) override;
     void showAlert (const juce::String& title, const juce::String& message) override;
+    void showInformation (const juce::String& title, const juce::String& message) override;
     void showAbout() override;
     void runFirmwareUpgrade (juce::Component& centreAround) override;
 

@@ -43,6 +43,7 @@ struct NoDialogs final : EditorDialogs
     std::optional<juce::String> chooseOutputPort (juce::Component&) override { return {}; }
     bool confirmReplace (const juce::File&) override { return false; }
     void showAlert (const juce::String&, const juce::String&) override {}
+    void showInformation (const juce::String&, const juce::String&) override {}
     void showAbout() override {}
     void runFirmwareUpgrade (juce::Component&) override {}
 };

@@ -379,8 +379,12 @@ TEST_F (MapFiles, FixedModeControlsLoadAsTheirFixedCodes)
         { "Mackie", 1, "cc", 3, 20, "note", 1, 40 },
         { "Logic", 9, "pitch", 16, 0, "note", 1, 60 },
         { "Logic", 50, "note", 1, 72, "note", 1, 73 },
-        // A Pro Tools map chooses each control's function; type and channel are fixed.
-        { "Pro Tools", 20, "note", 3, 19, "cc", 1, 19 },
+        // A Pro Tools button's function is as fixed as its type and channel: a
+        // file whose button 1 was edited from "Pan" (0) to "Memory Location" (5)
+        // once loaded with that function on two buttons.
+        { "Pro Tools", 1, "cc", 1, 5, "cc", 1, 0 },
+        { "Pro Tools", 20, "note", 3, 19, "cc", 1, 43 },
+        { "Pro Tools", 50, "cc", 1, 0, "cc", 1, 49 },
         // The User Defined mode takes whatever the file says.
         { "User Defined", 1, "cc", 3, 20, "cc", 3, 20 },
     };
@@ -408,7 +412,10 @@ TEST_F (MapFiles, LoadSaysWhichControlsWereNotTakenAndWhy)
         { withControl (properMapText ("Mackie"), 1, "cc", 3, 20),
           { "control 1: cc, channel 3, value 20 not taken, the Mackie mode's buttons are fixed (note, channel 1, value 40)" } },
         { withControl (withControl (properMapText ("Pro Tools"), 20, "note", 3, 19), 2, "cc", 1, 7),
-          { "control 20: note, channel 3 not taken, the Pro Tools mode's buttons are fixed (cc, channel 1)" } },
+          { "control 2: cc, channel 1, value 7 not taken, the Pro Tools mode's buttons are fixed (cc, channel 1, value 1)",
+            "control 20: note, channel 3, value 19 not taken, the Pro Tools mode's buttons are fixed (cc, channel 1, value 43)" } },
+        { withControl (properMapText ("Pro Tools"), 1, "cc", 1, 5),
+          { "control 1: cc, channel 1, value 5 not taken, the Pro Tools mode's buttons are fixed (cc, channel 1, value 0)" } },
         { withControl (properMapText ("User Defined"), 1, "cc", 3, 20), {} },
         { properMapText ("Mackie"), {} },
         // Read as Mackie by the parse rules, and said so.

@@ -83,6 +83,13 @@ TEST (RunOptions, TakeTheirSwitchesFromTheEnvironmentVariables)
         EXPECT_EQ (options.settingsFolder, c.settings) << options.settingsFolder.getFullPathName();
     }
 
+    // A value that names no MIDI is reported (and the system's service used),
+    // not taken in silence.
+    EXPECT_EQ (optionsFrom ({ { "TRAVIK_MIDI", "system" } }).problem, "");
+    EXPECT_EQ (optionsFrom ({ { "TRAVIK_MIDI", "alsa" } }).problem,
+               "TRAVIK_MIDI is \"alsa\": expected \"simulated\" (a simulated Dalvi V+ on a virtual MIDI bus) or "
+               "\"system\" (the system's MIDI service, as when it is not set)");
+
     EXPECT_EQ (optionsFrom ({}).connectTo, "");
     EXPECT_EQ (optionsFrom ({ { "TRAVIK_CONNECT", "Dalvi V+" } }).connectTo, "Dalvi V+");
     EXPECT_EQ (optionsFrom ({ { "TRAVIK_SIM_PRESSES", "p" } }).simulationPresses, juce::File()) << "no device to press";

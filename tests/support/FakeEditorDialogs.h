@@ -18,6 +18,7 @@ public:
     struct Alert
     {
         juce::String title, message;
+        juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon;
     };
 
     std::optional<juce::File> chooseFileToLoad (const juce::File& folder) override
@@ -61,7 +62,12 @@ public:
 
     void showAlert (const juce::String& title, const juce::String& message) override
     {
-        alerts.push_back ({ title, message });
+        alerts.push_back ({ title, message, juce::MessageBoxIconType::WarningIcon });
+    }
+
+    void showInformation (const juce::String& title, const juce::String& message) override
+    {
+        alerts.push_back ({ title, message, juce::MessageBoxIconType::InfoIcon });
     }
 
     void showAbout() override
@@ -96,6 +102,7 @@ public:
     std::deque<std::optional<RestoreAnswer>> restoreAnswers;
     std::vector<juce::String> restoreQuestions;
 
+    /** Every message box shown, with the symbol it was shown with. */
     std::vector<Alert> alerts;
     int numLoadChoosers = 0, numSaveChoosers = 0, numPortDialogs = 0;
     int numAboutBoxes = 0, numFirmwareWizards = 0;

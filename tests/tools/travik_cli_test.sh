@@ -34,6 +34,18 @@ check "check a proper map" "OK" "$("$travik" check ud.travik)"
 sed -e 's/chan="1" value="40"/chan="0" value="40"/' -e '/id="50"/d' ud.travik > bad.travik
 check "check exit status" "1" "$(status "$travik" check bad.travik)"
 check "check names each problem" $'control 1 has "chan" "0", expected 1 to 16\ncontrol 50 is missing' "$("$travik" check bad.travik)"
+# Whatever check finds in a map is its output, one problem or many: all on
+# standard output, nothing on standard error, and status 1. (A lone problem
+# once went to standard error as a failure, while two went to standard output.)
+sed -e '/id="1" /d' ud.travik > missing.travik
+sed -e 's/id="2" kind="button" type="note" chan="1" value="41"/id="2" kind="button" type="note" chan="1" value="400"/' ud.travik > range.travik
+sed -e '/id="1" /d' range.travik > both.travik
+for finding in 'missing|control 1 is missing' 'range|control 2 has "value" "400", expected 0 to 127' \
+    'both|control 2 has "value" "400", expected 0 to 127'$'\n''control 1 is missing'; do
+    file="${finding%%|*}.travik"
+    check "check $file: status, output, error output" "1|${finding#*|}|" \
+        "$("$travik" check "$file" >out.txt 2>err.txt; echo "$?|$(cat out.txt)|$(cat err.txt)")"
+done
 printf '<map' > broken.travik
 check "not well-formed" "1||travik: broken.travik: Could not load mapping data (the file is not a map file: unclosed token (at byte 0))" \
     "$("$travik" check broken.travik >out.txt 2>err.txt; echo "$?|$(cat out.txt)|$(cat err.txt)")"
@@ -205,6 +217,14 @@ else
     check "ports without a MIDI service lists nothing" "" "$(cat ports.out)"
 fi
 check "ports of the simulated bus: status" "0" "$(TRAVIK_MIDI=simulated status "$travik" ports)"
+# A value that names no MIDI is refused, not taken in silence for the system's
+# service, and the message says what would be taken.
+for command in "ports" "send 1 --port=Dalvi" "monitor" "firmware upgrade fw.bin --port=Dalvi"; do
+    # shellcheck disable=SC2086
+    check "TRAVIK_MIDI=bogus: $command" "2|travik: TRAVIK_MIDI is \"bogus\": expected \"simulated\" (a simulated Dalvi V+ on a virtual MIDI bus) or \"system\" (the system's MIDI service, as when it is not set)|" \
+        "$(TRAVIK_MIDI=bogus timeout 20 "$travik" $command >out.txt 2>err.txt </dev/null; echo "$?|$(head -1 err.txt)|$(cat out.txt)")"
+done
+check "TRAVIK_MIDI=system is the system's service" "$(status "$travik" ports)" "$(TRAVIK_MIDI=' System ' status "$travik" ports)"
 
 # ------------------------------------------------------------------------------
 # What loading does not take as it stands is said: check warns (and still says
@@ -214,7 +234,20 @@ sed 's/type="note" chan="1" value="40"/type="cc" chan="3" value="20"/' mackie.tr
 check "check warns about a fixed control asked for another code" \
     "warning: control 1: cc, channel 3, value 20 not taken, the Mackie mode's buttons are fixed (note, channel 1, value 40)
 OK" "$("$travik" check mackie-cc.travik)"
-check "such a file still checks out" "0" "$(status "$travik" check mackie-cc.travik)"
+# It loads, but not as it stands: the status says so (3), not only the text.
+check "such a file still checks out, with warnings" "3" "$(status "$travik" check mackie-cc.travik)"
+check "a map with nothing to warn about: status 0" "0" "$(status "$travik" check mackie.travik)"
+# The same rule in the Pro Tools mode: a button's HUI function is fixed. Button 1
+# edited from "Pan" (0) to "Memory Location" (5) once checked as plain OK, and
+# loaded with that function on two buttons.
+"$travik" factory "Pro Tools" -o hui.travik
+sed 's/id="1" kind="button" type="cc" chan="1" value="0"/id="1" kind="button" type="cc" chan="1" value="5"/' hui.travik > hui-5.travik
+check "check warns about a Pro Tools button asked for another function" \
+    "3|warning: control 1: cc, channel 1, value 5 not taken, the Pro Tools mode's buttons are fixed (cc, channel 1, value 0)
+OK|" "$("$travik" check hui-5.travik >out.txt 2>err.txt; echo "$?|$(cat out.txt)|$(cat err.txt)")"
+check "bytes sends the Pro Tools button's own function" "$("$travik" bytes 3)" "$("$travik" bytes hui-5.travik 2>/dev/null)"
+check "show names the Pro Tools button's own function" "1   0    cc     1     0      Pan                         0B 42" \
+    "$("$travik" show hui-5.travik 2>/dev/null | sed -n 3p)"
 check "bytes sends the fixed code" "$("$travik" bytes 1)" "$("$travik" bytes mackie-cc.travik 2>/dev/null)"
 check "bytes warns on standard error" \
     "warning: control 1: cc, channel 3, value 20 not taken, the Mackie mode's buttons are fixed (note, channel 1, value 40)" \
@@ -530,6 +563,51 @@ if command -v script >/dev/null 2>&1; then
     script -qec "'$travik' firmware upgrade fw.bin --simulate" /dev/null > terminal.out
     check "a terminal gets the bar" "yes" "$(grep -q $'\r\\[#*' terminal.out && grep -q '100% Resetting' terminal.out && echo yes)"
 fi
+# In a terminal of 40 columns every redraw of the bar stays on its one line: a
+# line as wide as the terminal, or wider, wraps, and the carriage return then
+# only goes back to the start of the wrapped part (each update once started a
+# new line). A small emulation of the terminal counts the rows the bar takes.
+head -c 20000 /dev/urandom > fw-20k.bin
+narrow="$(python3 - "$travik" fw-20k.bin 40 <<'PY'
+import fcntl, os, pty, struct, subprocess, sys, termios
+travik, image, columns = sys.argv[1], sys.argv[2], int(sys.argv[3])
+master, slave = pty.openpty()
+fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+env = {k: v for k, v in os.environ.items() if k != "COLUMNS"}
+child = subprocess.Popen([travik, "firmware", "upgrade", image, "--simulate"], stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=slave, env=env)
+os.close(slave)
+shown = b""
+while True:
+    try:
+        chunk = os.read(master, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    shown += chunk
+child.wait()
+row = col = redraws = widest = 0
+for byte in shown.decode("utf-8", "replace"):
+    if byte == "\r":
+        redraws += 1
+        col = 0
+    elif byte == "\n":
+        row += 1
+        col = 0
+    else:
+        if col == columns:  # the terminal wraps before the next character
+            row += 1
+            col = 0
+        col += 1
+        widest = max(widest, col)
+# The rows written on: one for the bar, whose line the final line break ends.
+print(f"status {child.returncode}, rows {row + (col > 0)}, redraws {'many' if redraws > 10 else redraws}, "
+      f"widest {'fits' if widest < columns else widest}, done {'yes' if '100%' in shown.decode() else 'no'}")
+PY
+)"
+check "a 40-column terminal: the bar is redrawn on one line that fits" \
+    "status 0, rows 1, redraws many, widest fits, done yes" "$narrow"
 
 # ------------------------------------------------------------------------------
 # Every example of the README's command-line section runs as written, with the

@@ -28,8 +28,11 @@ for row in "${modes[@]}"; do
         check "diff \"$name\" \"$slug\"" "0" "$("$travik" diff "$name" "$slug" >/dev/null 2>&1; echo $?)"
     done
 done
-check "send --simulate takes the editor's number" "device decoded mode 3 (User Defined)" \
+# ... and says the mode the device decoded with the same number (it once said 3).
+check "send --simulate takes and says the editor's number" "device decoded mode 4 (User Defined)" \
     "$("$travik" send 4 --simulate 2>&1 | sed -n 2p)"
+check "send --simulate numbers every mode 1 to 4" "1 2 3 4" \
+    "$(for mode in MCP Logic HUI ud; do "$travik" send "$mode" --simulate | sed -n 2p | cut -d' ' -f4; done | xargs)"
 
 # 0 was once the first mode: it is refused rather than taken for another one.
 for command in "factory 0" "bytes 0" "show 0" "diff 0 1" "diff 1 0" "send 0 --simulate" "factory 00" "show 5"; do

@@ -698,6 +698,7 @@ TEST (ContentComponent, SendDataWithoutAPortSaysSo)
     ASSERT_EQ (editor.dialogs.alerts.size(), 1u);
     EXPECT_EQ (editor.dialogs.alerts[0].title, "Send Mapping");
     EXPECT_EQ (editor.dialogs.alerts[0].message, "No device selected");
+    EXPECT_EQ (editor.dialogs.alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
 }
 
 TEST (ContentComponent, SendDataDeliversTheEditedMapAndSaysDone)
@@ -720,6 +721,8 @@ TEST (ContentComponent, SendDataDeliversTheEditedMapAndSaysDone)
     ASSERT_EQ (editor.dialogs.alerts.size(), 1u);
     EXPECT_EQ (editor.dialogs.alerts[0].title, "Send Mapping");
     EXPECT_EQ (editor.dialogs.alerts[0].message, "Done!");
+    // A success once came with the warning triangle.
+    EXPECT_EQ (editor.dialogs.alerts[0].icon, juce::MessageBoxIconType::InfoIcon);
     ASSERT_TRUE (device.hasMapping()) << device.getError();
 
     const auto sent = device.getMapping();

@@ -146,17 +146,21 @@ receives.
                       "\"warning: ...\" lines before the OK name what loading\n"
                       "does not take as it stands" } },
           R"(Prints "OK" when FILE is a proper map file; otherwise one line per problem (a
-missing control, a value out of range, a file that is not a map) and ends with
-status 1. Before the "OK", "warning: ..." lines name what loading does not take
-as it stands: a "mode" that names no mode, or a button of the Mackie, Logic or
-Pro Tools mode asked for another code than the one it sends. A file that is no
-map file at all (empty, a FIFO, too large, not UTF-8, not XML) fails with the
-reason on standard error instead.
+missing control, a value out of range, a file that is not a map). Before the
+"OK", "warning: ..." lines name what loading does not take as it stands: a
+"mode" that names no mode, or a button of the Mackie, Logic or Pro Tools mode
+asked for another code (or Pro Tools function) than the one it sends. Problems
+and warnings all go to standard output. A file that is no map file at all
+(empty, a FIFO, too large, not UTF-8, not XML) fails with the reason on
+standard error instead.
 )",
           {},
           1,
           1,
-          runCheck },
+          runCheck,
+          "Exit status: 0 OK, nothing found; 1 problems found (the editor refuses the\n"
+          "file), or the file could not be checked (the reason is on standard error);\n"
+          "2 a usage error; 3 OK with warnings (the map loads, but not as it stands).\n" },
 
         { "set",
           { { "FILE ID TYPE CHANNEL VALUE [-o OUT]", "changes what control ID of a User Defined map file\n"

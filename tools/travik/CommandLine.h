@@ -16,6 +16,9 @@ namespace Travik
 {
 constexpr int exitOk = 0, exitFailed = 1, exitUsage = 2;
 
+/** `check` only: the map loads, but not as the file has it (its warnings say how). */
+constexpr int exitWarnings = 3;
+
 /** A command line the program can't make sense of: status 2, the message and
     the usage of the command it was for (empty: none in particular).
 */

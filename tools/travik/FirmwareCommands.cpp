@@ -5,8 +5,8 @@
 #include "sim/SimulatedDalvi.h"
 #include "tools/travik/Session.h"
 #include "tools/travik/LoadFailure.h"
+#include "tools/travik/ProgressReport.h"
 #include "tools/travik/TerminalText.h"
-#include "tools/travik/UploadProgress.h"
 #include "zorvane_core/Product.h"
 #include "zorvane_core/Services.h"
 #include "zorvane_core/VirtualMidiBackend.h"
@@ -22,53 +22,6 @@ using namespace Travik;
 
 namespace
 {
-/** The transfer's progress on standard error: a bar drawn over itself on a
-    terminal; elsewhere (a log, a pipe) one line per phase, without the carriage
-    returns a bar needs.
-*/
-struct ProgressReport final : zorvane::TransferObserver
-{
-    void setProgress (double p) override
-    {
-        progress = UploadProgress::shareOfUpload (p);
-
-        if (onTerminal)
-            draw();
-    }
-
-    void setStatusText (const juce::String& text) override
-    {
-        if (text == status)
-            return;
-
-        status = text;
-
-        if (onTerminal)
-            draw();
-        else
-            std::cerr << status << "\n";
-    }
-
-    /** Ends the bar's line, so that what follows starts on a line of its own. */
-    void finish() const
-    {
-        if (onTerminal && status.isNotEmpty())
-            std::cerr << "\n";
-    }
-
-    void draw() const
-    {
-        const auto filled = juce::jlimit (0, width, juce::roundToInt (progress * width));
-        std::cerr << "\r[" << juce::String::repeatedString ("#", filled) << juce::String::repeatedString (" ", width - filled)
-                  << "] " << juce::String (juce::roundToInt (progress * 100)).paddedLeft (' ', 3) << "% "
-                  << status.paddedRight (' ', 16) << std::flush;
-    }
-
-    static constexpr int width = 40;
-    const bool onTerminal = standardErrorIsTerminal();
-    double progress = 0;
-    juce::String status;
-};
 /** The bootloader port to write to: the one named, when it is a bootloader's;
     otherwise the only one there is. A device's normal port named while no
     device is in its upgrade mode is first sent the upgrade request, as the

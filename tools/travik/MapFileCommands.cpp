@@ -132,25 +132,27 @@ int runCheck (const Arguments& args)
     juce::StringArray notes;
     const auto problems = MapFile::checkFile (file, &notes);
 
-    if (problems.isEmpty())
-    {
-        // The file loads; these are what loading does not take as it stands.
-        for (const auto& note : notes)
-            std::cout << "warning: " << note << "\n";
-
-        std::cout << "OK\n";
-        return exitOk;
-    }
-
-    // A file that is no map at all (unreadable, empty, not UTF-8, not XML) has no
-    // problems to list, only the editor's bare text: it fails with the reason.
-    if (problems.size() == 1 && ! problems[0].containsChar (':'))
+    // A file that is no map at all (unreadable, empty, not UTF-8, not XML) has
+    // nothing in it to report, only the editor's bare text: the check itself
+    // failed, and says why on standard error like every other failure.
+    if (problems.size() == 1 && problems[0] == "Could not load mapping data")
         throw failureAbout (args.operands[0], loadFailureText (problems[0], file));
 
+    // What is found in a map is what the command was asked for: all of it on
+    // standard output, whether it is one problem or many, and the status says
+    // which kind there was.
     for (const auto& problem : problems)
         std::cout << problem << "\n";
 
-    return exitFailed;
+    if (! problems.isEmpty())
+        return exitFailed;
+
+    // The file loads; these are what loading does not take as it stands.
+    for (const auto& note : notes)
+        std::cout << "warning: " << note << "\n";
+
+    std::cout << "OK\n";
+    return notes.isEmpty() ? exitOk : exitWarnings;
 }
 
 int runSet (const Arguments& args)

@@ -4,13 +4,19 @@
 #include "app/model/Arrays.h"
 #include "sim/SimulatedFaults.h"
 #include "sim/SimulatedLatency.h"
+#include "sim/SimulatedMidi.h"
 #include "tools/travik/CommandLine.h"
 #include "tools/travik/LoadFailure.h"
 #include "zorvane_core/WindowsFiles.h"
 
 #include <iostream>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
  #include <unistd.h>
 #endif
 
@@ -153,13 +159,21 @@ juce::String loadFailureText (const juce::String& message, const juce::File& fil
 
 bool simulatedMidiRequested()
 {
-    return juce::SystemStats::getEnvironmentVariable ("TRAVIK_MIDI", {}).trim().equalsIgnoreCase ("simulated");
+    const auto text = juce::SystemStats::getEnvironmentVariable (SimulatedMidi::variableName, {});
+
+    if (const auto simulated = SimulatedMidi::parse (text))
+        return *simulated;
+
+    // A misspelt "simulated" would otherwise reach the system's real ports.
+    throw UsageError { SimulatedMidi::describeRefusal (text) };
 }
 
 bool standardErrorIsTerminal()
 {
 #if JUCE_WINDOWS
-    return false;
+    // A console has a screen buffer; a file or a pipe has none.
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    return ::GetConsoleScreenBufferInfo (::GetStdHandle (STD_ERROR_HANDLE), &info) != 0;
 #else
     return ::isatty (STDERR_FILENO) != 0;
 #endif

@@ -48,6 +48,7 @@ juce::String loadFailureText (const juce::String& message, const juce::File& fil
 
 /** TRAVIK_MIDI=simulated, as for the editor: the ports are those of the
     in-process virtual bus with the simulated Dalvi V+ instead of the system's.
+    A value that names neither that nor the system's service is a usage error.
 */
 bool simulatedMidiRequested();
 

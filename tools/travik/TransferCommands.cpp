@@ -90,7 +90,8 @@ int runSend (const Arguments& args)
 
         const auto mapping = session.simulator.getMapping();
         std::cout << "Done!\n";
-        std::cout << "device decoded mode " << mapping.mode << " (" << CtMode::slugForType (mapping.mode) << ")"
+        // Numbered 1 to 4, as the editor's mode box and every other output number the modes.
+        std::cout << "device decoded mode " << mapping.mode + 1 << " (" << CtMode::slugForType (mapping.mode) << ")"
                   << (mapping.hui ? ", HUI" : "") << "\n";
 
         for (int aid = 0; aid < SimulatedDalvi::numControls; ++aid)
