@@ -21,8 +21,9 @@ server="$(realpath "$2")"
 work="$(mktemp -d)"
 cd "$work" || exit 2
 
-# The largest image the bootloader takes, so that a full disk cuts it short.
-head -c 63487 /dev/urandom > image.bin
+# An image larger than the full disks below (8 kB tmpfs mounts), of 24 blocks,
+# the last one not quite full.
+head -c 12000 /dev/urandom > image.bin
 "$server" image.bin base-url > requests.log 2>&1 &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -39,8 +40,8 @@ mode() { stat -c %a "$1"; }
 kind() { stat -c %F "$1" 2>/dev/null || echo "nothing"; }
 entries() { find "$1" -mindepth 1 -maxdepth 1 | wc -l; }
 image_sha="$(sha image.bin)"
-download_lines="$(printf 'version 1.3\nsize 63487\nsha256 %s' "$image_sha")"
-upgrade_lines="$(printf 'Your firmware has been upgraded!\nsha256 %s 63487\nfill 1 byte of 0xFF after the image, to the end of its last block' "$image_sha")"
+download_lines="$(printf 'version 1.3\nsize 12000\nsha256 %s' "$image_sha")"
+upgrade_lines="$(printf 'Your firmware has been upgraded!\nsha256 %s 12000\nfill 288 bytes of 0xFF after the image, to the end of its last block' "$image_sha")"
 
 # Every name in a folder but those given: what a write left beside its target.
 others() {
@@ -95,7 +96,7 @@ fi
 if $as_root; then
     mkdir -p disk
     result="$(unshare -m --propagation private bash -c '
-        mount -t tmpfs -o size=40k none "$PWD/disk" || exit 99
+        mount -t tmpfs -o size=8k none "$PWD/disk" || exit 99
         printf earlier > disk/fw.bin
         "$1" firmware download --server "$2" -o disk/fw.bin >/dev/null 2>err.txt
         echo "status $?|$(cat err.txt)|$(cat disk/fw.bin)|$(ls -A disk | tr "\n" " ")"
@@ -107,7 +108,7 @@ if $as_root; then
     # the disk, and the device gets the whole image.
     mkdir -p tmp
     result="$(unshare -m --propagation private bash -c '
-        mount -t tmpfs -o size=40k none "$PWD/tmp" || exit 99
+        mount -t tmpfs -o size=8k none "$PWD/tmp" || exit 99
         TMPDIR="$PWD/tmp" "$1" firmware upgrade --latest --server "$2" --simulate 2>/dev/null
         echo "status $?|$(ls -A tmp | tr "\n" " ")"
     ' _ "$travik" "$base")"
