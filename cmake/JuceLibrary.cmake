@@ -71,6 +71,12 @@ set_target_properties(juce_modules PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
 
+# SHA-256 and the other hashes (juce_cryptography): its sources only, as the UI
+# modules' below, so that the digest of an image comes from JUCE while every
+# other user of juce_modules keeps its compile flags.
+get_target_property(juce_cryptography_sources juce::juce_cryptography INTERFACE_JUCE_MODULE_SOURCES)
+target_sources(juce_modules PRIVATE ${juce_cryptography_sources})
+
 # JUCE's own sources are not ours to warn about.
 target_compile_options(juce_modules PRIVATE -w)
 travik_relax_sanitizers_for_juce(juce_modules)

@@ -102,9 +102,6 @@ public:
     int getNumBlocks() const; // blocks accepted since the last connect
     int getNumResets() const;
 
-    /** SHA-256 of any bytes (JUCE's module set here has none). */
-    static juce::String sha256 (const void* data, size_t numBytes);
-
     //==============================================================================
     void receive (const juce::String& port, const juce::MidiMessage& message) override;
 

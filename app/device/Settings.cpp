@@ -1,5 +1,7 @@
 #include "app/device/Settings.h"
 
+#include "zorvane_core/CheckedFileWriter.h"
+
 namespace
 {
 constexpr auto vendorFolder = "Zorvane";
@@ -117,6 +119,18 @@ Settings::Settings (const juce::File& folder)
 
 Settings::~Settings()
 {
+    // The files are written here, through the program's writer; JUCE's own save,
+    // which each file would make as it goes, is not needed then. A file that
+    // cannot be written is left as it was: at shutdown there is no one to tell.
+    for (auto* properties : { separateUserProps.get(), commonProps.get() })
+    {
+        if (properties != nullptr && properties->needsToBeSaved())
+        {
+            juce::ignoreUnused (write (*properties));
+            properties->setNeedsToBeSaved (false);
+        }
+    }
+
     // The user's file falls back to the common one: it goes first.
     userProps = nullptr;
     separateUserProps = nullptr;
@@ -125,7 +139,10 @@ Settings::~Settings()
 
 void Settings::open (const Files& files)
 {
+    // JUCE's save of a property file (after a delay, or when it goes) checks
+    // none of its writes: the files are only written by write(), below.
     auto options = makeOptions();
+    options.millisecondsBeforeSaving = -1;
     commonProps = std::make_unique<juce::PropertiesFile> (files.common, options);
 
     if (files.user == files.common)
@@ -145,7 +162,7 @@ juce::PropertiesFile* Settings::getCommonSettings (bool returnUserPropsIfReadOnl
     if (returnUserPropsIfReadOnly)
     {
         if (commonSettingsAreReadOnly == 0)
-            commonSettingsAreReadOnly = commonProps->save() ? -1 : 1;
+            commonSettingsAreReadOnly = write (*commonProps).wasOk() ? -1 : 1;
 
         if (commonSettingsAreReadOnly > 0)
             return userProps;
@@ -157,4 +174,38 @@ juce::PropertiesFile* Settings::getCommonSettings (bool returnUserPropsIfReadOnl
 juce::PropertiesFile& Settings::getUserSettings()
 {
     return *userProps;
+}
+
+juce::Result Settings::write (juce::PropertiesFile& properties)
+{
+    // The bytes JUCE's save would write for this storage format (the magic
+    // number, then the keys and values, compressed), written whole or not at
+    // all, so that JUCE reads the file as its own.
+    juce::MemoryOutputStream bytes;
+    bytes.writeInt ((int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'));
+
+    {
+        const juce::ScopedLock sl (properties.getLock());
+        const auto& all = properties.getAllProperties();
+        juce::GZIPCompressorOutputStream zipped (bytes, 9);
+        zipped.writeInt (all.size());
+
+        for (int i = 0; i < all.size(); ++i)
+        {
+            zipped.writeString (all.getAllKeys()[i]);
+            zipped.writeString (all.getAllValues()[i]);
+        }
+    }
+
+    const auto file = properties.getFile();
+
+    if (! file.getParentDirectory().createDirectory())
+        return juce::Result::fail ("Could not make the folder " + file.getParentDirectory().getFullPathName());
+
+    const auto result = zorvane::CheckedFileWriter::replace (file, bytes.getData(), bytes.getDataSize());
+
+    if (result.wasOk())
+        properties.setNeedsToBeSaved (false);
+
+    return result;
 }

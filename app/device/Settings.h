@@ -69,6 +69,11 @@ public:
     static juce::File findDataFolder (const Lookup& lookup, const juce::File& home);
     static juce::File findSystemDataFolder();
 
+    /** Writes a property file through zorvane::CheckedFileWriter, in the format
+        of the options above; the file is left as it was on failure.
+    */
+    static juce::Result write (juce::PropertiesFile& properties);
+
 private:
     void open (const Files& files);
 

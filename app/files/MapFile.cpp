@@ -1,29 +1,12 @@
 #include "app/files/MapFile.h"
 
-#include "app/files/PendingFiles.h"
-#include "app/files/TemporaryFiles.h"
 #include "app/model/Arrays.h"
 #include "app/model/ControllerMap.h"
-#include "zorvane_core/UncutWork.h"
+#include "zorvane_core/CheckedFileWriter.h"
 #include "zorvane_core/XmlGuard.h"
 
 #include <array>
 #include <optional>
-#include <string>
-
-#if JUCE_WINDOWS
- #include "zorvane_core/WindowsFiles.h"
-
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
-#else
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
-#endif
 
 namespace MapFile
 {
@@ -186,219 +169,6 @@ namespace
 
         return note;
     }
-
-    //==============================================================================
-#if ! JUCE_WINDOWS
-    /** The file a path finally names, following symbolic links, each relative one
-        from its own folder; a link to nothing gives the file it would create.
-    */
-    bool resolveLinks (std::string path, std::string& result)
-    {
-        for (int hops = 0; hops < 40; ++hops)
-        {
-            struct stat info
-            {};
-
-            if (::lstat (path.c_str(), &info) != 0)
-            {
-                if (errno != ENOENT)
-                    return false;
-
-                result = path;
-                return true;
-            }
-
-            if (! S_ISLNK (info.st_mode))
-            {
-                result = path;
-                return true;
-            }
-
-            char target[4096];
-            const auto length = ::readlink (path.c_str(), target, sizeof (target));
-
-            if (length <= 0 || (size_t) length >= sizeof (target))
-                return false;
-
-            const std::string linked (target, (size_t) length);
-            path = linked[0] == '/' ? linked : path.substr (0, path.rfind ('/') + 1) + linked;
-        }
-
-        return false; // a loop of links
-    }
-
-    bool writeAll (int fd, const char* bytes, size_t size)
-    {
-        while (size > 0)
-        {
-            const auto n = ::write (fd, bytes, size);
-
-            if (n < 0 && errno == EINTR)
-                continue;
-
-            if (n <= 0)
-                return false;
-
-            bytes += n;
-            size -= (size_t) n;
-        }
-
-        return true;
-    }
-
-    /** Replaces the regular file `file` names (through any links) with `text`: a
-        temporary file in the same folder, with the old file's permissions, is
-        written, synced and renamed over it. Nothing that is not a regular file, or
-        that may not be written, is replaced.
-    */
-    bool replaceFile (const juce::File& file, const juce::String& text)
-    {
-        std::string target;
-
-        if (! resolveLinks (file.getFullPathName().toStdString(), target))
-            return false;
-
-        struct stat old
-        {};
-        const bool exists = ::stat (target.c_str(), &old) == 0;
-
-        if (! exists && errno != ENOENT)
-            return false;
-
-        // A file without any write permission is read-only by its owner's wish,
-        // even to a user the system would let write it.
-        if (exists && (! S_ISREG (old.st_mode) || (old.st_mode & 0222) == 0 || ::access (target.c_str(), W_OK) != 0))
-            return false;
-
-        const auto slash = target.rfind ('/');
-        const auto folder = target.substr (0, slash);
-        const auto name = target.substr (slash + 1);
-
-        // From the temporary file's creation to its rename, a signal asking the
-        // program to end waits; a run killed all the same (SIGKILL, a power cut)
-        // leaves the hidden file, which the next save into the folder removes.
-        const zorvane::UncutWork uncut (zorvane::UncutWork::Kind::save);
-        TemporaryFiles::removeLeftOvers (juce::File (juce::String (juce::CharPointer_UTF8 (folder.empty() ? "/" : folder.c_str()))));
-
-        std::optional<PendingFiles::Scope> pending;
-        std::string temporary;
-        int fd = -1;
-
-        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
-        {
-            temporary = folder + "/" + TemporaryFiles::makeName (juce::CharPointer_UTF8 (name.c_str())).toStdString();
-            pending.emplace (juce::File (juce::String (juce::CharPointer_UTF8 (temporary.c_str()))));
-            fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-
-            if (fd < 0 && errno != EEXIST)
-                return false;
-        }
-
-        if (fd < 0)
-            return false;
-
-        bool ok = true;
-
-        if (exists)
-        {
-            // The owner can only be kept by a user allowed to give files away.
-            juce::ignoreUnused (::fchown (fd, old.st_uid, old.st_gid));
-            ok = ::fchmod (fd, old.st_mode & 07777) == 0;
-        }
-
-        ok = ok && writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8());
-        ok = ok && ::fsync (fd) == 0;
-        ok = (::close (fd) == 0) && ok;
-        ok = ok && ::rename (temporary.c_str(), target.c_str()) == 0;
-
-        if (! ok)
-        {
-            ::unlink (temporary.c_str());
-            return false;
-        }
-
-        // The rename itself is on disk once the folder is.
-        const int folderFd = ::open (folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-
-        if (folderFd >= 0)
-        {
-            juce::ignoreUnused (::fsync (folderFd));
-            ::close (folderFd);
-        }
-
-        return true;
-    }
-#else
-    /** Replaces the regular file `file` names with `text`, on Windows: a
-        temporary file in the same folder is written straight through to the
-        disk, then swapped in, by ReplaceFileW over an existing file (which
-        keeps its attributes, owner and permissions) or MoveFileExW for a new
-        one, itself written through. A folder, a device or a read-only file is
-        not replaced; nothing is left beside it when anything fails.
-    */
-    bool replaceFile (const juce::File& file, const juce::String& text)
-    {
-        const auto target = file.getFullPathName();
-
-        if (target.isEmpty() || zorvane::WindowsFiles::namesDevice (target))
-            return false;
-
-        const auto attributes = ::GetFileAttributesW (target.toWideCharPointer());
-        const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-
-        if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) != 0)
-            return false;
-
-        // From the temporary file's creation to its swap, a request to end the
-        // program waits; a run ended all the same leaves the hidden file, which
-        // the next save into the folder removes.
-        const zorvane::UncutWork uncut (zorvane::UncutWork::Kind::save);
-        TemporaryFiles::removeLeftOvers (file.getParentDirectory());
-
-        std::optional<PendingFiles::Scope> pending;
-        juce::String temporary;
-        HANDLE handle = INVALID_HANDLE_VALUE;
-
-        for (int attempt = 0; attempt < 16 && handle == INVALID_HANDLE_VALUE; ++attempt)
-        {
-            temporary = file.getSiblingFile (TemporaryFiles::makeName (file.getFileName())).getFullPathName();
-            pending.emplace (juce::File (temporary));
-            handle = ::CreateFileW (temporary.toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-
-            if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
-                return false;
-        }
-
-        if (handle == INVALID_HANDLE_VALUE)
-            return false;
-
-        auto* data = text.toRawUTF8();
-        auto remaining = text.getNumBytesAsUTF8();
-        bool ok = true;
-
-        while (ok && remaining > 0)
-        {
-            DWORD written = 0;
-            ok = ::WriteFile (handle, data, (DWORD) juce::jmin (remaining, (size_t) 1 << 20), &written, nullptr) && written > 0;
-            data += written;
-            remaining -= written;
-        }
-
-        ok = ok && ::FlushFileBuffers (handle);
-        ok = ::CloseHandle (handle) && ok;
-
-        if (ok)
-            ok = exists ? ::ReplaceFileW (target.toWideCharPointer(), temporary.toWideCharPointer(), nullptr,
-                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                        : ::MoveFileExW (temporary.toWideCharPointer(), target.toWideCharPointer(), MOVEFILE_WRITE_THROUGH);
-
-        if (! ok)
-            ::DeleteFileW (temporary.toWideCharPointer());
-
-        return ok;
-    }
-#endif
 } // namespace
 
 //==============================================================================
@@ -520,8 +290,8 @@ juce::Result write (const juce::ValueTree& map, const juce::File& file)
     if (xml == nullptr)
         return juce::Result::fail ("Could not save current mapping to disk");
 
-    // Written to a temporary file beside the target, which then replaces it.
-    if (! replaceFile (file, xml->toString (fileFormat())))
+    // Whatever the writer's reason, the editor says what it has always said.
+    if (zorvane::CheckedFileWriter::replace (file, xml->toString (fileFormat())).failed())
         return juce::Result::fail ("Failed to write mapping file");
 
     return juce::Result::ok();

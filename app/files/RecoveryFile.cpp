@@ -1,6 +1,7 @@
 #include "app/files/RecoveryFile.h"
 
 #include "app/files/MapFile.h"
+#include "zorvane_core/CheckedFileWriter.h"
 
 #include <algorithm>
 
@@ -38,10 +39,8 @@ juce::Result RecoveryFile::write (const juce::Array<Entry>& entries, const juce:
 
     // Written beside the target and moved over it, so that a file that is there
     // is always whole.
-    juce::TemporaryFile temporary (file);
-
-    if (! root.writeTo (temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Could not write " + file.getFullPathName());
+    if (const auto written = zorvane::CheckedFileWriter::replace (file, root.toString()); written.failed())
+        return juce::Result::fail ("Could not write " + file.getFullPathName() + ": " + written.getErrorMessage());
 
     return juce::Result::ok();
 }

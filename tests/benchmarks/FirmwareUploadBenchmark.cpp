@@ -61,16 +61,12 @@ struct NoProgress final : zorvane::TransferObserver
 void firmwareUpload (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const juce::TemporaryFile image (".bin");
-    {
-        juce::MemoryBlock data ((size_t) imageSize);
-        juce::Random random (imageSize);
+    // The image as the command line hands it on: the bytes it read and checked.
+    juce::MemoryBlock image ((size_t) imageSize);
+    juce::Random random (imageSize);
 
-        for (size_t i = 0; i < data.getSize(); ++i)
-            data[i] = (char) random.nextInt (256);
-
-        image.getFile().replaceWithData (data.getData(), data.getSize());
-    }
+    for (size_t i = 0; i < image.getSize(); ++i)
+        image[i] = (char) random.nextInt (256);
 
     zorvane::VirtualMidiBackend bus;
     SimulatedDalvi device (bus);
@@ -84,7 +80,7 @@ void firmwareUpload (benchmark::State& state)
             zorvane::sendUpgradeModeEntry (*out, zorvane::Product::dalviVPlus);
 
         const auto start = Clock::now();
-        const auto result = zorvane::uploadFirmwareImage (image.getFile(), zorvane::bootloaderPortName,
+        const auto result = zorvane::uploadFirmwareImage (image, zorvane::bootloaderPortName,
                                                           zorvane::Product::dalviVPlus, progress, bus,
                                                           zorvane::Waits::real());
         state.SetIterationTime (secondsSince (start));

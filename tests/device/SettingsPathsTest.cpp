@@ -1,9 +1,15 @@
 #include "app/device/Settings.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <string>
+
+#if ! JUCE_WINDOWS
+ #include <sys/resource.h>
+#endif
 
 namespace
 {
@@ -88,3 +94,55 @@ TEST (SettingsPaths, AFolderGivenHoldsOneFileForBoth)
 
     folder.deleteRecursively();
 }
+
+#if ! JUCE_WINDOWS
+// Regression: JUCE's own save of a property file ignored a failed write and
+// renamed what it had into place, so a full disk or a quota left a settings
+// file cut short. A write cut short now leaves the file it would replace.
+TEST (SettingsPaths, Fault_AWriteCutShortLeavesTheEarlierFile)
+{
+    testsupport::TempFolder folder;
+    const auto file = folder / "DalviVPlus.conf";
+
+    {
+        Settings settings (folder.get());
+        settings.getUserSettings().setValue ("modes", "earlier");
+    }
+
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    // A file size limit stands in for the full disk: past it a write fails, as
+    // it does on a full disk, where the signal it would raise is ignored. The
+    // settings compress to less than JUCE's stream buffer, so the failed write
+    // is the one when the file is closed, which JUCE's own save never checked.
+    juce::String noise;
+    juce::Random random (29);
+
+    for (int i = 0; i < 600; ++i)
+        noise << juce::String::toHexString (random.nextInt64());
+
+    {
+        const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit oldLimit {};
+        ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &oldLimit), 0);
+        rlimit limit = oldLimit;
+        limit.rlim_cur = (rlim_t) before.getSize() + 1024;
+        ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &limit), 0);
+
+        {
+            Settings settings (folder.get());
+            settings.getUserSettings().setValue ("modes", noise);
+        }
+
+        ::setrlimit (RLIMIT_FSIZE, &oldLimit);
+        std::signal (SIGXFSZ, oldHandler);
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (juce::PropertiesFile (file, Settings::makeOptions()).getValue ("modes"), "earlier");
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+#endif

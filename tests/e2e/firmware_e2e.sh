@@ -66,7 +66,18 @@ step "start the editor, with a User Defined map that differs from the factory on
 sed 's/<control id="1" \(.*\) chan="1" value="40"\/>/<control id="1" \1 chan="3" value="77"\/>/' \
     "$work/factory.travik" >"$work/changed.travik"
 ! cmp -s "$work/factory.travik" "$work/changed.travik" || fail "the test map equals the factory map"
-"$editor" "$work/changed.travik" >"$work/editor.log" 2>&1 &
+# The wizard's download goes from the server to the device in memory: with a
+# TMPDIR that has room for less than the image (a one-page tmpfs in this test's
+# own mount namespace, where /var/tmp is private already), the whole image must
+# still be what the device gets.
+editor_tmp=${TMPDIR:-/tmp}
+if [ -n "${TRAVIK_PRIVATE_VAR_TMP:-}" ]; then
+    editor_tmp=/var/tmp/full-tmp
+    mkdir -p "$editor_tmp"
+    mount -t tmpfs -o size=4k none "$editor_tmp" || fail "no tmpfs for the editor's TMPDIR"
+    echo "TMPDIR of the editor: $editor_tmp, $(df --output=avail -B1 "$editor_tmp" | tail -1) bytes free"
+fi
+TMPDIR="$editor_tmp" "$editor" "$work/changed.travik" >"$work/editor.log" 2>&1 &
 editor_pid=$!
 
 main=$(first_window "$main_pattern" 20)

@@ -80,25 +80,6 @@ struct Host : public juce::MidiInputCallback
 } // namespace
 
 //==============================================================================
-TEST (SimulatedBootloader, Sha256KnownAnswers)
-{
-    struct Case
-    {
-        const char* text;
-        const char* digest;
-    };
-
-    const Case cases[] = {
-        { "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855" },
-        { "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" },
-        { "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1" }
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (SimulatedBootloader::sha256 (c.text, std::strlen (c.text)), c.digest) << c.text;
-}
-
 TEST (SimulatedBootloader, AcceptsAWellFormedTransfer)
 {
     zorvane::VirtualMidiBackend midi;

@@ -66,16 +66,20 @@ check "recognise the longer name first" "156 Dalvi K+" "$("$travik" recognise "D
 check "recognise nothing" "2000 Unknown" "$("$travik" recognise "Merrow 5")"
 
 # firmware upgrade against the simulated bootloader: what it wrote is the image,
-# padded with 0xFF to whole blocks.
+# padded with 0xFF to whole blocks; the digest and size it says are the file's,
+# as sha256sum and ls give them, and the fill is said apart.
 head -c 1025 /dev/urandom > fw.bin
-expected="$(python3 -c 'import hashlib,sys; d=open("fw.bin","rb").read(); d+=b"\xff"*(-len(d)%512); print("sha256", hashlib.sha256(d).hexdigest(), len(d))')"
-check "firmware upgrade --simulate" "$expected" "$("$travik" firmware upgrade fw.bin --simulate 2>/dev/null | tail -1)"
+expected="$(printf 'sha256 %s 1025\nfill 511 bytes of 0xFF after the image, to the end of its last block' "$(sha256sum fw.bin | cut -d' ' -f1)")"
+check "firmware upgrade --simulate" "$expected" "$("$travik" firmware upgrade fw.bin --simulate 2>/dev/null | tail -2)"
+head -c 1536 /dev/urandom > whole.bin
+check "firmware upgrade --simulate, whole blocks: no fill" "sha256 $(sha256sum whole.bin | cut -d' ' -f1) 1536" \
+    "$("$travik" firmware upgrade whole.bin --simulate 2>/dev/null | tail -1)"
 head -c 511 /dev/urandom > small.bin
 check "image too small" "travik: small.bin: Wrong file or cannot find this file! (the file has 511 bytes; a firmware image has 512 to 63487 bytes)" "$("$travik" firmware upgrade small.bin --simulate 2>&1 >/dev/null | tail -1)"
 check "image too small status" "1" "$(status "$travik" firmware upgrade small.bin --simulate)"
 # Without a bootloader's port named, the one device in its upgrade mode is
 # written to; a device's normal port is first sent the upgrade request.
-check "upgrade through the device's normal port" "$expected" "$(TRAVIK_MIDI=simulated "$travik" firmware upgrade fw.bin --port "Dalvi V+" 2>/dev/null | tail -1)"
+check "upgrade through the device's normal port" "$expected" "$(TRAVIK_MIDI=simulated "$travik" firmware upgrade fw.bin --port "Dalvi V+" 2>/dev/null | tail -2)"
 check "upgrade without a port, no device in its upgrade mode" \
     'travik: no device is in its firmware upgrade mode (no "Zorvane firmware upgrade" port); name the device'"'"'s port with --port to put it there' \
     "$(TRAVIK_MIDI=simulated "$travik" firmware upgrade fw.bin 2>&1 >/dev/null | tail -1)"
@@ -84,7 +88,7 @@ check "a bootloader's port named is taken as it is" "travik: Could not open the 
     "$(TRAVIK_MIDI=simulated "$travik" firmware upgrade fw.bin --port "Zorvane firmware upgrade" 2>&1 >/dev/null | tail -1)"
 check "upgrade takes a port or --simulate, not both" "2" "$(status "$travik" firmware upgrade fw.bin --simulate --port "Dalvi V+")"
 # The simulated device answers on its own thread, as late as TRAVIK_SIM_LATENCY says.
-check "firmware upgrade --simulate, slow device" "$expected" "$(TRAVIK_SIM_LATENCY='20+-10' "$travik" firmware upgrade fw.bin --simulate 2>/dev/null | tail -1)"
+check "firmware upgrade --simulate, slow device" "$expected" "$(TRAVIK_SIM_LATENCY='20+-10' "$travik" firmware upgrade fw.bin --simulate 2>/dev/null | tail -2)"
 check "a latency that is not understood" "2" "$(TRAVIK_SIM_LATENCY=soon status "$travik" firmware upgrade fw.bin --simulate)"
 check "a latency that is not understood, the reason" "travik: TRAVIK_SIM_LATENCY is \"soon\"" "$(TRAVIK_SIM_LATENCY=soon "$travik" send 1 --simulate 2>&1 | cut -d: -f1-2)"
 
@@ -99,7 +103,7 @@ check "the name is checked before the port" "travik: dalvi_k_v1.bin: Not the mat
 check "a fitting name goes on to the port" "travik: Could not open the selected MIDI input device: No Such Port" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 117 --port "No Such Port")"
 check "the size is checked before the port" "travik: small.bin: Wrong file or cannot find this file! (the file has 511 bytes; a firmware image has 512 to 63487 bytes)" "$(failure "$travik" firmware upgrade small.bin --port "No Such Port")"
 cp fw.bin dalvi_v_plus_1_07.bin
-check "170 takes a name of its own" "$expected" "$("$travik" firmware upgrade dalvi_v_plus_1_07.bin --pid 170 --simulate 2>/dev/null | tail -1)"
+check "170 takes a name of its own" "$expected" "$("$travik" firmware upgrade dalvi_v_plus_1_07.bin --pid 170 --simulate 2>/dev/null | tail -2)"
 check "170 refuses another product's name" "travik: ostra_pro_rs_v2.bin: Not the matching firmware! (the file name is not that of a firmware file for product 170 (Dalvi V+))" "$(failure "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 170 --simulate)"
 check "170 refuses the Dalvi K's name" "travik: dalvi_k_v1.bin: Not the matching firmware! (the file name is not that of a firmware file for product 170 (Dalvi V+))" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --simulate)"
 

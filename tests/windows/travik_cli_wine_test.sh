@@ -50,8 +50,8 @@ check "a file sends what its mode sends" "$(travik bytes 4)" "$(travik bytes win
 # 3. The simulated device and its bootloader.
 check "send --simulate" "Done!" "$(travik send windows-4.travik --simulate | head -1)"
 head -c 1025 /dev/urandom > fw.bin
-expected=$(python3 -c 'import hashlib; d=open("fw.bin","rb").read(); d+=b"\xff"*(-len(d)%512); print("sha256", hashlib.sha256(d).hexdigest(), len(d))')
-check "firmware upgrade --simulate writes the image" "$expected" "$(travik firmware upgrade fw.bin --simulate 2>/dev/null | tail -1)"
+expected=$(printf 'sha256 %s 1025\nfill 511 bytes of 0xFF after the image, to the end of its last block' "$(sha256sum fw.bin | cut -d' ' -f1)")
+check "firmware upgrade --simulate writes the image" "$expected" "$(travik firmware upgrade fw.bin --simulate 2>/dev/null | tail -2 | tr -d '\r')"
 check "send to a missing port fails" "1" "$(status travik send 1 --port "No Such Port")"
 
 # 4. Recognition, with the names WinMM cuts after 31 characters.

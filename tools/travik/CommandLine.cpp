@@ -298,7 +298,7 @@ entry without one). Control characters from the server are printed escaped.
               "if the upgrade wizard would take it for product N\n"
               "(default 170); --simulate puts a simulated Dalvi V+\n"
               "into its upgrade mode first and prints\n"
-              "\"sha256 HEX SIZE\" of what its bootloader wrote" },
+              "\"sha256 HEX SIZE\" of the image its bootloader wrote" },
             { "--latest [--pid N] [--server URL] (--port NAME | --simulate)",
               "downloads the highest version, as\n"
               "\"firmware download\" does, and uploads it" } },
@@ -311,8 +311,9 @@ standard error: a bar on a terminal, otherwise one line per phase.
                 mode already. Without --port (or --simulate), the one device in
                 its upgrade mode
   --simulate    puts a simulated Dalvi V+ into its upgrade mode, uploads to
-                its bootloader and prints "sha256 HEX SIZE" of what it wrote;
-                it answers as hardware does, on a thread of its own, after
+                its bootloader and prints "sha256 HEX SIZE" of the image it
+                wrote (as sha256sum gives it for IMAGE), then "fill N bytes..."
+                when the last block was completed with 0xFF; it answers as hardware does, on a thread of its own, after
                 TRAVIK_SIM_LATENCY=MS or MS+-JITTER milliseconds (default 3+-1)
   --pid N       the product the image is for (default 170, the Dalvi V+)
   --latest      downloads the image instead, as "firmware download" does, and
@@ -335,7 +336,8 @@ does, under the same checks: only a whole, plain image is taken (status 200,
 no encoding, as long as its Content-Length or chunked up to its last chunk, no
 text, markup or JSON, of a size the bootloader takes). It is written to FILE, which nothing changes on any
 failure, and "version V", "size BYTES" and "sha256 HEX" are printed, a line
-each.
+each. FILE is replaced only when it is a regular file that may be written, once
+the whole image is on the disk; a link is followed to the file it names.
 
   --pid N        the product (default 170, the Dalvi V+)
   --server URL   the server's base address (http or https) instead of the

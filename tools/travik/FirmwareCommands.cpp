@@ -15,6 +15,8 @@
 #include "zorvane_firmware/transfer/FirmwareMessages.h"
 #include "zorvane_firmware/transfer/MidiInputHandler.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <iostream>
 #include <memory>
 
@@ -66,6 +68,33 @@ juce::String findBootloaderPort (zorvane::MidiBackend& midi, const juce::String&
     // Which of them holds which device, no name tells.
     throw Failure { "more than one device is in its firmware upgrade mode (" + bootPorts.joinIntoString (", ")
                     + "); name the one to write to with --port" };
+}
+
+/** What the simulated device holds, said so that it can be compared with the
+    image's file: its SHA-256 and size as sha256sum and ls give them, and the
+    fill bytes that completed the last block, if any. Anything else on the
+    device than the image and its fill is a failure.
+*/
+void reportWrittenImage (const juce::MemoryBlock& written, const juce::MemoryBlock& image)
+{
+    const auto blockSize = (size_t) zorvane::FirmwareLimits::blockSize;
+    const auto numFill = (blockSize - image.getSize() % blockSize) % blockSize;
+    auto expected = image;
+    const juce::MemoryBlock fill (numFill);
+    expected.append (fill.getData(), numFill);
+
+    for (auto i = image.getSize(); i < expected.getSize(); ++i)
+        expected[i] = (char) 0xff;
+
+    if (written != expected)
+        throw Failure { "the device holds " + juce::String ((juce::int64) written.getSize())
+                        + " bytes that are not the image and its fill" };
+
+    std::cout << "sha256 " << juce::SHA256 (image).toHexString() << " " << (juce::int64) image.getSize() << "\n";
+
+    if (numFill > 0)
+        std::cout << "fill " << (juce::int64) numFill << (numFill == 1 ? " byte" : " bytes")
+                  << " of 0xFF after the image, to the end of its last block\n";
 }
 } // namespace
 
@@ -171,31 +200,24 @@ int runFirmwareUpgrade (const Arguments& args)
     if (! latest && args.has ("--server"))
         throw UsageError { "--server goes with --latest", "firmware upgrade" };
 
-    // --latest: the version the wizard offers, downloaded under its checks,
-    // passes through a temporary file on its way to the same upload.
-    std::unique_ptr<juce::TemporaryFile> download;
+    // One image, in memory from here on: --latest's download as it arrived, a
+    // file as it was read, once, for the wizard's checks. Whatever happens to
+    // the disk or the file afterwards, these bytes are what the device gets.
+    juce::MemoryBlock image;
 
     if (latest)
     {
-        const auto downloaded = downloadFirmware (args, pid);
-        download = std::make_unique<juce::TemporaryFile> (".bin");
-
-        if (! download->getFile().replaceWithData (downloaded.image.getData(), downloaded.image.getSize()))
-            throw failureAbout (download->getFile().getFullPathName(), "could not be written");
+        image = downloadFirmware (args, pid).image;
     }
-
-    const auto image = latest ? download->getFile() : inputFile (args.operands[0]);
-
-    // The wizard's decision on a file the user chose, before anything is sent
-    // to a device. A download has had the wizard's checks of a download.
-    if (! latest)
+    else
     {
-        const auto verdict = zorvane::FirmwareImage::checkFileFor (image, pid);
+        const auto file = inputFile (args.operands[0]);
+        const auto verdict = zorvane::FirmwareImage::loadFileFor (file, pid, image);
 
         if (verdict.failed())
         {
-            const auto reason = zorvane::FirmwareImage::isValidFileName (image.getFileNameWithoutExtension(), pid)
-                                    ? LoadFailure::imageReason (image)
+            const auto reason = zorvane::FirmwareImage::isValidFileName (file.getFileNameWithoutExtension(), pid)
+                                    ? LoadFailure::imageReason (file)
                                     : "name is not that of a firmware file for product " + juce::String (pid) + " ("
                                           + zorvane::Product::getName ((zorvane::Product::PID) pid) + ")";
             throw failureAbout (args.operands[0], LoadFailure::explained (verdict.getErrorMessage(), reason));
@@ -244,11 +266,7 @@ int runFirmwareUpgrade (const Arguments& args)
     std::cout << "Your firmware has been upgraded!\n";
 
     if (device != nullptr)
-    {
-        const auto written = device->getBootloader().getImage();
-        std::cout << "sha256 " << SimulatedBootloader::sha256 (written.getData(), written.getSize())
-                  << " " << (int) written.getSize() << "\n";
-    }
+        reportWrittenImage (device->getBootloader().getImage(), image);
 
     return exitOk;
 }

@@ -1,11 +1,13 @@
 #include "tools/travik/FirmwareDownloadCommands.h"
 
-#include "sim/SimulatedBootloader.h"
 #include "tools/travik/FirmwareCommands.h"
 #include "tools/travik/TerminalText.h"
+#include "zorvane_core/CheckedFileWriter.h"
 #include "zorvane_core/Product.h"
 #include "zorvane_firmware/transfer/FirmwareImage.h"
 #include "zorvane_firmware/transfer/FirmwareVersions.h"
+
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <iostream>
 
@@ -65,17 +67,14 @@ int runFirmwareDownload (const Arguments& args)
     const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (path);
     const auto downloaded = downloadFirmware (args, pid);
 
-    // Written beside the target and moved over it: a failure leaves whatever
-    // was there before, and nothing half-written.
-    juce::TemporaryFile temporary (target);
-
-    if (! temporary.getFile().replaceWithData (downloaded.image.getData(), downloaded.image.getSize())
-        || ! temporary.overwriteTargetFileWithTemporary())
-        throw failureAbout (path, "could not be written");
+    // Through the writer the map save uses: a failure (a full disk, a folder, a
+    // device, a read-only file) leaves whatever was there, and nothing beside it.
+    if (const auto written = zorvane::CheckedFileWriter::replace (target, downloaded.image); written.failed())
+        throw failureAbout (path, "could not be written: " + written.getErrorMessage());
 
     std::cout << "version " << TerminalText::escapeControlCharacters (downloaded.version) << "\n"
               << "size " << (juce::int64) downloaded.image.getSize() << "\n"
-              << "sha256 " << SimulatedBootloader::sha256 (downloaded.image.getData(), downloaded.image.getSize()) << "\n";
+              << "sha256 " << juce::SHA256 (downloaded.image).toHexString() << "\n";
 
     return exitOk;
 }

@@ -340,25 +340,18 @@ void UpgradeSteps::loadFromServer()
     if (! url.has_value())
         return;
 
-    // The image only passes through this file on its way into memory.
-    const juce::TemporaryFile download;
-    firmwareFile = download.getFile();
-
     // An error page or a cut-off image must never reach the bootloader: only an
     // image that arrived whole and has a size the bootloader takes is loaded. An
-    // entry that names no file has an empty address and downloads nothing.
-    const auto downloaded = ! url->isEmpty()
-                            && FirmwareImage::download (*url, firmwareFile, network).wasOk();
+    // entry that names no file has an empty address and downloads nothing. The
+    // image goes from the download to the device in memory: no disk, full or
+    // not, and no other program can change it on the way.
+    juce::MemoryBlock image;
 
-    if (downloaded)
+    if (! url->isEmpty() && FirmwareImage::download (*url, image, network).wasOk())
     {
-        midiHandler->openProgram (firmwareFile);
-
-        if (FirmwareImage::hasPossibleSize ((juce::int64) midiHandler->getProgramSize()))
-        {
-            imageLoaded();
-            return;
-        }
+        midiHandler->openProgram (image, {});
+        imageLoaded();
+        return;
     }
 
     dialogs.showAlert (AlertKind::warning, "Firmware Donwload", "Could not download firmware file");
@@ -376,7 +369,10 @@ void UpgradeSteps::loadFromFile()
     // The same decision as the command line's: a file named for another product,
     // or one the bootloader can't take (a FIFO, a folder, the wrong size), is
     // refused here rather than at the upgrade.
-    const auto verdict = FirmwareImage::checkFileFor (firmwareFile, midiHandler->getPid());
+    // The file is read once: the bytes checked are the bytes sent, whatever
+    // happens to the file afterwards.
+    juce::MemoryBlock image;
+    const auto verdict = FirmwareImage::loadFileFor (firmwareFile, midiHandler->getPid(), image);
 
     if (verdict.failed())
     {
@@ -384,7 +380,7 @@ void UpgradeSteps::loadFromFile()
         return;
     }
 
-    midiHandler->openProgram (firmwareFile);
+    midiHandler->openProgram (image, firmwareFile);
     imageLoaded();
 }
 

@@ -1,5 +1,6 @@
 #include "zorvane_firmware/transfer/FirmwareImage.h"
 
+#include "zorvane_core/CheckedFileWriter.h"
 #include "zorvane_core/OutsideFile.h"
 #include "zorvane_firmware/transfer/TextDetector.h"
 
@@ -167,15 +168,24 @@ bool FirmwareImage::readFile (const juce::File& file, juce::MemoryBlock& image)
 
 juce::Result FirmwareImage::checkFileFor (const juce::File& file, int productId)
 {
+    juce::MemoryBlock image;
+    return loadFileFor (file, productId, image);
+}
+
+juce::Result FirmwareImage::loadFileFor (const juce::File& file, int productId, juce::MemoryBlock& image)
+{
+    image.reset();
+
     if (! isValidFileName (file.getFileNameWithoutExtension(), productId))
         return juce::Result::fail ("Not the matching firmware!");
 
-    juce::MemoryBlock image;
+    juce::MemoryBlock bytes;
 
-    if (! readFile (file, image) || ! hasPossibleSize ((juce::int64) image.getSize())
-        || TextDetector::isText (image.getData(), image.getSize()))
+    if (! readFile (file, bytes) || ! hasPossibleSize ((juce::int64) bytes.getSize())
+        || TextDetector::isText (bytes.getData(), bytes.getSize()))
         return juce::Result::fail ("Wrong file or cannot find this file!");
 
+    image.swapWith (bytes);
     return juce::Result::ok();
 }
 
@@ -226,10 +236,10 @@ juce::Result FirmwareImage::download (const juce::URL& url, const juce::File& ta
     if (result.failed())
         return result;
 
-    if (! target.replaceWithData (image.getData(), image.getSize()))
+    if (const auto written = CheckedFileWriter::replace (target, image); written.failed())
     {
         if (reason != nullptr)
-            *reason = "Could not write " + target.getFullPathName();
+            *reason = "Could not write " + target.getFullPathName() + ": " + written.getErrorMessage();
 
         return juce::Result::fail ("Could not download firmware file");
     }

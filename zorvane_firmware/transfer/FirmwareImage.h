@@ -73,6 +73,12 @@ public:
     */
     static juce::Result checkFileFor (const juce::File& file, int productId);
 
+    /** The same check, handing back the bytes it was made on: the file is read
+        once, and these bytes, not the file's name, are what goes to the device.
+        On failure `image` is left empty.
+    */
+    static juce::Result loadFileFor (const juce::File& file, int productId, juce::MemoryBlock& image);
+
     /** Downloads an image. Fails with "Could not download firmware file", leaving
         `image` untouched, unless the answer is a whole, plain image: status 200, no
         content encoding, a body as long as its Content-Length and of a size the
@@ -82,7 +88,9 @@ public:
     static juce::Result download (const juce::URL& url, juce::MemoryBlock& image,
                                   const Network::Settings& settings, juce::String* reason = nullptr);
 
-    /** Downloads an image into `target`, replaced only when the image was taken. */
+    /** Downloads an image into `target` (through CheckedFileWriter), replaced
+        only when the image was taken and written whole.
+    */
     static juce::Result download (const juce::URL& url, const juce::File& target,
                                   const Network::Settings& settings, juce::String* reason = nullptr);
 };

@@ -100,14 +100,18 @@ void MidiInputHandler::stop()
 //==============================================================================
 void MidiInputHandler::openProgram (const juce::File& file)
 {
-    programSize = 0;
-    programData.reset();
-    programFile = file;
-
     // One byte more than the largest image is enough to know that a file is too
     // large, and nothing but a regular file is opened, so a FIFO can't hang us.
-    if (FirmwareImage::readFile (file, programData))
-        programSize = (juce::uint64) programData.getSize();
+    juce::MemoryBlock image;
+    FirmwareImage::readFile (file, image);
+    openProgram (image, file);
+}
+
+void MidiInputHandler::openProgram (const juce::MemoryBlock& image, const juce::File& source)
+{
+    programData = image;
+    programSize = (juce::uint64) programData.getSize();
+    programFile = source;
 }
 
 void MidiInputHandler::setPid (int newPid) noexcept
@@ -461,7 +465,7 @@ juce::uint32 MidiInputHandler::sendBlock (int blockNumber, int& messagesSent)
 }
 
 //==============================================================================
-juce::Result uploadFirmwareImage (const juce::File& image, const juce::String& bootPortName, int pid,
+juce::Result uploadFirmwareImage (const juce::MemoryBlock& image, const juce::String& bootPortName, int pid,
                                   TransferObserver& observer, MidiBackend& midi, Waits& waits)
 {
     if (const auto known = MidiInputHandler::checkProductId (pid); known.failed())
@@ -475,7 +479,7 @@ juce::Result uploadFirmwareImage (const juce::File& image, const juce::String& b
     if (! handler.hasInput() || ! handler.hasOutput())
         return juce::Result::fail ("Could not open the selected MIDI input device: " + bootPortName);
 
-    handler.openProgram (image);
+    handler.openProgram (image, {});
     const auto result = handler.sendProgram();
     handler.stop();
     return result;

@@ -144,12 +144,19 @@ public:
     bool hasOutput() const noexcept { return midiOutput != nullptr; }
 
     //==============================================================================
-    /** Reads the image to send. An unreadable file leaves no image, which
+    /** Reads the image to send, once: an unreadable file leaves no image, which
         sendProgram() then refuses, as it refuses an image of the wrong size.
+        Callers that have checked an image pass the bytes they checked instead.
     */
     void openProgram (const juce::File& file);
 
+    /** Takes the image to send: exactly these bytes are what sendProgram()
+        writes; `source` only says where they came from (none for a download).
+    */
+    void openProgram (const juce::MemoryBlock& image, const juce::File& source);
+
     const juce::File& getProgramFile() const noexcept { return programFile; }
+    const juce::MemoryBlock& getProgramData() const noexcept { return programData; }
     juce::uint64 getProgramSize() const noexcept { return programSize; }
     int getPid() const noexcept { return pid; }
 
@@ -246,9 +253,10 @@ private:
 //==============================================================================
 /** A whole upload outside the wizard, as the command line runs it: paces the data
     blocks for this system, opens the bootloader's port of this name, writes the
-    image and closes the port again.
+    image (the bytes the caller checked, never a file read again) and closes the
+    port again.
 */
-juce::Result uploadFirmwareImage (const juce::File& image, const juce::String& bootPortName, int pid,
+juce::Result uploadFirmwareImage (const juce::MemoryBlock& image, const juce::String& bootPortName, int pid,
                                   TransferObserver& observer, MidiBackend& midi, Waits& waits);
 
 } // namespace zorvane

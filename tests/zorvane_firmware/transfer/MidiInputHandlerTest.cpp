@@ -7,6 +7,7 @@
 #include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include <gtest/gtest.h>
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <cstdlib>
 #include <atomic>
@@ -516,7 +517,7 @@ TEST (MidiInputHandler, RunsAgainAfterAFailure)
     EXPECT_EQ (rig.bootloader.getNumConnects(), 2);
     EXPECT_EQ (bytesOf (rig.bootloader.getImage()), paddedToBlocks (image));
     EXPECT_EQ (rig.bootloader.getImageSha256(),
-               SimulatedBootloader::sha256 (paddedToBlocks (image).data(), paddedToBlocks (image).size()));
+               juce::SHA256 (paddedToBlocks (image).data(), paddedToBlocks (image).size()).toHexString());
 }
 
 //==============================================================================
@@ -659,13 +660,12 @@ TEST (FirmwareUpload, Fault3_CommandLineUploadPacesItsDataBlocks)
     tap.behind = &bootloader;
     midi.plugIn (bootPort, tap);
 
-    testsupport::TempFolder temp;
     const auto image = makeImage (1100);
-    (temp / "fw.bin").replaceWithData (image.data(), image.size());
 
     PauseLog waits (tap);
     RecordingObserver observer;
-    const auto result = zorvane::uploadFirmwareImage (temp / "fw.bin", bootPort, 170, observer, midi, waits);
+    const auto result = zorvane::uploadFirmwareImage (juce::MemoryBlock (image.data(), image.size()), bootPort, 170,
+                                                      observer, midi, waits);
 
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
     EXPECT_EQ (bytesOf (bootloader.getImage()), paddedToBlocks (image));
@@ -704,7 +704,7 @@ TEST (FirmwareUpload, ReportsAPortThatDoesNotOpen)
     testsupport::FakeWaits waits;
     RecordingObserver observer;
 
-    EXPECT_EQ (zorvane::uploadFirmwareImage (juce::File(), bootPort, 170, observer, midi, waits).getErrorMessage(),
+    EXPECT_EQ (zorvane::uploadFirmwareImage (juce::MemoryBlock(), bootPort, 170, observer, midi, waits).getErrorMessage(),
                "Could not open the selected MIDI input device: Zorvane firmware upgrade");
     EXPECT_EQ (midi.getNumOpenInputs() + midi.getNumOpenOutputs(), 0);
 }
@@ -1285,7 +1285,7 @@ TEST (MidiInputHandler, RefusesIdsThatAreNoProductBeforeSendingAnything)
         zorvane::VirtualMidiBackend midi;
         SimulatedBootloader bootloader (midi);
         bootloader.plugIn();
-        const auto upload = zorvane::uploadFirmwareImage (rig.temp / "firmware.bin", bootPort, c.pid, rig.observer, midi, rig.waits);
+        const auto upload = zorvane::uploadFirmwareImage (rig.handler->getProgramData(), bootPort, c.pid, rig.observer, midi, rig.waits);
         EXPECT_EQ (upload.getErrorMessage(), "Unknown product id " + juce::String (c.pid));
         EXPECT_EQ (bootloader.getNumConnects(), 0);
         EXPECT_EQ (midi.getNumOpenInputs() + midi.getNumOpenOutputs(), 0);

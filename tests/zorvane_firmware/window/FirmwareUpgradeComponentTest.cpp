@@ -594,11 +594,11 @@ TEST (FirmwareUpgradeWizard, SelectVersionDownloadsTheChosenImage)
     EXPECT_DOUBLE_EQ (rig.wizard->getProgress(), 0.8);
     EXPECT_EQ (enabledSteps (*rig.wizard), "Activate|Select Version|Upgrade");
     EXPECT_TRUE (rig.dialogs.alerts.empty());
-    EXPECT_EQ (rig.wizard->getMidiHandler()->getProgramSize(), (juce::uint64) rig.image.getSize());
+    EXPECT_EQ (rig.wizard->getMidiHandler()->getProgramData(), rig.image);
 
-    // The download went through a temporary file, gone once the image is in memory.
-    EXPECT_NE (rig.wizard->getFirmwareFile(), juce::File());
-    EXPECT_FALSE (rig.wizard->getFirmwareFile().exists());
+    // The download went from the server to memory without a file on the way.
+    EXPECT_EQ (rig.wizard->getFirmwareFile(), juce::File());
+    EXPECT_EQ (rig.wizard->getMidiHandler()->getProgramFile(), juce::File());
 }
 
 TEST (FirmwareUpgradeWizard, AFailedDownloadLoadsNothing)

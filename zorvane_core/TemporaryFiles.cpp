@@ -1,4 +1,4 @@
-#include "app/files/TemporaryFiles.h"
+#include "zorvane_core/TemporaryFiles.h"
 
 #include <cstring>
 
@@ -15,7 +15,7 @@
  #include <unistd.h>
 #endif
 
-namespace TemporaryFiles
+namespace zorvane::TemporaryFiles
 {
 
 namespace
@@ -153,4 +153,4 @@ int removeLeftOvers (const juce::File& folder)
     return numRemoved;
 }
 
-} // namespace TemporaryFiles
+} // namespace zorvane::TemporaryFiles

@@ -1,4 +1,4 @@
-#include "app/files/PendingFiles.h"
+#include "zorvane_core/PendingFiles.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +47,10 @@ TEST (PendingFiles, AreRemovedWhenTheProcessIsEndedBySigintOrSigterm)
 
         // Listed here, before the fork: the child only does what a process about
         // to be killed does.
-        const PendingFiles::Scope pending (pendingFile);
+        const zorvane::PendingFiles::Scope pending (pendingFile);
 
         const auto status = inChildProcess ([signal] {
-            PendingFiles::removeOnSignal();
+            zorvane::PendingFiles::removeOnSignal();
             ::raise (signal);
         });
 
@@ -68,11 +68,11 @@ TEST (PendingFiles, AFileNoLongerPendingIsLeftAlone)
     ASSERT_TRUE (file.replaceWithText ("saved"));
 
     {
-        const PendingFiles::Scope pending (file);
+        const zorvane::PendingFiles::Scope pending (file);
     }
 
     const auto status = inChildProcess ([] {
-        PendingFiles::removeOnSignal();
+        zorvane::PendingFiles::removeOnSignal();
         ::raise (SIGTERM);
     });
 

@@ -1,4 +1,4 @@
-#include "app/files/PendingFiles.h"
+#include "zorvane_core/PendingFiles.h"
 
 #include <array>
 #include <atomic>
@@ -14,7 +14,7 @@
  #include <unistd.h>
 #endif
 
-namespace PendingFiles
+namespace zorvane::PendingFiles
 {
 
 namespace
@@ -130,4 +130,4 @@ Scope::~Scope()
     s.claimed = false;
 }
 
-} // namespace PendingFiles
+} // namespace zorvane::PendingFiles

@@ -1,5 +1,5 @@
-#include "app/files/TemporaryFiles.h"
-#include "tests/support/ScopedDeviceModel.h"
+#include "zorvane_core/TemporaryFiles.h"
+#include "zorvane_core/CheckedFileWriter.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -100,19 +100,19 @@ juce::StringArray namesIn (const juce::File& folder)
 
 TEST (TemporaryFiles, NamesAreHiddenAndRecognised)
 {
-    const auto name = TemporaryFiles::makeName ("map.travik");
+    const auto name = zorvane::TemporaryFiles::makeName ("map.travik");
 
     EXPECT_TRUE (name.startsWith (".map.travik.travik-save-" + juce::String (ownProcessId()) + "-"))
         << name;
-    EXPECT_TRUE (TemporaryFiles::isTemporaryName (name));
-    EXPECT_NE (name, TemporaryFiles::makeName ("map.travik"));
+    EXPECT_TRUE (zorvane::TemporaryFiles::isTemporaryName (name));
+    EXPECT_NE (name, zorvane::TemporaryFiles::makeName ("map.travik"));
 
     // Names a user could have given a file of their own.
     for (const auto* other : { "map.travik", ".map.travik", ".map.travik.tmp-1", "map.travik.travik-save-123-0123456789abcdef",
                                ".map.travik.travik-save-123-0123456789ABCDEF", ".map.travik.travik-save-123-0123",
                                ".map.travik.travik-save-0123-0123456789abcdef", ".map.travik.travik-save--0123456789abcdef",
                                ".travik-save-123-0123456789abcdef" })
-        EXPECT_FALSE (TemporaryFiles::isTemporaryName (other)) << other;
+        EXPECT_FALSE (zorvane::TemporaryFiles::isTemporaryName (other)) << other;
 }
 
 // Regression: a save killed between writing its temporary file and renaming it
@@ -157,9 +157,8 @@ TEST (TemporaryFiles, Fault_TheNextSaveIntoTheFolderRemovesLeftOversOfEndedRunsO
 #endif
     ASSERT_TRUE ((folder / folderName).createDirectory());
 
-    testsupport::ScopedDeviceModel model;
     const auto target = folder / "map.travik";
-    ASSERT_TRUE (model->saveCurrentMapping (target).wasOk());
+    ASSERT_TRUE (zorvane::CheckedFileWriter::replace (target, juce::String ("<map/>")).wasOk());
 
     for (const auto& c : cases)
         EXPECT_EQ ((folder / c.name).exists(), ! c.removed) << c.name;

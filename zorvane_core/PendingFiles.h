@@ -9,7 +9,7 @@
     closing, log-off or shut-down), they are removed before it goes, so that a
     killed run leaves nothing behind.
 */
-namespace PendingFiles
+namespace zorvane::PendingFiles
 {
 /** Catches SIGINT and SIGTERM: the pending files are removed, then the process
     ends as the signal would have ended it. The command-line tool calls this
@@ -29,4 +29,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (Scope)
 };
-} // namespace PendingFiles
+} // namespace zorvane::PendingFiles

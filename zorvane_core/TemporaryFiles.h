@@ -11,7 +11,7 @@
     A run that is killed between the two (SIGKILL cannot be caught) leaves one
     behind; the next save into that folder removes it.
 */
-namespace TemporaryFiles
+namespace zorvane::TemporaryFiles
 {
 /** A new name for a temporary file of this process beside a file called `targetName`. */
 juce::String makeName (const juce::String& targetName);
@@ -25,4 +25,4 @@ bool isTemporaryName (const juce::String& fileName);
     many went.
 */
 int removeLeftOvers (const juce::File& folder);
-} // namespace TemporaryFiles
+} // namespace zorvane::TemporaryFiles
