@@ -197,6 +197,9 @@ end_during_upload()
             fi
         done
         [ $changes -ge 2 ] || fail "the wizard stopped painting its progress after SIG$what"
+        # The wizard says in its window that the program ends after the upload.
+        ! kill -0 $editor_pid 2>/dev/null || notice_shown || ! kill -0 $editor_pid 2>/dev/null \
+            || fail "no notice in the wizard that the program ends after the upload (SIG$what)"
         # A second one is held as well, and said nothing more.
         kill -"$what" $editor_pid 2>/dev/null || true
     fi
@@ -325,11 +328,13 @@ close_main_during_upload()
 
     step "closed twice: the same, once"
     click_close_button "$main"
-    sleep 0.5
-    # The program may have ended meanwhile.
-    if kill -0 $editor_pid 2>/dev/null && in_front "$main"; then
-        fail "the main window came in front of the wizard after the second close"
-    fi
+    # The program may end meanwhile; until then the wizard comes back in front
+    # (once the step, which pauses after the upload, lets the program answer).
+    deadline=$((SECONDS + $(scaled 5)))
+    until ! kill -0 $editor_pid 2>/dev/null || in_front "$wizard"; do
+        [ $SECONDS -lt $deadline ] || fail "the wizard is not in front after the second close"
+        sleep 0.1
+    done
 
     wait_editor_ended "its window was closed during the upload"
 
