@@ -27,6 +27,7 @@ namespace
         double blocksStartMs = 0;
         std::optional<bool> lastUploadSucceeded;
         int heldSignal = 0;
+        bool processEnds = false;
         std::function<void (UncutWork::Kind)> endListener;
     };
 
@@ -156,6 +157,20 @@ bool UncutWork::holdSignal (int signal, const std::function<void()>& otherwise)
 
     s.heldSignal = signal;
     return true;
+}
+
+void UncutWork::setProcessEndsAfterWork (bool shouldEnd)
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> sl (s.lock);
+    s.processEnds = shouldEnd;
+}
+
+bool UncutWork::processEndsAfterWork()
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> sl (s.lock);
+    return s.processEnds;
 }
 
 int UncutWork::takeHeldSignal()

@@ -61,6 +61,12 @@ public:
     */
     static bool holdSignal (int signal, const std::function<void()>& otherwise = {});
 
+    /** Notes that the process is to end as soon as the running work is done (a
+        quit waits for it), so that whatever shows the work can say so.
+    */
+    static void setProcessEndsAfterWork (bool shouldEnd);
+    static bool processEndsAfterWork();
+
     /** The signal held since the last call, or 0; takes it. */
     static int takeHeldSignal();
 

@@ -34,6 +34,17 @@ constexpr auto applicationName = "Dalvi V+ Travik";
 constexpr int escapeKeyCode = 27;
 
 const juce::Colour windowBackground { 0xffeeeeee };
+
+/** Puts the modal windows (the firmware wizard, a box it shows) back in front of
+    the windows they block.
+*/
+void bringModalWindowsToFront()
+{
+    auto* modalWindows = juce::ModalComponentManager::getInstance();
+
+    if (modalWindows->getNumModalComponents() > 0)
+        modalWindows->bringModalComponentsToFront (true);
+}
 } // namespace
 
 //==============================================================================
@@ -190,6 +201,10 @@ void MainApp::anotherInstanceStarted (const juce::String& commandLine)
 
     mainWindow->toFront (true);
 
+    // A dialog that blocks the window (the firmware wizard) stays in front of it.
+    if (mainWindow->isCurrentlyBlockedByAnotherModalComponent())
+        bringModalWindowsToFront();
+
     // The paths come absolute, each in quotes (InstanceHandover).
     auto files = juce::StringArray::fromTokens (commandLine, true);
 
@@ -210,6 +225,8 @@ void MainApp::systemRequestedQuit()
     // answer a question, so the quit is a signal's.
     if (SessionEnd::isEnding())
     {
+        endAskedBySignal = true;
+
         if (zorvane::MidiInputHandler::isAnyTransferRunning())
             announceQuitAfterUpload();
 
@@ -223,6 +240,11 @@ void MainApp::systemRequestedQuit()
     if (zorvane::MidiInputHandler::isAnyTransferRunning())
     {
         announceQuitAfterUpload();
+
+        // The window manager has just raised the window whose close button was
+        // pressed; the wizard, which shows the upload and that the program ends
+        // after it, goes back in front of it.
+        bringModalWindowsToFront();
         quitBySignal();
         return;
     }
@@ -311,6 +333,7 @@ void MainApp::watchDisplay()
     // ended, as a signal is.
     lostDisplay = std::make_unique<LostDisplay> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
                                                  [this] {
+                                                     endAskedBySignal = true;
                                                      std::cerr << applicationName << ": the display has gone\n";
                                                      announceQuitAfterUpload();
                                                      quitBySignal();
@@ -359,6 +382,8 @@ void MainApp::endWithTheSession()
 
 void MainApp::quitSignalReceived (int signal)
 {
+    endAskedBySignal = true;
+
     if (zorvane::MidiInputHandler::isAnyTransferRunning())
         announceQuitAfterUpload();
 
@@ -370,20 +395,16 @@ void MainApp::quitSignalReceived (int signal)
 
 void MainApp::announceQuitAfterUpload()
 {
+    // The wizard says it in its window, where the upload shows (no alert, which
+    // would stand in front of the progress), and keeps the time left up to date.
+    zorvane::UncutWork::setProcessEndsAfterWork (true);
+
     if (std::exchange (quitAfterUploadAnnounced, true))
         return;
 
     const auto seconds = zorvane::UncutWork::estimateSecondsLeft().value_or (1);
-    const auto text = "finishing the firmware upload first, about " + juce::String (seconds)
-                      + " s more; the program ends when it is done";
-
-    std::cerr << applicationName << ": " << text << std::endl;
-
-    // The wizard shows the upload, so its title bar says it as well; no alert,
-    // which would stand in front of the progress.
-    if (auto* modal = juce::Component::getCurrentlyModalComponent())
-        if (auto* window = modal->getTopLevelComponent())
-            window->setName (window->getName() + " (" + text + ")");
+    std::cerr << applicationName << ": finishing the firmware upload first, about " << seconds
+              << " s more; the program ends when it is done" << std::endl;
 }
 
 void MainApp::quitNow()
@@ -391,10 +412,30 @@ void MainApp::quitNow()
     // A quit that waited for an upload ends the program with the upload's own
     // status, so that a script that asked it to stop learns how the upload went.
     if (quitRequests != nullptr && quitRequests->hasWaited())
+    {
         if (const auto succeeded = zorvane::UncutWork::lastUploadSucceeded())
+        {
+            // The user asked in the window and is there to read it: an upload that
+            // failed has left the device half-written, which the wizard now says
+            // and offers to finish. The program stays open for that.
+            if (! *succeeded && ! endAskedBySignal)
+            {
+                stayOpenAfterFailedUpload();
+                return;
+            }
+
             setApplicationReturnValue (*succeeded ? 0 : 1);
+        }
+    }
 
     quit();
+}
+
+void MainApp::stayOpenAfterFailedUpload()
+{
+    std::cerr << applicationName << ": the firmware upload failed; the program stays open to show why" << std::endl;
+    zorvane::UncutWork::setProcessEndsAfterWork (false);
+    quitAfterUploadAnnounced = false;
 }
 
 //==============================================================================
@@ -492,6 +533,18 @@ void MainApp::MainWindow::focusGained (FocusChangeType cause)
     if (auto* content = getContentComponent())
         if (content->isShowing() && ! content->hasKeyboardFocus (true))
             content->grabKeyboardFocus();
+}
+
+void MainApp::MainWindow::activeWindowStatusChanged()
+{
+    DocumentWindow::activeWindowStatusChanged();
+
+    // A click on the window's frame (its title bar, its close button) makes the
+    // window manager raise it and give it the focus, also while a dialog blocks
+    // it; JUCE puts the dialog back in front only when nothing inside the window
+    // had the focus before. So it goes back here, once the window manager is done.
+    if (isActiveWindow() && isCurrentlyBlockedByAnotherModalComponent())
+        juce::MessageManager::callAsync ([] { bringModalWindowsToFront(); });
 }
 
 void MainApp::MainWindow::closeButtonPressed()

@@ -88,6 +88,11 @@ public:
         */
         void focusGained (FocusChangeType cause) override;
 
+        /** Keeps a dialog that blocks the window (the firmware wizard) in front of
+            it when the window is activated through its frame.
+        */
+        void activeWindowStatusChanged() override;
+
         //==============================================================================
         /** The program shows no menu of its own; on macOS the menu bar carries
             only the framework's application menu, whose Quit arrives as
@@ -163,6 +168,10 @@ private:
     std::unique_ptr<SessionEnd> sessionEnd;
     bool quitAfterUploadAnnounced = false;
 
+    // The end was asked for by a signal, the display's loss or the session's end,
+    // not by the user in the window.
+    bool endAskedBySignal = false;
+
     void watchQuitSignals();
     void watchDisplay();
     void endWhenTheUploadEnds();
@@ -170,6 +179,7 @@ private:
     void quitSignalReceived (int signal);
     void announceQuitAfterUpload();
     void quitNow();
+    void stayOpenAfterFailedUpload();
 
     // Takes the files of a second start (InstanceHandover).
     std::unique_ptr<InstanceHandover> instanceHandover;

@@ -22,6 +22,10 @@ QuitRequests::~QuitRequests()
 
 void QuitRequests::request()
 {
+    // A request after one that waited and was then turned down starts afresh.
+    if (! isTimerRunning())
+        waited = false;
+
     if (mustWait())
     {
         waited = true;

@@ -31,7 +31,8 @@ public:
     bool isPending() const noexcept { return isTimerRunning(); }
 
     /** True once a request has had to wait: the quit then came at the end of
-        what it waited for.
+        what it waited for. A later request, once that one has been carried out,
+        starts afresh.
     */
     bool hasWaited() const noexcept { return waited; }
 

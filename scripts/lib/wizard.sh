@@ -230,3 +230,64 @@ upload_started()
         sleep 0.05
     done
 }
+
+# The wizard's notice, over its first instruction rows (480 x 116 at 17, 122):
+# why a close, or the end of the program, waits for the upload. A digest of
+# its pixels now.
+notice_digest()
+{
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
+    region_digest "$wizard" $((border + 17)) $((border + 122)) 480 116 || fail "the wizard has not painted"
+}
+
+# Waits until the notice looks other than $1.
+wait_notice_changes()
+{
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
+    wait_region_changes "$wizard" $((border + 17)) $((border + 122)) 480 116 "$1" "$answer"
+}
+
+# True when the notice shows: the inside of its box, just within its top left
+# corner, has the notice's background colour.
+notice_shown()
+{
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2))
+    [ "$(import -window "$wizard" png:- 2>/dev/null \
+            | convert png:- -crop 1x1+$((border + 19))+$((border + 124)) +repage -format '%[hex:p{0,0}]' info:-)" = FFF0B3 ]
+}
+
+# The client window at the top of the window manager's stacking order, as a
+# decimal id like xdotool's.
+top_window()
+{
+    local ids
+    ids=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*# //') || return 1
+    printf '%d\n' "${ids##*, }"
+}
+
+# True when window $1 is on top of every other window and the active one.
+in_front() { [ "$(top_window)" = "$1" ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+
+# Clicks the close button that the window manager draws in the title bar of
+# window $1, as a user does: openbox raises and focuses the window when the
+# button is pressed, and asks it to close (WM_DELETE_WINDOW) when it is let go.
+# In Debian's openbox settings (theme Clearlooks, title layout NLIMC) the close
+# button is the last one on the right of the title bar, its centre 11 px in
+# from the frame's right edge, half-way down the title bar.
+click_close_button()
+{
+    local frame fx fy fw
+    frame=$(xwininfo -children -id "$1" | awk '/Parent window id:/ { print $4 }')
+    eval "$(xwininfo -id "$frame" | awk '/Absolute upper-left X:/ { print "fx=" $4 }
+                                         /Absolute upper-left Y:/ { print "fy=" $4 }
+                                         /^ *Width:/ { print "fw=" $2 }')"
+    geometry "$1"
+    move_pointer $((fx + fw - 11)) $(((fy + Y) / 2))
+    sleep 0.2
+    xdotool mousedown 1
+    sleep 0.1
+    xdotool mouseup 1
+}

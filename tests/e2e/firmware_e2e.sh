@@ -92,6 +92,22 @@ screenshot "$wizard" "$out_dir/firmware-e2e.png"
 step "keys reach the wizard from its first frame, before any click (T)"
 check_t_key_reaches_wizard "Firmware Upgrade"
 
+# Only macOS has "Audio MIDI Setup": here the help says what refreshes the
+# device's name on Linux, under the button's name (macOS's has no title), and
+# starts no other program.
+step "Update Device Name: how Linux shows the device's new name"
+geometry "$wizard"
+border=$(((WIDTH - 514) / 2))
+click_then "$wizard" $((border + 257 - 48 + 45)) $((border + 446 + 10)) appears '^Update Device Name$' "$answer" \
+    || fail "no \"Update Device Name\" help after its button"
+help=$(first_window '^Update Device Name$' "$answer")
+screenshot "$help" "$out_dir/firmware-e2e-device-name-help.png"
+geometry "$help"
+# Taller than it is wide: the help's lines, one below the other, whole.
+[ "$HEIGHT" -gt 200 ] && [ "$WIDTH" -lt 600 ] || fail "the help box is ${WIDTH}x${HEIGHT}"
+[ -z "$(pgrep -P "$editor_pid")" ] || fail "the help started a program: $(pgrep -a -P "$editor_pid")"
+close_with_return "$help" "the device-name help"
+
 run_steps_up_to_upgrade 0
 
 # ------------------------------------------------------------------------------
@@ -192,6 +208,9 @@ end_during_upload()
             fi
         done
         [ $changes -ge 2 ] || fail "the wizard stopped painting its progress after SIG$what"
+        # The wizard says in its window that the program ends after the upload.
+        ! kill -0 $editor_pid 2>/dev/null || notice_shown || ! kill -0 $editor_pid 2>/dev/null \
+            || fail "no notice in the wizard that the program ends after the upload (SIG$what)"
         # A second one is held as well, and said nothing more.
         kill -"$what" $editor_pid 2>/dev/null || true
     fi
@@ -346,8 +365,111 @@ step "the editor again"
 start_editor
 end_during_upload HUP 6
 
+# The main window's close button during an upload (and Escape in the wizard
+# before it): the wizard stays in front, the main window does not come over it,
+# and the wizard says in its window that the upload goes on to its end, then
+# that the program ends once it is done, and about when; the program then ends
+# with status 0 and the image whole on the device.
+close_main_during_upload()
+{
+    local uploads no_notice escape_notice deadline
+    uploads=$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")
+
+    step "another upgrade, up to Upgrade"
+    open_wizard
+    run_steps_up_to_upgrade "$1"
+    no_notice=$(notice_digest)
+    progress_bar_shot "$work/bar-before.png"
+    click_step 4 upload_started \
+        || fail "the upload did not start: the progress bar did not change in 30 s (firmware-e2e-bar-*.png)"
+
+    step "Escape in the wizard during the upload: it stays, and says that the upload goes on to its end"
+    press_in "$wizard" Escape
+    wait_notice_changes "$no_notice" || fail "the wizard said nothing after Escape during the upload"
+    notice_shown || fail "no notice in the wizard after Escape during the upload"
+    escape_notice=$(notice_digest)
+    screenshot "$wizard" "$out_dir/firmware-e2e-escape-during-upload.png"
+    xwininfo -id "$wizard" 2>/dev/null | grep -q 'Map State: IsViewable' || fail "Escape closed the wizard during the upload"
+
+    step "the main window's close button during the upload: the wizard stays in front and says when the program ends"
+    click_close_button "$main"
+    wait_notice_changes "$escape_notice" || fail "the wizard did not say that the program ends after the upload"
+    notice_shown || fail "no notice in the wizard after the main window's close button"
+    deadline=$((SECONDS + $(scaled 10)))
+    until in_front "$wizard"; do
+        [ $SECONDS -lt $deadline ] \
+            || fail "the wizard is not in front after the main window's close button: on top $(window_label "$(top_window)"), active $(window_label "$(xdotool getactivewindow)")"
+        sleep 0.1
+    done
+    screenshot "$wizard" "$out_dir/firmware-e2e-close-during-upload.png"
+    import -window root "$out_dir/firmware-e2e-close-during-upload-screen.png"
+
+    step "closed twice: the same, once"
+    click_close_button "$main"
+    # The program may end meanwhile; until then the wizard comes back in front
+    # (once the step, which pauses after the upload, lets the program answer).
+    deadline=$((SECONDS + $(scaled 5)))
+    until ! kill -0 $editor_pid 2>/dev/null || in_front "$wizard"; do
+        [ $SECONDS -lt $deadline ] || fail "the wizard is not in front after the second close"
+        sleep 0.1
+    done
+
+    wait_editor_ended "its window was closed during the upload"
+
+    [ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq $((uploads + 1)) ] \
+        || fail "the upload did not end in a reset after the close: $(grep '^firmware' "$TRAVIK_SIM_LOG")"
+    [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
+        || fail "the bootloader holds something else after the close: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
+    [ "$(grep -c 'finishing the firmware upload first, about [0-9]* s more' "$work/editor.log")" -eq 1 ] \
+        || fail "the editor did not say exactly once that it finishes the upload first after the close"
+}
+
+# The device answers each packet 300 ms late: the upload lasts some 10 s, time
+# enough for what a user does during it.
+step "the editor again"
+export TRAVIK_SIM_LATENCY=300
+start_editor
+close_main_during_upload 7
+
+# The same with an upload that fails half-way: the user closed the window and
+# is there, and the device is left half-written. The program does not vanish:
+# it stays open and the wizard shows the error and how to finish the upgrade.
+step "the editor again, with a device whose bootloader refuses block 9"
+export TRAVIK_SIM_FAULTS=refuse@block:9
+start_editor
+unset TRAVIK_SIM_FAULTS TRAVIK_SIM_LATENCY
+resets=$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")
+open_wizard
+run_steps_up_to_upgrade 8
+no_notice=$(notice_digest)
+progress_bar_shot "$work/bar-before.png"
+click_step 4 upload_started || fail "the upload did not start"
+
+step "the main window's close button during the upload that then fails"
+click_close_button "$main"
+wait_notice_changes "$no_notice" || fail "the wizard did not say that the program ends after the upload"
+alert=$(first_window '^Firmware Upgrade Error$' 30)
+[ -n "$alert" ] || fail "no \"Firmware Upgrade Error\" after the failed upload the close waited for"
+kill -0 $editor_pid 2>/dev/null || fail "the editor ended after the failed upload"
+screenshot "$alert" "$out_dir/firmware-e2e-close-then-failed.png"
+grep -q 'the firmware upload failed; the program stays open to show why' "$work/editor.log" \
+    || fail "the editor did not say why it stays open"
+close_with_return "$alert" "the error alert"
+note=$(first_window '^Firmware Upgrade$' "$answer" "$wizard")
+[ -n "$note" ] || fail "no note that the device stays in its upgrade mode"
+close_with_return "$note" "the note"
+[ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq "$resets" ] || fail "the half-written device was reset"
+
+step "the program stays: the notice has gone, and a later quit is a quit of its own"
+settle "$wizard"
+! notice_shown || fail "the notice stays after the failed upload"
+press_in "$wizard" Escape
+wait_window_gone "$wizard" "$answer" || fail "Escape did not close the wizard after the failed upload"
+press_in "$main" Escape
+wait_editor_ended Escape
+
 step "the editor again"
 start_editor
-end_during_upload display 7
+end_during_upload display 9
 
 echo "PASS (${SECONDS} s)"

@@ -67,6 +67,30 @@ TEST (QuitRequests, QuitsAtOnceWhenNothingMustBeWaitedFor)
     EXPECT_FALSE (requests.hasWaited());
 }
 
+TEST (QuitRequests, ARequestAfterOneThatWaitedStartsAfresh)
+{
+    // The program may stay open after a quit that waited (an upload that failed
+    // is shown to the user); a later quit is one of its own, not the one that waited.
+    bool uploading = true;
+    int numQuits = 0;
+    QuitRequests requests ([&] { return uploading; }, [&] { ++numQuits; });
+
+    requests.request();
+    EXPECT_TRUE (requests.isPending());
+    EXPECT_TRUE (requests.hasWaited());
+
+    // A second request while the first waits is the same wait.
+    requests.request();
+    uploading = false;
+    runMessageLoopUntil ([&] { return numQuits > 0; });
+    EXPECT_EQ (numQuits, 1);
+    EXPECT_TRUE (requests.hasWaited());
+
+    requests.request();
+    EXPECT_EQ (numQuits, 2);
+    EXPECT_FALSE (requests.hasWaited());
+}
+
 TEST (QuitRequests, Fault4_AQuitDuringAnUploadWaitsForItsEndWhileTheProgramRunsOn)
 {
     // A bootloader that answers each packet 20 ms later from another thread, as

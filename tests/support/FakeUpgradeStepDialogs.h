@@ -90,8 +90,11 @@ public:
         aboutBoxes.push_back ({ AlertKind::info, title, message });
     }
 
-    void showDeviceNameHelp (const juce::String& helpText) override
+    void showDeviceNameHelp (const juce::String& command, const juce::String& title,
+                             const juce::String& helpText) override
     {
+        helpCommands.add (command);
+        helpTitles.add (title);
         helpTexts.add (helpText);
     }
 
@@ -109,6 +112,8 @@ public:
     std::vector<Alert> alerts, aboutBoxes;
     std::vector<Question> questions;
     juce::StringArray helpTexts;
+    juce::StringArray helpCommands;
+    juce::StringArray helpTitles;
     juce::Component* pickerCentre = nullptr;
 
 protected:

@@ -68,10 +68,12 @@ public:
     /** The upgrader's About box: a modal message box without a symbol. */
     virtual void showAbout (const juce::String& title, const juce::String& message) = 0;
 
-    /** Opens the system's MIDI setup where there is one, then shows how to make the
-        device show its name again.
+    /** Runs `command` when there is one (the shell command that opens the system's
+        MIDI setup; what it reports is not looked at), then shows how to make the
+        device show its name again: a modal message box without a symbol.
     */
-    virtual void showDeviceNameHelp (const juce::String& helpText) = 0;
+    virtual void showDeviceNameHelp (const juce::String& command, const juce::String& title,
+                                     const juce::String& helpText) = 0;
 };
 
 } // namespace zorvane

@@ -2,6 +2,7 @@
 
 #include "zorvane_core/PortNames.h"
 #include "zorvane_core/Product.h"
+#include "zorvane_core/UncutWork.h"
 #include "zorvane_firmware/transfer/DeviceHelpers.h"
 #include "zorvane_firmware/transfer/FirmwareImage.h"
 #include "zorvane_firmware/transfer/FirmwareMessages.h"
@@ -140,6 +141,10 @@ void UpgradeSteps::setProgress (double newProgress)
     }
 
     tell (&Observer::progressChanged);
+
+    // The time left goes down with every block.
+    if (uploading)
+        updateNotice();
 }
 
 void UpgradeSteps::setStatusText (const juce::String& newText)
@@ -154,6 +159,56 @@ juce::String UpgradeSteps::getServerFallbackText()
     return "Please choose a firmware file you have downloaded instead.";
 }
 
+void UpgradeSteps::closeRefused()
+{
+    closeWasRefused = true;
+    updateNotice();
+}
+
+void UpgradeSteps::stepsEnded()
+{
+    closeWasRefused = false;
+    updateNotice();
+}
+
+void UpgradeSteps::updateNotice()
+{
+    const auto programEnds = UncutWork::processEndsAfterWork();
+
+    if (uploading)
+        setNotice (getUploadNotice (programEnds, closeWasRefused, UncutWork::estimateSecondsLeft()));
+    else if (programEnds)
+        setNotice ("The firmware upload has ended: the program ends now.");
+    else if (closeWasRefused)
+        setNotice ("A step is still running: this window can be closed once it has ended.");
+    else
+        setNotice ({});
+}
+
+juce::String UpgradeSteps::getUploadNotice (bool programEnds, bool closeWasRefused, std::optional<int> secondsLeft)
+{
+    const juce::String whyNot ("The upload can't be stopped safely: a device cut off half-way holds no firmware that starts.");
+    const auto inAbout = secondsLeft.has_value() ? ",\nin about " + juce::String (*secondsLeft) + " s" : juce::String();
+
+    if (programEnds)
+        return "The program ends once the firmware upload is done" + inAbout + ".\n" + whyNot;
+
+    if (closeWasRefused)
+        return "The firmware upload goes on until it is done" + inAbout + "; this window can be closed then.\n" + whyNot;
+
+    return {};
+}
+
+void UpgradeSteps::setNotice (const juce::String& newNotice)
+{
+    if (newNotice == notice)
+        return;
+
+    notice = newNotice;
+    tell (&Observer::noticeChanged);
+}
+
+//==============================================================================
 juce::String UpgradeSteps::getImageStepName() const
 {
     return initialAutoMode ? "Select Version" : "Load File";
@@ -398,7 +453,14 @@ void UpgradeSteps::doStep5()
 
     protectUI (true);
 
-    const auto result = handler.sendProgram();
+    // While it runs, the window and the program wait for it to end, and say so.
+    const auto result = [this, &handler] {
+        const juce::ScopedValueSetter<bool> running (uploading, true);
+        updateNotice();
+        return handler.sendProgram();
+    }();
+
+    updateNotice();
 
     // Half an image doesn't start: a reset would leave the device with nothing
     // that runs. In its bootloader it can still be written again.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace zorvane
 {
@@ -50,6 +51,9 @@ public:
         virtual void progressChanged() = 0;
         virtual void statusTextChanged() = 0;
         virtual void titleChanged() = 0;
+
+        /** getNotice() has changed. */
+        virtual void noticeChanged() {}
     };
 
     /** The collaborators are the caller's, who keeps them alive for as long as
@@ -115,6 +119,36 @@ public:
     const juce::StringArray& getPortsLeftHalfWritten() const noexcept { return halfWrittenPorts; }
 
     //==============================================================================
+    /** What the wizard says in its window while a close of the window, or the end
+        of the program, waits for the running step: the upload can't be stopped
+        safely. Empty when there is nothing to say.
+    */
+    const juce::String& getNotice() const noexcept { return notice; }
+
+    /** The window was asked to close while a step runs, and stays: the notice
+        says why, and when it can be closed.
+    */
+    void closeRefused();
+
+    /** Brings the notice up to date: the time the upload still takes, and whether
+        the program ends once it is done (UncutWork::processEndsAfterWork). The
+        window calls it while a step runs; the upload's progress does as well.
+    */
+    void updateNotice();
+
+    /** The steps that ran have all ended: a refused close needs no notice now. */
+    void stepsEnded();
+
+    /** True while the upload of step 5 runs. */
+    bool isUploading() const noexcept { return uploading; }
+
+    /** The notice while the upload runs: `programEnds` when the program ends once
+        it is done, `closeWasRefused` when the window was asked to close;
+        `secondsLeft` is about how long it still takes, when known.
+    */
+    static juce::String getUploadNotice (bool programEnds, bool closeWasRefused, std::optional<int> secondsLeft);
+
+    //==============================================================================
     /** What the wizard says after a transfer that left the device half-written. */
     juce::String getHalfWrittenNote() const;
 
@@ -143,6 +177,7 @@ private:
     void setPidFromConnect (int newPid);
     void setTitleText (const juce::String& newTitle);
     void resetDevicesNotLeftHalfWritten();
+    void setNotice (const juce::String& newNotice);
 
     template <typename Member>
     void tell (Member member)
@@ -179,6 +214,10 @@ private:
     int currentPid;
 
     juce::StringArray halfWrittenPorts;
+
+    bool uploading = false;
+    bool closeWasRefused = false;
+    juce::String notice;
 
     // Step 4 runs the message loop while it downloads, so its own button could
     // start it again from inside.

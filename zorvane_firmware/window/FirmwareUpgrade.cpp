@@ -81,7 +81,10 @@ FirmwareUpgradeWindow::~FirmwareUpgradeWindow() = default;
 void FirmwareUpgradeWindow::closeButtonPressed()
 {
     if (wizard.isBusy())
+    {
+        wizard.closeRefused();
         return;
+    }
 
     setVisible (false);
 }
@@ -89,7 +92,10 @@ void FirmwareUpgradeWindow::closeButtonPressed()
 bool FirmwareUpgradeWindow::escapeKeyPressed()
 {
     if (wizard.isBusy())
+    {
+        wizard.closeRefused();
         return true;
+    }
 
     return juce::DialogWindow::escapeKeyPressed();
 }

@@ -50,8 +50,9 @@ namespace FirmwareUpgrade
 
     Closing the window deletes the wizard, and the wizard's steps run the message
     loop while they wait for the device or the server; a close (button or Escape)
-    that arrives while a step runs is therefore ignored, so the step is never
-    pulled out from under itself and a transfer never stops half-way.
+    that arrives while a step runs is therefore refused, so the step is never
+    pulled out from under itself and a transfer never stops half-way; the wizard
+    then says in its window why it stays open.
 */
 class FirmwareUpgradeWindow final : public juce::DialogWindow
 {

@@ -105,6 +105,15 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMo
         if (auto* label = dynamic_cast<juce::Label*> (child))
             label->setColour (juce::Label::textColourId, juce::Colours::black);
 
+    noticeLabel.setColour (juce::Label::textColourId, juce::Colours::black);
+    noticeLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xfffff0b3));
+    noticeLabel.setColour (juce::Label::outlineColourId, juce::Colour (0xffd08a00));
+    noticeLabel.setFont (juce::Font (15.0f, juce::Font::bold));
+    noticeLabel.setJustificationType (juce::Justification::centred);
+    noticeLabel.setMinimumHorizontalScale (1.0f);
+    noticeLabel.setBorderSize ({ 6, 10, 6, 10 });
+    addChildComponent (noticeLabel);
+
     // The window passes its keyboard focus on to the wizard, for M, T and F1.
     setWantsKeyboardFocus (true);
 
@@ -116,6 +125,8 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productId, bool serverMo
 
 FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
 {
+    noticeTimer.stopTimer();
+
     // The steps go after this body, resetting the devices on their way out.
     steps.setObserver (nullptr);
 
@@ -166,6 +177,9 @@ void FirmwareUpgradeComponent::resized()
     }
 
     updateNameButton.setBounds (half - 48, y - 20, 90, 20);
+
+    // Over the first step's row and the note, from just below the step buttons.
+    noticeLabel.setBounds (half - 240, 122, 480, 116);
     updateNameButton.setTooltip ("Click here to update the displaying name of your device.");
 }
 
@@ -206,6 +220,9 @@ void FirmwareUpgradeComponent::buttonClicked (juce::Button* button)
     // step runs, the device-name help can't be opened.
     updateNameButton.setEnabled (false);
 
+    // While a step runs, the notice follows the upload and the program's end.
+    noticeTimer.startTimer (250);
+
     if (button == &stepButtons[0])
         doStep1();
     else if (button == &stepButtons[1])
@@ -219,6 +236,17 @@ void FirmwareUpgradeComponent::buttonClicked (juce::Button* button)
 
     // A step started from inside another's wait ends before the other one does.
     updateNameButton.setEnabled (numRunning == 1);
+
+    if (numRunning == 1)
+    {
+        noticeTimer.stopTimer();
+        steps.stepsEnded();
+    }
+}
+
+void FirmwareUpgradeComponent::closeRefused()
+{
+    steps.closeRefused();
 }
 
 //==============================================================================
@@ -263,6 +291,16 @@ void FirmwareUpgradeComponent::titleChanged()
     setWindowTitle (steps.getTitle());
 }
 
+void FirmwareUpgradeComponent::noticeChanged()
+{
+    const auto& notice = steps.getNotice();
+    noticeLabel.setText (notice, juce::dontSendNotification);
+    noticeLabel.setVisible (notice.isNotEmpty());
+
+    if (notice.isNotEmpty())
+        noticeLabel.toFront (false);
+}
+
 //==============================================================================
 bool FirmwareUpgradeComponent::isValidFmwName (const juce::String& fileName, int productId)
 {
@@ -289,13 +327,48 @@ juce::String FirmwareUpgradeComponent::getAboutMessage()
     return "\n\n \n" + juce::String (Maker::copyrightNotice);
 }
 
-juce::String FirmwareUpgradeComponent::getDeviceNameHelpText()
+juce::String FirmwareUpgradeComponent::getDeviceNameHelpText (juce::SystemStats::OperatingSystemType os)
 {
-    return "After \"Audio MIDI Setup\" opened.\n\n"
-           "1. Check \"Show MIDI Window\" \non \"Window\" pull-down menu, \nat the top task-bar.\n\n"
-           "2. Turn off your device, drag \nthe sroll-bar to find out your device, \nand select it.\n\n"
-           "3. Click \"Remove Device\".\n\n"
-           "Then turn on your device. \nThe displaying name of your device \nwill be refreshed!";
+    if ((os & juce::SystemStats::MacOSX) != 0)
+        return "After \"Audio MIDI Setup\" opened.\n\n"
+               "1. Check \"Show MIDI Window\" \non \"Window\" pull-down menu, \nat the top task-bar.\n\n"
+               "2. Turn off your device, drag \nthe sroll-bar to find out your device, \nand select it.\n\n"
+               "3. Click \"Remove Device\".\n\n"
+               "Then turn on your device. \nThe displaying name of your device \nwill be refreshed!";
+
+    // Windows keeps the name a device had when it was first installed; only a
+    // device it installs anew comes with its new name.
+    if ((os & juce::SystemStats::Windows) != 0)
+        return "To show the new name of your device:\n\n"
+               "1. Turn off your device, or unplug its USB cable.\n\n"
+               "2. Wait a few seconds, then turn it on \nor plug it in again.\n\n"
+               "If the old name still shows, open \"Device Manager\", \n"
+               "find your device under \n\"Sound, video and game controllers\", \n"
+               "choose \"Uninstall device\", \nthen unplug it and plug it in again.\n\n"
+               "The displaying name of your device \nwill be refreshed!";
+
+    // Linux names the MIDI ports after the device each time it is plugged in.
+    return "To show the new name of your device:\n\n"
+           "1. Turn off your device, or unplug its USB cable.\n\n"
+           "2. Wait a few seconds, then turn it on \nor plug it in again.\n\n"
+           "3. If the old name still shows in the list of ports, \nclose this program and start it again.\n\n"
+           "The displaying name of your device \nwill be refreshed!";
+}
+
+juce::String FirmwareUpgradeComponent::getDeviceNameHelpTitle (juce::SystemStats::OperatingSystemType os)
+{
+    if ((os & juce::SystemStats::MacOSX) != 0)
+        return {};
+
+    return "Update Device Name";
+}
+
+juce::String FirmwareUpgradeComponent::getDeviceNameHelpCommand (juce::SystemStats::OperatingSystemType os)
+{
+    if ((os & juce::SystemStats::MacOSX) == 0)
+        return {};
+
+    return getAudioMidiSetupCommand ((int) os - juce::SystemStats::MacOSX);
 }
 
 void FirmwareUpgradeComponent::showAboutDlg() const
@@ -305,7 +378,8 @@ void FirmwareUpgradeComponent::showAboutDlg() const
 
 void FirmwareUpgradeComponent::showDeviceNameHelp()
 {
-    dialogs.showDeviceNameHelp (getDeviceNameHelpText());
+    const auto os = juce::SystemStats::getOperatingSystemType();
+    dialogs.showDeviceNameHelp (getDeviceNameHelpCommand (os), getDeviceNameHelpTitle (os), getDeviceNameHelpText (os));
 }
 
 //==============================================================================

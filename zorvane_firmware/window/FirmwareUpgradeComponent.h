@@ -84,7 +84,21 @@ public:
 
     static juce::String getAboutTitle();
     static juce::String getAboutMessage();
-    static juce::String getDeviceNameHelpText();
+
+    /** How to make the device show its new name on the system `os` (macOS through
+        its "Audio MIDI Setup", elsewhere by plugging it in again).
+    */
+    static juce::String getDeviceNameHelpText (juce::SystemStats::OperatingSystemType os);
+
+    /** The shell command "Update Device Name" runs first on the system `os`: the
+        one that opens "Audio MIDI Setup" on macOS, none elsewhere.
+    */
+    static juce::String getDeviceNameHelpCommand (juce::SystemStats::OperatingSystemType os);
+
+    /** The title of the device-name help on the system `os`: none on macOS, whose
+        help follows "Audio MIDI Setup"; elsewhere the button's name.
+    */
+    static juce::String getDeviceNameHelpTitle (juce::SystemStats::OperatingSystemType os);
 
     //==============================================================================
     int getCurrentStep() const noexcept { return steps.getCurrentStep(); }
@@ -113,6 +127,15 @@ public:
     */
     bool isBusy() const noexcept { return numRunning > 0; }
 
+    /** The window was asked to close while a step runs and stays open: the wizard
+        says why in its notice.
+    */
+    void closeRefused();
+
+    /** What the notice over the instructions says now; empty when it is hidden. */
+    juce::String getNoticeText() const { return noticeLabel.isVisible() ? noticeLabel.getText() : juce::String(); }
+    const juce::Label& getNoticeLabel() const noexcept { return noticeLabel; }
+
     //==============================================================================
     void setProgress (double newProgress) { steps.setProgress (newProgress); }
     void setStatusText (const juce::String& newText) { steps.setStatusText (newText); }
@@ -129,6 +152,7 @@ private:
     void progressChanged() override;
     void statusTextChanged() override;
     void titleChanged() override;
+    void noticeChanged() override;
 
     void setWindowTitle (const juce::String& title);
     void showDeviceNameHelp();
@@ -148,12 +172,27 @@ private:
     double progress = 0.0;
     juce::ProgressBar progressBar { progress };
 
+    // Over the first instructions, which don't matter while a step runs: why the
+    // window or the program waits for the step (the upload) to end.
+    juce::Label noticeLabel;
+
+    /** Keeps the notice's time left and the program's end up to date while a step runs. */
+    struct NoticeTimer final : public juce::Timer
+    {
+        explicit NoticeTimer (UpgradeSteps& s) : steps (s) {}
+        void timerCallback() override { steps.updateNotice(); }
+
+        UpgradeSteps& steps;
+    };
+
     juce::String windowTitle;
     int numRunning = 0;
 
     // Last, so it goes first: its destructor resets the devices with the
     // component still whole.
     UpgradeSteps steps;
+
+    NoticeTimer noticeTimer { steps };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgradeComponent)
 };

@@ -100,17 +100,16 @@ void JuceFirmwareUpgradeDialogs::showAbout (const juce::String& title, const juc
     juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, title, message);
 }
 
-void JuceFirmwareUpgradeDialogs::showDeviceNameHelp (const juce::String& helpText)
+void JuceFirmwareUpgradeDialogs::showDeviceNameHelp (const juce::String& command, const juce::String& title,
+                                                     const juce::String& helpText)
 {
-#if JUCE_MAC
     // What the command reports doesn't matter: the help below says what to do either way.
-    const auto macMinor = (int) juce::SystemStats::getOperatingSystemType() - 0x100;
-    [[maybe_unused]] const auto status = std::system (FirmwareUpgradeComponent::getAudioMidiSetupCommand (macMinor).toRawUTF8());
-#endif
+    if (command.isNotEmpty())
+    {
+        [[maybe_unused]] const auto status = std::system (command.toRawUTF8());
+    }
 
-    // Elsewhere there is no "Audio MIDI Setup" to open; the steps still tell the user
-    // to remove the device so that it is found again under its own name.
-    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, {}, helpText);
+    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, title, helpText);
 }
 
 // clang-format off

@@ -33,7 +33,8 @@ public:
     bool askAlert (AlertKind kind, const juce::String& title, const juce::String& message,
                    const juce::String& confirmText, const juce::String& dismissText) override;
     void showAbout (const juce::String& title, const juce::String& message) override;
-    void showDeviceNameHelp (const juce::String& helpText) override;
+    void showDeviceNameHelp (const juce::String& command, const juce::String& title,
+                             const juce::String& helpText) override;
     bool confirmHubWarning (const juce::String& title, const juce::String& message) override;
     int runWizardDialog (std::unique_ptr<FirmwareUpgradeComponent> wizard, juce::Component* centreAround) override;
 

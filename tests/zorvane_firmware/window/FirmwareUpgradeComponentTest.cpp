@@ -5,12 +5,14 @@
 #include "tests/support/WatchedFifo.h"
 #include "tests/support/FakeFirmwareUpgradeDialogs.h"
 #include "sim/SimulatedDalvi.h"
+#include "zorvane_core/UncutWork.h"
 #include "zorvane_core/VirtualMidiBackend.h"
 #include "zorvane_firmware/window/FirmwareUpgrade.h"
 #include "zorvane_firmware/window/FirmwareUpgradeComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -1246,7 +1248,7 @@ TEST (FirmwareUpgradeWizard, MSendsStepFourToTheFileChooserUntilTheNextConnect)
     EXPECT_TRUE (rig.server.getRequestedPaths().isEmpty());
 }
 
-TEST (FirmwareUpgradeWizard, AboutBoxAndDeviceNameHelp)
+TEST (FirmwareUpgradeWizard, AboutBoxAndAudioMidiSetupCommand)
 {
     Rig rig;
 
@@ -1255,13 +1257,6 @@ TEST (FirmwareUpgradeWizard, AboutBoxAndDeviceNameHelp)
     EXPECT_EQ (rig.dialogs.aboutBoxes[0].title, "\n \nZorvane Firmware Upgrader\n\nV1.19  Build 57");
     EXPECT_TRUE (rig.dialogs.aboutBoxes[0].message.startsWith ("\n\n \n"));
     EXPECT_TRUE (rig.dialogs.aboutBoxes[0].message.containsIgnoreCase ("Copyright"));
-
-    rig.wizard->buttonClicked (&rig.wizard->getUpdateNameButton());
-    EXPECT_EQ (rig.dialogs.helpTexts,
-               juce::StringArray { "After \"Audio MIDI Setup\" opened.\n\n1. Check \"Show MIDI Window\" \non \"Window\" pull-down menu, \n"
-                                   "at the top task-bar.\n\n2. Turn off your device, drag \nthe sroll-bar to find out your device, \n"
-                                   "and select it.\n\n3. Click \"Remove Device\".\n\nThen turn on your device. \n"
-                                   "The displaying name of your device \nwill be refreshed!" });
 
     struct Case
     {
@@ -1280,6 +1275,67 @@ TEST (FirmwareUpgradeWizard, AboutBoxAndDeviceNameHelp)
         EXPECT_EQ (FirmwareUpgradeComponent::getAudioMidiSetupCommand (c.macMinor), c.command) << c.macMinor;
 }
 
+TEST (FirmwareUpgradeWizard, DeviceNameHelpFitsTheSystem)
+{
+    // Only macOS has "Audio MIDI Setup": elsewhere the help names what refreshes
+    // the name there, and starts nothing.
+    using OS = juce::SystemStats;
+    const juce::String macText ("After \"Audio MIDI Setup\" opened.\n\n1. Check \"Show MIDI Window\" \non \"Window\" pull-down menu, \n"
+                                "at the top task-bar.\n\n2. Turn off your device, drag \nthe sroll-bar to find out your device, \n"
+                                "and select it.\n\n3. Click \"Remove Device\".\n\nThen turn on your device. \n"
+                                "The displaying name of your device \nwill be refreshed!");
+
+    struct Case
+    {
+        OS::OperatingSystemType os;
+        const char* command;
+        const char* title;
+        std::vector<const char*> says; // empty: the text is macOS's
+    };
+
+    const Case cases[] {
+        { OS::MacOSX_10_14, "open /Applications/Utilities/Audio\\ MIDI\\ Setup.app", "", {} },
+        { OS::MacOSX_10_15, "open /System/Applications/Utilities/Audio\\ MIDI\\ Setup.app", "", {} },
+        { OS::MacOS_13, "open /System/Applications/Utilities/Audio\\ MIDI\\ Setup.app", "", {} },
+        { OS::Linux, "", "Update Device Name", { "unplug its USB cable", "plug it in again", "close this program and start it again" } },
+        { OS::Windows10, "", "Update Device Name", { "unplug its USB cable", "plug it in again", "\"Device Manager\"", "\"Uninstall device\"" } },
+        { OS::Windows7, "", "Update Device Name", { "plug it in again", "\"Device Manager\"" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.os);
+        const auto text = FirmwareUpgradeComponent::getDeviceNameHelpText (c.os);
+        EXPECT_EQ (FirmwareUpgradeComponent::getDeviceNameHelpCommand (c.os), c.command);
+        EXPECT_EQ (FirmwareUpgradeComponent::getDeviceNameHelpTitle (c.os), c.title);
+
+        if (c.says.empty())
+        {
+            EXPECT_EQ (text, macText);
+            continue;
+        }
+
+        EXPECT_FALSE (text.contains ("Audio MIDI Setup")) << text;
+        EXPECT_TRUE (text.contains ("displaying name of your device")) << text;
+
+        for (auto* words : c.says)
+            EXPECT_TRUE (text.contains (words)) << words;
+    }
+
+    // The button, on the system the test runs on.
+    Rig rig;
+    const auto thisSystem = OS::getOperatingSystemType();
+    rig.wizard->buttonClicked (&rig.wizard->getUpdateNameButton());
+    EXPECT_EQ (rig.dialogs.helpTexts, juce::StringArray { FirmwareUpgradeComponent::getDeviceNameHelpText (thisSystem) });
+    EXPECT_EQ (rig.dialogs.helpCommands, juce::StringArray { FirmwareUpgradeComponent::getDeviceNameHelpCommand (thisSystem) });
+    EXPECT_EQ (rig.dialogs.helpTitles, juce::StringArray { FirmwareUpgradeComponent::getDeviceNameHelpTitle (thisSystem) });
+
+#if ! JUCE_MAC
+    EXPECT_FALSE (rig.dialogs.helpTexts[0].contains ("Audio MIDI Setup"));
+    EXPECT_TRUE (rig.dialogs.helpCommands[0].isEmpty());
+#endif
+}
+
 //==============================================================================
 TEST (FirmwareUpgradeWindow, TitlesFollowTheWizardAndCloseWaitsForTheRunningStep)
 {
@@ -1292,19 +1348,23 @@ TEST (FirmwareUpgradeWindow, TitlesFollowTheWizardAndCloseWaitsForTheRunningStep
     wizard.keyPressed (juce::KeyPress ('T'));
     EXPECT_EQ (window.getName(), "Firmware Upgrade.");
 
-    // Connect waits for an input (no device); a close meanwhile is refused.
+    // Connect waits for an input (no device); a close meanwhile is refused, and
+    // the wizard says why.
     int numRefused = 0;
+    EXPECT_EQ (wizard.getNoticeText(), "");
     rig.onWait = [&] {
         EXPECT_TRUE (wizard.isBusy());
         window.closeButtonPressed();
         EXPECT_TRUE (window.escapeKeyPressed());
         numRefused += window.isVisible() ? 1 : 0;
+        EXPECT_EQ (wizard.getNoticeText(), "A step is still running: this window can be closed once it has ended.");
     };
 
     wizard.buttonClicked (&wizard.getStepButton (connect));
     rig.onWait = nullptr;
 
     EXPECT_EQ (numRefused, 5);
+    EXPECT_EQ (wizard.getNoticeText(), "");
     EXPECT_EQ (window.getName(), "Firmware Upgrade");
     EXPECT_FALSE (wizard.isBusy());
 
@@ -1498,25 +1558,149 @@ TEST (FirmwareUpgradeWindowOnTheDeliveryThread, ACloseDuringTheUpgradeWaitsAndTh
 
     ASSERT_EQ (wizard.getCurrentStep(), 3);
 
-    // The close button and Escape, again and again while the blocks' answers travel.
+    // The close button and Escape, again and again while the blocks' answers
+    // travel: the window stays, and says in it that the upload goes on to its end.
     int numRefused = 0;
+    juce::StringArray noticesBeforeAClose;
+    std::vector<int> secondsLeft;
+
     rig.onWait = [&] {
         if (wizard.getStatusText() != "Installing...")
             return;
 
+        noticesBeforeAClose.addIfNotAlreadyThere (numRefused == 0 ? wizard.getNoticeText() : juce::String ("-"));
+
         window.closeButtonPressed();
         EXPECT_TRUE (window.escapeKeyPressed());
         numRefused += window.isVisible() ? 1 : 0;
+
+        const auto notice = wizard.getNoticeText();
+        EXPECT_TRUE (notice.startsWith ("The firmware upload goes on until it is done,\nin about ")) << notice;
+        EXPECT_TRUE (notice.endsWith (" s; this window can be closed then.\n"
+                                      "The upload can't be stopped safely: a device cut off half-way holds no firmware that starts."))
+            << notice;
+        secondsLeft.push_back (notice.fromFirstOccurrenceOf ("in about ", false, false).getIntValue());
     };
 
     click (upgrade);
     rig.onWait = nullptr;
 
+    EXPECT_EQ (noticesBeforeAClose, (juce::StringArray { "", "-" }));
     EXPECT_GE (numRefused, 3);
+    ASSERT_FALSE (secondsLeft.empty());
+    EXPECT_GE (*std::min_element (secondsLeft.begin(), secondsLeft.end()), 1);
+
+    // Once the step has ended there is nothing to wait for, and nothing to say.
+    EXPECT_EQ (wizard.getNoticeText(), "");
     expectAlerts (rig.dialogs.alerts, { { AlertKind::info, "Firmware Upgrade Success", "Your firmware has been upgraded!" } });
     EXPECT_EQ (rig.bootloader().getImage(), paddedToBlocks (rig.image));
     EXPECT_FALSE (rig.device->isInUpgradeMode());
 
     window.closeButtonPressed();
     EXPECT_FALSE (window.isVisible());
+}
+
+namespace
+{
+/** Says, as the program does when it is asked to end during an upload, that the
+    process ends once the upload is done; takes it back at the end.
+*/
+struct ScopedProcessEnd
+{
+    ScopedProcessEnd() = default;
+    ~ScopedProcessEnd() { zorvane::UncutWork::setProcessEndsAfterWork (false); }
+
+    void announce() { zorvane::UncutWork::setProcessEndsAfterWork (true); }
+};
+} // namespace
+
+TEST (FirmwareUpgradeWindowOnTheDeliveryThread, AnEndOfTheProgramDuringTheUpgradeIsSaidInTheWizard)
+{
+    // The program was asked to end (the main window closed, a quit, a signal)
+    // and waits for the upload: the wizard says so in its window, with the time
+    // left, until the upload is done.
+    Rig rig;
+    rig.answerLikeHardware (10, 5, 33);
+    zorvane::FirmwareUpgradeWindow window (std::move (rig.wizard), nullptr, false);
+    auto& wizard = window.getWizard();
+    window.setVisible (true);
+    ScopedProcessEnd processEnd;
+
+    rig.dialogs.portChoices = { dalviPort, bootPort };
+    rig.dialogs.versionChoices = { 0 };
+
+    for (auto step : { connect, erase, activate, getImage })
+        wizard.buttonClicked (&wizard.getStepButton (step));
+
+    ASSERT_EQ (wizard.getCurrentStep(), 3);
+
+    juce::StringArray notices;
+    std::vector<int> secondsLeft;
+    bool announced = false;
+
+    rig.onWait = [&] {
+        const auto notice = wizard.getNoticeText();
+
+        if (! announced)
+        {
+            EXPECT_EQ (notice, "");
+
+            if (wizard.getStatusText() == "Installing...")
+            {
+                processEnd.announce();
+                announced = true;
+            }
+
+            return;
+        }
+
+        if (notice.startsWith ("The program ends once the firmware upload is done,\nin about "))
+        {
+            EXPECT_TRUE (notice.endsWith (" s.\nThe upload can't be stopped safely: a device cut off half-way holds no firmware that starts."))
+                << notice;
+            EXPECT_TRUE (wizard.getNoticeLabel().isVisible());
+            secondsLeft.push_back (notice.fromFirstOccurrenceOf ("in about ", false, false).getIntValue());
+        }
+
+        // Until the notice has caught up with the announcement it is empty.
+        if (notice.isNotEmpty() || ! notices.isEmpty())
+            notices.addIfNotAlreadyThere (notice.upToFirstOccurrenceOf (",\nin about", false, false));
+    };
+
+    wizard.buttonClicked (&wizard.getStepButton (upgrade));
+    rig.onWait = nullptr;
+
+    EXPECT_TRUE (announced);
+    expectAlerts (rig.dialogs.alerts, { { AlertKind::info, "Firmware Upgrade Success", "Your firmware has been upgraded!" } });
+    EXPECT_EQ (rig.bootloader().getImage(), paddedToBlocks (rig.image));
+    EXPECT_EQ (notices, (juce::StringArray { "The program ends once the firmware upload is done",
+                                             "The firmware upload has ended: the program ends now." }));
+    ASSERT_FALSE (secondsLeft.empty());
+    EXPECT_GE (*std::min_element (secondsLeft.begin(), secondsLeft.end()), 1);
+}
+
+TEST (FirmwareUpgradeWizard, TheNoticeFitsItsPlace)
+{
+    // The longest notices, with a long time left, fit the box over the first
+    // instructions whole: nothing of them is cut off.
+    Rig rig;
+    auto& label = rig.wizard->getNoticeLabel();
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+
+    ASSERT_TRUE (rig.wizard->getLocalBounds().contains (label.getBounds()));
+
+    for (const auto& text : { zorvane::UpgradeSteps::getUploadNotice (true, false, 999),
+                              zorvane::UpgradeSteps::getUploadNotice (false, true, 999),
+                              zorvane::UpgradeSteps::getUploadNotice (true, true, 999) })
+    {
+        juce::AttributedString attributed (text);
+        attributed.setFont (label.getFont());
+        attributed.setJustification (label.getJustificationType());
+
+        juce::TextLayout layout;
+        layout.createLayout (attributed, (float) area.getWidth());
+
+        EXPECT_LE (layout.getHeight(), (float) area.getHeight()) << text;
+        EXPECT_LE (layout.getWidth(), (float) area.getWidth()) << text;
+    }
 }
