@@ -287,6 +287,9 @@ namespace
         return juce::Result::ok();
     }
 #else
+    // MinGW's headers lack this one of the system's codes.
+    constexpr DWORD diskQuotaExceeded = 1295;
+
     juce::String describeError (DWORD error)
     {
         switch (error)
@@ -294,7 +297,7 @@ namespace
             case ERROR_DISK_FULL:
             case ERROR_HANDLE_DISK_FULL:
                 return "the disk is full";
-            case ERROR_DISK_QUOTA_EXCEEDED:
+            case diskQuotaExceeded:
                 return "the disk quota is used up";
             case ERROR_ACCESS_DENIED:
             case ERROR_SHARING_VIOLATION:
