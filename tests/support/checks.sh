@@ -13,3 +13,22 @@ check() {
         failures=$((failures + 1))
     fi
 }
+
+# serve_firmware SERVER IMAGE [OPTIONS...] starts the test firmware server on
+# IMAGE in the current folder (its requests in requests.log), sets `base` to its
+# address and `server_pid`, and stops it when the script exits; a server that
+# gives no address ends the script.
+serve_firmware() {
+    local server="$1" image="$2"
+    shift 2
+    "$server" "$image" base-url "$@" > requests.log 2>&1 &
+    server_pid=$!
+    trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
+
+    for _ in $(seq 1 200); do
+        [ -s base-url ] && break
+        sleep 0.05
+    done
+    base="$(cat base-url 2>/dev/null)"
+    [ -n "$base" ] || { echo "FAIL: the firmware server did not start"; exit 1; }
+}

@@ -24,16 +24,7 @@ cd "$work" || exit 2
 # An image larger than the full disks below (8 kB tmpfs mounts), of 24 blocks,
 # the last one not quite full.
 head -c 12000 /dev/urandom > image.bin
-"$server" image.bin base-url > requests.log 2>&1 &
-server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
-
-for _ in $(seq 1 200); do
-    [ -s base-url ] && break
-    sleep 0.05
-done
-base="$(cat base-url 2>/dev/null)"
-[ -n "$base" ] || { echo "FAIL: the firmware server did not start"; exit 1; }
+serve_firmware "$server" image.bin
 
 sha() { sha256sum "$1" | cut -d' ' -f1; }
 mode() { stat -c %a "$1"; }
