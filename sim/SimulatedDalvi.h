@@ -86,6 +86,12 @@ public:
     */
     void setTakesMaps (bool shouldTake);
 
+    /** How many more messages the host's input can take now (see
+        VirtualMidiBackend::getRoomAtHost); a press sends up to maxMessagesPerPress.
+    */
+    int getRoomAtHost() const { return bus.getRoomAtHost (portName); }
+    static constexpr int maxMessagesPerPress = 4;
+
     /** How many messages press() has sent to the host so far. */
     int getNumPressMessagesSent() const;
 

@@ -1,7 +1,10 @@
 #include "zorvane_core/VirtualMidiBackend.h"
 
+#include "zorvane_core/MidiInputQueue.h"
+
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <vector>
 
 namespace zorvane
@@ -349,6 +352,30 @@ void VirtualMidiBackend::sendToHost (const juce::String& portName, const juce::M
 
     bus->inFlight.push_back ({ plug->name, plug->generation, message, bus->nextDueTime() });
     deliveryThread->notify();
+}
+
+int VirtualMidiBackend::getRoomAtHost (const juce::String& portName) const
+{
+    const juce::ScopedLock sl (bus->lock);
+    const auto* plug = bus->findPlug (portName);
+    auto room = std::numeric_limits<int>::max();
+
+    if (plug == nullptr)
+        return room;
+
+    for (const auto& [id, input] : bus->inputs)
+        if (input.started && input.name == plug->name && input.generation == plug->generation)
+            if (auto* queue = dynamic_cast<MidiInputQueue*> (input.callback))
+                room = juce::jmin (room, MidiInputQueue::capacity - 1 - queue->getNumWaiting());
+
+    if (room == std::numeric_limits<int>::max())
+        return room;
+
+    for (const auto& message : bus->inFlight)
+        if (message.name == plug->name && message.generation == plug->generation)
+            --room;
+
+    return room;
 }
 
 int VirtualMidiBackend::getNumOpenOutputs() const

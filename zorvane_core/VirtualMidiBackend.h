@@ -88,6 +88,14 @@ public:
     */
     void sendToHost (const juce::String& portName, const juce::MidiMessage& message);
 
+    /** How many more messages from the device behind `portName` the host's open
+        inputs of that port can take now without dropping one: the room left in
+        each input's MidiInputQueue, less what is still on its way to it. Very
+        large when no input of the port keeps a queue. A device that can wait
+        (one pressed from a file) waits for this; hardware cannot.
+    */
+    int getRoomAtHost (const juce::String& portName) const;
+
     /** How many host ports of each kind are open now (for checks that nothing was left open). */
     int getNumOpenOutputs() const;
     int getNumOpenInputs() const;

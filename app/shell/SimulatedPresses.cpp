@@ -39,7 +39,21 @@ SimulatedPresses::~SimulatedPresses()
     stopThread (2000);
 }
 
-bool SimulatedPresses::pressFromLine (const juce::String& line, SimulatedDalvi& device)
+bool SimulatedPresses::waitForRoom()
+{
+    while (device.getRoomAtHost() < SimulatedDalvi::maxMessagesPerPress)
+    {
+        if (threadShouldExit())
+            return false;
+
+        wait (1);
+    }
+
+    return ! threadShouldExit();
+}
+
+bool SimulatedPresses::pressFromLine (const juce::String& line, SimulatedDalvi& device,
+                                      const std::function<bool()>& beforeEachPress)
 {
     auto words = juce::StringArray::fromTokens (line, " \t\r,", "");
     words.removeEmptyStrings();
@@ -67,9 +81,16 @@ bool SimulatedPresses::pressFromLine (const juce::String& line, SimulatedDalvi& 
         const auto id = word.getIntValue();
 
         if (word.containsOnly ("0123456789") && id >= 1 && id <= 50)
+        {
+            if (beforeEachPress != nullptr && ! beforeEachPress())
+                return allTaken;
+
             device.press (Arrays::aids[id - 1]);
+        }
         else
+        {
             allTaken = false;
+        }
     }
 
     return allTaken;
@@ -86,7 +107,7 @@ void SimulatedPresses::run()
         if (threadShouldExit())
             return;
 
-        pressFromLine (line, device);
+        pressFromLine (line, device, [this] { return waitForRoom(); });
     }
 #else
     const auto path = source.getFullPathName();
@@ -127,13 +148,13 @@ void SimulatedPresses::run()
 
             for (auto newline = pending.find ('\n'); newline != std::string::npos; newline = pending.find ('\n'))
             {
-                pressFromLine (juce::String (pending.substr (0, newline)), device);
+                pressFromLine (juce::String (pending.substr (0, newline)), device, [this] { return waitForRoom(); });
                 pending.erase (0, newline + 1);
             }
         }
 
         if (! pending.empty())
-            pressFromLine (juce::String (pending), device);
+            pressFromLine (juce::String (pending), device, [this] { return waitForRoom(); });
 
         ::close (fd);
 

@@ -977,6 +977,7 @@ void ContentComponent::listenTo (const juce::String& outputPort)
 {
     stopListening();
     listenProblem.clear();
+    numMessagesLost = 0;
 
     if (outputPort.isNotEmpty())
     {
@@ -1011,7 +1012,16 @@ void ContentComponent::handleDeviceMessages()
     if (deviceInput == nullptr)
         return;
 
-    numMessagesHeard += deviceInput->getQueue().readAll ([this] (const zorvane::ShortMidiMessage& m) { handlePress (decoder.decode (m), m.arrivedMs); });
+    auto& queue = deviceInput->getQueue();
+    numMessagesHeard += queue.readAll ([this] (const zorvane::ShortMidiMessage& m) { handlePress (decoder.decode (m), m.arrivedMs); });
+
+    // A queue that overflowed has counted what it could not keep: the user sees
+    // that some presses never reached the view.
+    if (const auto lost = queue.getNumDropped(); lost != numMessagesLost)
+    {
+        numMessagesLost = lost;
+        updateLiveStatus();
+    }
 }
 
 const std::array<ButtonCodes, CtMode::numTypes>& ContentComponent::currentCodes()
@@ -1104,6 +1114,10 @@ void ContentComponent::updateLiveStatus()
 
     if (confirmation.isActive())
         lines.add (confirmation.describe());
+
+    if (numMessagesLost > 0)
+        lines.add ("Lost " + juce::String (numMessagesLost) + (numMessagesLost == 1 ? " message" : " messages")
+                   + ": the device sent too fast");
 
     const auto text = lines.joinIntoString ("\n");
 

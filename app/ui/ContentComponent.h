@@ -32,6 +32,8 @@
     right of the boxes says which mode the device seems to be in when its presses
     belong to another mode's buttons, and after Send Data how many buttons have
     confirmed the map by a press ("N of 50 confirmed") and which send otherwise.
+    When the device sends faster than the view can take its messages, the line
+    also says how many were lost.
 */
 class ContentComponent : public juce::Component,
                          public juce::Button::Listener,
@@ -174,6 +176,11 @@ public:
     /** How many messages the device's input has brought so far. */
     int getNumMessagesHeard() const noexcept { return numMessagesHeard; }
 
+    /** How many of the device's messages were lost since Connect, because they
+        came faster than the input's queue could keep them; the live line says so.
+    */
+    int getNumMessagesLost() const noexcept { return numMessagesLost; }
+
     /** Whether control `id` is lit by a press just now. */
     bool isFlashing (int id) const noexcept { return flashingId == id; }
 
@@ -296,6 +303,7 @@ private:
 
     int flashingId = 0;
     int numMessagesHeard = 0;
+    int numMessagesLost = 0;
     juce::Colour colourBeforeFlash;
 
     struct PressFlashTimer final : public juce::Timer

@@ -10,6 +10,10 @@
 // paint that covers the button, as the user sees it (the window paints in step
 // with the display's refresh). Goal: p99 within one frame, 16 ms.
 //
+// Every wait has a deadline: a press not shown within pressDeadlineMs, or a
+// window that never paints, ends the run at once with what was and was not seen
+// and status 1, rather than waiting on.
+//
 // usage: travik_live_bench [offscreen|window] [PRESSES]
 
 #include "app/device/ThisProduct.h"
@@ -22,6 +26,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -63,6 +69,16 @@ struct PaintProbe final : juce::Component
 
     void paintOverChildren (juce::Graphics& g) override
     {
+        ++numPaints;
+
+        {
+            const std::lock_guard<std::mutex> guard (lastPaintLock);
+            lastPaint = "clip " + g.getClipBounds().toString();
+
+            if (auto* peer = getPeer())
+                lastPaint << ", window " << peer->getBounds().toString();
+        }
+
         if (auto* button = waitingFor.load())
             if (button->getToggleState() && g.getClipBounds().intersects (getLocalArea (button, button->getLocalBounds())))
                 if (onPainted != nullptr)
@@ -71,7 +87,56 @@ struct PaintProbe final : juce::Component
 
     ContentComponent& view;
     std::atomic<MappableButton*> waitingFor { nullptr };
+    std::atomic<int> numPaints { 0 };
+
+    /** What the last paint covered, for a failure to tell. */
+    juce::String describeLastPaint()
+    {
+        const std::lock_guard<std::mutex> guard (lastPaintLock);
+        return lastPaint.isEmpty() ? juce::String ("none") : lastPaint;
+    }
+
+    std::mutex lastPaintLock;
+    juce::String lastPaint;
     std::function<void()> onPainted;
+};
+
+/** How long one press may take to show, and the window to paint first, before
+    the run gives up: far beyond any latency worth measuring.
+*/
+constexpr int pressDeadlineMs = 2000;
+constexpr int firstPaintDeadlineMs = 10000;
+
+/** How long the message thread may take to leave its loop once asked. */
+constexpr int loopEndDeadlineMs = 5000;
+
+/** The window of the view. Now and then, as a window first shows on a loaded
+    machine, the native window reports a size it never had (128 x 128): left so,
+    the button would lie outside every paint and no press would ever show. The
+    editor's main window puts its size back, and so does this one.
+*/
+struct ProbeWindow final : juce::DocumentWindow
+{
+    explicit ProbeWindow (PaintProbe& content) : juce::DocumentWindow ("Live input benchmark", juce::Colours::grey, 0)
+    {
+        setUsingNativeTitleBar (true);
+        setContentNonOwned (&content, true);
+        fixedSize = { getWidth(), getHeight() };
+    }
+
+    void resized() override
+    {
+        juce::DocumentWindow::resized();
+
+        if (! fixedSize.isOrigin() && getBounds().getBottomRight() - getPosition() != fixedSize)
+        {
+            std::fprintf (stderr, "travik_live_bench: the window reported %d x %d; its size is put back\n", getWidth(),
+                          getHeight());
+            setSize (fixedSize.x, fixedSize.y);
+        }
+    }
+
+    juce::Point<int> fixedSize;
 };
 
 double percentile (std::vector<double> values, double p)
@@ -108,14 +173,12 @@ int main (int argc, char* argv[])
     }
 
     std::unique_ptr<PaintProbe> probe;
-    std::unique_ptr<juce::DocumentWindow> window;
+    std::unique_ptr<ProbeWindow> window;
 
     if (way == "window")
     {
         probe = std::make_unique<PaintProbe> (*view);
-        window = std::make_unique<juce::DocumentWindow> ("Live input benchmark", juce::Colours::grey, 0);
-        window->setUsingNativeTitleBar (true);
-        window->setContentNonOwned (probe.get(), true);
+        window = std::make_unique<ProbeWindow> (*probe);
         window->setVisible (true);
     }
     else if (way != "offscreen")
@@ -134,7 +197,10 @@ int main (int argc, char* argv[])
         ++shown;
     };
 
+    std::atomic<int> numSelected { 0 };
+
     view->onPressSelected = [&] (int id, double arrivedMs) {
+        ++numSelected;
         arrived = arrivedMs;
         auto& button = view->getControlSection().getButton (id - 1);
 
@@ -156,29 +222,81 @@ int main (int argc, char* argv[])
         };
 
     // The device presses on its own thread, one press at a time, never two
-    // buttons alike in a row, after the window has settled.
+    // buttons alike in a row, after the window has painted and settled. Every
+    // wait has its deadline; the first one missed says what was seen and ends
+    // the run.
+    juce::String failure;
+    std::atomic<bool> loopEnded { false };
+
     std::thread presser ([&] {
+        const auto waitUntil = [] (int deadlineMs, auto&& isDone) {
+            const auto start = juce::Time::getMillisecondCounter();
+
+            while (! isDone())
+            {
+                if (juce::Time::getMillisecondCounter() - start >= (juce::uint32) deadlineMs)
+                    return false;
+
+                juce::Thread::sleep (1);
+            }
+
+            return true;
+        };
+
+        if (probe != nullptr && ! waitUntil (firstPaintDeadlineMs, [&] { return probe->numPaints.load() > 0; }))
+            failure = "the window did not paint within " + juce::String (firstPaintDeadlineMs) + " ms";
+
         juce::Thread::sleep (way == "window" ? 1000 : 100);
         juce::Random random (1);
 
-        for (int i = 0; i < numPresses; ++i)
+        for (int i = 0; i < numPresses && failure.isEmpty(); ++i)
         {
             const auto before = shown.load();
-            device.press ((i * 7) % 50);
+            const auto selectedBefore = numSelected.load();
+            const auto paintsBefore = probe != nullptr ? probe->numPaints.load() : 0;
+            const auto aid = (i * 7) % 50;
+            device.press (aid);
 
-            const auto start = juce::Time::getMillisecondCounter();
+            if (! waitUntil (pressDeadlineMs, [&] { return shown.load() != before; }))
+            {
+                failure << "press " << (i + 1) << " of " << numPresses << " (button " << Arrays::cids[aid]
+                        << ") was not shown within " << pressDeadlineMs << " ms: the view "
+                        << (numSelected.load() != selectedBefore ? "selected it" : "did not select it");
 
-            while (shown.load() == before && juce::Time::getMillisecondCounter() - start < 2000)
-                juce::Thread::sleep (1);
+                if (probe != nullptr)
+                    failure << ", the window painted " << (probe->numPaints.load() - paintsBefore)
+                            << " times since and " << (probe->waitingFor.load() != nullptr ? "still" : "no longer")
+                            << " waits for the paint of the button (last paint: " << probe->describeLastPaint() << ")";
+            }
 
             juce::Thread::sleep (2 + random.nextInt (4));
         }
 
         juce::MessageManager::getInstance()->stopDispatchLoop();
+
+        // A message thread that never comes back to its loop would hold the
+        // join below for ever.
+        if (! waitUntil (loopEndDeadlineMs, [&] { return loopEnded.load(); }))
+        {
+            std::fprintf (stderr, "travik_live_bench: the message thread did not leave its loop within %d ms%s%s\n",
+                          loopEndDeadlineMs, failure.isEmpty() ? "" : "; before that, ", failure.toRawUTF8());
+            std::_Exit (1);
+        }
     });
 
     juce::MessageManager::getInstance()->runDispatchLoop();
+    loopEnded = true;
     presser.join();
+
+    if (failure.isNotEmpty())
+    {
+        std::fprintf (stderr, "travik_live_bench: %s, %s\n", way.toRawUTF8(), failure.toRawUTF8());
+        window.reset();
+        probe.reset();
+        view.reset();
+        DalviPlus::singletonHolder.deleteInstance();
+        return 1;
+    }
 
     window.reset();
     probe.reset();

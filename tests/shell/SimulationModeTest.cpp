@@ -1,10 +1,13 @@
 #include "app/device/ThisProduct.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/RunOptions.h"
+#include "app/shell/SimulatedPresses.h"
 #include "app/shell/SimulationMode.h"
 #include "app/ui/DeviceSelectComponent.h"
 #include "tests/support/FakeWaits.h"
 #include "tests/support/TempFolder.h"
+#include "zorvane_core/MidiInputQueue.h"
+#include "zorvane_core/MidiPorts.h"
 #include "zorvane_firmware/window/DeviceSelectComponent.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +358,45 @@ TEST (SimulationMode, PressesTheDevicesButtonsAsAFileSays)
     EXPECT_EQ (got.joinIntoString ("|"), "90 28 7F|90 28 00|90 60 7F|90 60 00"
                                          "|B0 0F 0B|B0 2F 42|B0 0F 0B|B0 2F 02"
                                          "|90 29 7F|90 29 00");
+}
+
+TEST (SimulationMode, AFileOfPressesWaitsForTheEditorsInputAndLosesNothing)
+{
+    // 10,000 messages from a file, at once or over the delivery thread, to an
+    // input whose reader takes them slowly: the device waits for room.
+    testsupport::TempFolder folder;
+    const auto script = folder / "presses.txt";
+    juce::String text;
+
+    for (int i = 0; i < 5000; ++i)
+        text << (i % 50 + 1) << "\n";
+
+    ASSERT_TRUE (script.replaceWithText (text));
+
+    for (const auto delivery : { zorvane::VirtualMidiBackend::Delivery::immediate(), zorvane::VirtualMidiBackend::Delivery::delayed (1) })
+    {
+        SCOPED_TRACE (delivery.threaded ? "delivered later" : "delivered at once");
+        SimulationMode simulation ({}, delivery);
+        zorvane::MidiInputQueue queue;
+        auto input = zorvane::MidiPorts::openInputNamed (simulation.getBus(), simulation.getDevice().getPortName(), queue);
+        ASSERT_NE (input, nullptr);
+        input->start();
+
+        SimulatedPresses presses (simulation.getDevice(), script);
+        std::array<zorvane::ShortMidiMessage, 256> batch;
+        int numRead = 0;
+        const auto start = juce::Time::getMillisecondCounter();
+
+        while (numRead < 10000 && juce::Time::getMillisecondCounter() - start < 20000)
+        {
+            numRead += queue.read (batch.data(), (int) batch.size());
+            juce::Thread::sleep (1);
+        }
+
+        EXPECT_EQ (numRead, 10000);
+        EXPECT_EQ (queue.getNumDropped(), 0);
+        input->stop();
+    }
 }
 
 TEST (SimulationMode, AFifoOfPressesIsReadAgainAfterEachWriter)

@@ -48,6 +48,48 @@ check "text format" "Note On    ch 1   96  127                 button 29  C(7)  
 check "the presses of a slow device all come back" "4" \
     "$(echo 1 2 | TRAVIK_SIM_LATENCY=300 "$travik" monitor --simulate | wc -l | tr -d ' ')"
 
+# A flood from a pipe: 10,000 messages as fast as the pipe brings them (one
+# button, and buttons 1 to 50 in turn). The device waits for the monitor, so
+# every message is printed, in order, and nothing is lost.
+for presses in "yes 1 | head -5000" "seq 0 4999 | awk '{ print \$1 % 50 + 1 }'"; do
+    bash -c "$presses" | "$travik" monitor --simulate --format tsv >"$work/out" 2>"$work/err"
+    status=$?
+    check "a flood from a pipe ($presses): status" "0" "$status"
+    check "a flood from a pipe ($presses): every message printed" "10000" "$(tail -n +2 "$work/out" | grep -vc '^lost')"
+    check "a flood from a pipe ($presses): nothing lost" "" "$(grep '^lost' "$work/out"; cat "$work/err")"
+done
+check "a flood from a pipe: the last press is the last line" "$(tsv "Note Off" 1 73 0 50 "C#(5)" MCP "90 49 00")" \
+    "$(tail -1 "$work/out")"
+
+# A device that does not wait (pressed from a file as fast as it is read, on
+# the virtual bus): every message is printed or counted as lost, where it was
+# lost and at the end, and the status says whether any was.
+seq 0 4999 | awk '{ print $1 % 50 + 1 }' >"$work/presses"
+TRAVIK_MIDI=simulated TRAVIK_SIM_PRESSES="$work/presses" "$travik" monitor --port "Dalvi V+" --format tsv \
+    </dev/null >"$work/out" 2>"$work/err" &
+pid=$!
+deadline=$((SECONDS + 20))
+accounted=0
+until [ "$accounted" -ge 10000 ] || [ $SECONDS -ge $deadline ]; do
+    sleep 0.1
+    accounted=$(awk -F '\t' 'NR > 1 { n += ($1 == "lost") ? $4 : 1 } END { print n + 0 }' "$work/out")
+done
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+pid=""
+shown=$(tail -n +2 "$work/out" | grep -vc '^lost')
+lost=$(awk -F '\t' '$1 == "lost" { n += $4 } END { print n + 0 }' "$work/out")
+echo "a device that does not wait: $shown of 10000 messages shown, $lost lost"
+check "a device that does not wait: every message shown or counted" "10000" "$((shown + lost))"
+if [ "$lost" -gt 0 ]; then
+    check "a device that does not wait: status" "1" "$status"
+    check "a device that does not wait: standard error" "Listening to Dalvi V+ (Ctrl+C ends)
+travik: $lost of 10000 messages from the device were lost: they came faster than they could be kept" "$(cat "$work/err")"
+else
+    check "a device that does not wait: status" "0" "$status"
+fi
+
 # Lines ended by CR LF, as an editor on Windows writes them.
 out=$(printf '1\r\n2\r\n' | "$travik" monitor --simulate 2>"$work/err")
 check "CR LF lines: status" "0" "$?"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace
@@ -233,6 +234,82 @@ TEST (LiveDevice, WithoutAnInputThereIsNothingToListenTo)
     EXPECT_EQ (model.midi.getNumOpenInputs(), 0);
 }
 
+TEST (LiveDevice, MessagesTheQueueCouldNotKeepAreCountedAndTheLiveLineSaysSo)
+{
+    // 10,000 messages, all at once while the message thread is busy elsewhere
+    // (more than the input's queue keeps), or spread over a second from the
+    // device's own thread while the view reads.
+    struct Case
+    {
+        const char* what;
+        bool spread;
+    };
+
+    const Case cases[] { { "at once", false }, { "over one second", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LiveEditor editor;
+        ASSERT_TRUE (editor.view.isListening());
+
+        constexpr int numPresses = 5000;
+
+        if (c.spread)
+        {
+            std::atomic<bool> pressing { true };
+
+            std::thread device ([&] {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+
+                for (int i = 0; i < numPresses; ++i)
+                {
+                    while (juce::Time::getMillisecondCounterHiRes() < start + i * 1000.0 / numPresses)
+                        std::this_thread::sleep_for (std::chrono::microseconds (100));
+
+                    editor.device.press (i % 50);
+                }
+
+                pressing = false;
+            });
+
+            runMessageLoopUntil ([&] { return ! pressing.load(); });
+            device.join();
+        }
+        else
+        {
+            for (int i = 0; i < numPresses; ++i)
+                editor.device.press (i % 50);
+        }
+
+        const auto sent = editor.device.getNumPressMessagesSent();
+        ASSERT_EQ (sent, 2 * numPresses);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getNumMessagesHeard() + editor.view.getNumMessagesLost() >= sent; }));
+
+        const auto heard = editor.view.getNumMessagesHeard(), lost = editor.view.getNumMessagesLost();
+        std::printf ("[ %s ] %d of %d messages reached the view, %d lost\n", c.what, heard, sent, lost);
+
+        EXPECT_EQ (heard + lost, sent) << "every message shown or counted";
+
+        if (! c.spread)
+        {
+            EXPECT_EQ (heard, zorvane::MidiInputQueue::capacity - 1) << "all the queue holds";
+        }
+
+        const auto lostLine = "Lost " + juce::String (lost) + " messages: the device sent too fast";
+
+        if (lost > 0)
+            EXPECT_TRUE (editor.view.getLiveStatus().contains (lostLine)) << editor.view.getLiveStatus();
+        else
+            EXPECT_FALSE (editor.view.getLiveStatus().contains ("Lost")) << editor.view.getLiveStatus();
+
+        // Connecting again starts a new count.
+        editor.view.listenTo ("Dalvi V+");
+        EXPECT_EQ (editor.view.getNumMessagesLost(), 0);
+        EXPECT_FALSE (editor.view.getLiveStatus().contains ("Lost"));
+    }
+}
+
 namespace
 {
 /** The process's resident memory in KiB (Linux), or 0 where it cannot be read. */
@@ -303,8 +380,12 @@ TEST (LiveDevice, AFloodOfPressesKeepsTheViewAnsweringAndTheQueueBounded)
     const auto sent = editor.device.getNumPressMessagesSent();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getNumMessagesHeard() >= sent; }));
 
+    std::printf ("[ flood ] %d of %d messages reached the view, %d lost\n", editor.view.getNumMessagesHeard(), sent,
+                 editor.view.getNumMessagesLost());
+
     EXPECT_EQ (sent, 2 * pressesPerSecond * seconds);
     EXPECT_EQ (editor.view.getNumMessagesHeard(), sent) << "the view kept up: nothing dropped";
+    EXPECT_EQ (editor.view.getNumMessagesLost(), 0);
     EXPECT_GT (numKeys, 100);
     EXPECT_LT (worstAnswerMs, 250.0) << "a key waited behind the flood";
     EXPECT_EQ (editor.selectedId(), Arrays::cids[(pressesPerSecond * seconds - 1) % 50]) << "the last press selected";

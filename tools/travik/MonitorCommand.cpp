@@ -9,6 +9,8 @@
 #include "zorvane_core/Services.h"
 #include "zorvane_core/StopOnInterrupt.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <iostream>
 #include <memory>
@@ -32,10 +34,17 @@ constexpr double presenceCheckMs = 1000.0;
     monitor keeps printing while it waits for the next line. The thread holds on
     to nothing but this state: it may stay blocked in a read after the command
     has ended.
+
+    It reads no further ahead than a few hundred lines, so an endless writer
+    (`yes 1 | travik monitor --simulate`) waits in its pipe rather than filling
+    the memory.
 */
 struct StandardInputLines
 {
+    static constexpr size_t maxAhead = 256;
+
     std::mutex lock;
+    std::condition_variable taken;
     std::deque<std::string> lines;
     bool ended = false;
 
@@ -48,7 +57,8 @@ struct StandardInputLines
 
             while (std::getline (std::cin, line))
             {
-                const std::lock_guard<std::mutex> guard (state->lock);
+                std::unique_lock<std::mutex> guard (state->lock);
+                state->taken.wait (guard, [&] { return state->lines.size() < maxAhead; });
                 state->lines.push_back (line);
             }
 
@@ -62,9 +72,16 @@ struct StandardInputLines
     /** The lines read since the last call, and whether input has ended after them. */
     std::deque<std::string> take (bool& hasEnded)
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        hasEnded = ended;
-        return std::exchange (lines, {});
+        std::deque<std::string> result;
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            hasEnded = ended;
+            result = std::exchange (lines, {});
+        }
+
+        taken.notify_one();
+        return result;
     }
 };
 
@@ -140,6 +157,23 @@ public:
         std::cout << line.trimEnd() << std::endl;
     }
 
+    /** Says where messages were lost: they came faster than the queue could take
+        them, and there is a gap here.
+    */
+    void printLost (int count)
+    {
+        if (tsv)
+            std::cout << "lost\t\t\t" << count << "\t\t\t\t" << std::endl;
+        else
+            std::cout << "(" << describeLost (count) << ")" << std::endl;
+    }
+
+    static juce::String describeLost (int count)
+    {
+        return juce::String (count) + (count == 1 ? " message" : " messages")
+               + " lost here: they came faster than they could be kept";
+    }
+
 private:
     std::optional<CtMode> fixedMode;
     CtMode lastMode = CtMode::Mackie;
@@ -178,48 +212,107 @@ juce::String findDevicePort (zorvane::MidiBackend& midi)
     throw Failure { "more than one Dalvi V+ (" + found.joinIntoString (", ") + "): name one with --port" };
 }
 
-/** A line of standard input in --simulate: button numbers, or "mode MODE". */
-bool pressFromLine (const std::string& text, SimulatedDalvi& device)
+/** One thing a line of --simulate's input asks for: a button's press (a word),
+    or the mode a "mode MODE" line names. Lines are split into these so that the
+    device can wait between two presses of one line.
+*/
+struct Step
+{
+    juce::String word;
+    bool isMode = false;
+};
+
+void addStepsOf (const std::string& text, std::deque<Step>& steps)
 {
     auto tokens = juce::StringArray::fromTokens (juce::String (text), " \t\r,", "");
     tokens.removeEmptyStrings();
 
     if (tokens.isEmpty())
-        return true;
+        return;
 
     if (tokens[0].equalsIgnoreCase ("mode"))
     {
         tokens.remove (0);
+        steps.push_back ({ tokens.joinIntoString (" "), true });
+        return;
+    }
 
-        if (const auto mode = parseMode (tokens.joinIntoString (" ")))
+    for (const auto& token : tokens)
+        steps.push_back ({ token, false });
+}
+
+/** Does what a step says to the device; false, saying why, when its word is
+    no button or no mode.
+*/
+bool takeStep (const Step& step, SimulatedDalvi& device)
+{
+    if (step.isMode)
+    {
+        if (const auto mode = parseMode (step.word))
         {
             device.switchToMode ((int) *mode);
             return true;
         }
 
-        std::cerr << "travik: not a mode: " << tokens.joinIntoString (" ") << "\n";
+        std::cerr << "travik: not a mode: " << step.word << "\n";
         return false;
     }
 
-    auto allGood = true;
+    const auto id = step.word.getIntValue();
 
-    for (const auto& token : tokens)
+    if (! step.word.containsOnly ("0123456789") || id < 1 || id > 50)
     {
-        const auto id = token.getIntValue();
-
-        if (! token.containsOnly ("0123456789") || id < 1 || id > 50)
-        {
-            std::cerr << "travik: not a button: " << token << " (buttons are 1 to 50)\n";
-            allGood = false;
-            continue;
-        }
-
-        if (! device.press (Arrays::aids[id - 1]))
-            std::cerr << "travik: button " << id << " sends nothing in this mode (no HUI switch of its own)\n";
+        std::cerr << "travik: not a button: " << step.word << " (buttons are 1 to 50)\n";
+        return false;
     }
 
-    return allGood;
+    if (! device.press (Arrays::aids[id - 1]))
+        std::cerr << "travik: button " << id << " sends nothing in this mode (no HUI switch of its own)\n";
+
+    return true;
 }
+
+/** The most messages one press sends (a HUI switch: zone and port, down and up). */
+constexpr int maxMessagesPerPress = 4;
+
+//==============================================================================
+/** With TRAVIK_MIDI=simulated, the simulated device's buttons pressed from the
+    file TRAVIK_SIM_PRESSES names, as fast as it is read, on a thread of its
+    own: a device that does not wait for the monitor, as real hardware does not.
+*/
+class PressesFromFile
+{
+public:
+    PressesFromFile (const juce::File& file, SimulatedDalvi& device)
+    {
+        if (! file.existsAsFile())
+            throw failureAbout (file.getFullPathName(), "no such file (TRAVIK_SIM_PRESSES)");
+
+        auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+
+        thread = std::thread ([this, lines = std::move (lines), &device] {
+            for (const auto& line : lines)
+            {
+                std::deque<Step> steps;
+                addStepsOf (line.toStdString(), steps);
+
+                for (const auto& step : steps)
+                    if (! stopping.load())
+                        takeStep (step, device);
+            }
+        });
+    }
+
+    ~PressesFromFile()
+    {
+        stopping = true;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
 } // namespace
 
 namespace Travik
@@ -277,45 +370,100 @@ int runMonitor (const Arguments& args)
 
     Printer printer (mode, codesOf (session.model()), format == "tsv");
     MessageDecoder decoder;
+    auto& queue = input.getQueue();
     auto stdinLines = simulate ? StandardInputLines::start() : nullptr;
+    std::deque<Step> steps;
     auto status = exitOk;
-    int numPrinted = 0;
-    double inputEndedAt = 0, lastPresenceCheck = juce::Time::getMillisecondCounterHiRes();
+    int numPrinted = 0, numLost = 0;
+    bool inputEnded = false;
+    double lastPressAt = 0, lastPresenceCheck = juce::Time::getMillisecondCounterHiRes();
+
+    std::unique_ptr<PressesFromFile> pressesFromFile;
+    const auto pressesFile = juce::SystemStats::getEnvironmentVariable ("TRAVIK_SIM_PRESSES", {});
+
+    if (! simulate && ! useSystem && pressesFile.isNotEmpty())
+        pressesFromFile = std::make_unique<PressesFromFile> (juce::File::getCurrentWorkingDirectory().getChildFile (pressesFile),
+                                                             session.simulator);
+
+    // Whatever could not be kept is said where the gap is, and again at the end,
+    // and the status says so.
+    const auto finish = [&] {
+        if (numLost == 0)
+            return status;
+
+        std::cerr << "travik: " << numLost << " of " << (numPrinted + numLost)
+                  << " messages from the device were lost: they came faster than they could be kept\n";
+        return exitFailed;
+    };
 
     for (;;)
     {
-        numPrinted += input.getQueue().readAll ([&] (const zorvane::ShortMidiMessage& m) { printer.print (decoder.decode (m)); });
+        numPrinted += queue.readAll ([&] (const zorvane::ShortMidiMessage& m) { printer.print (decoder.decode (m)); });
+
+        if (const auto dropped = queue.getNumDropped(); dropped > numLost)
+        {
+            printer.printLost (dropped - numLost);
+            numLost = dropped;
+        }
 
         if (interrupt.isRequested())
-            return status;
+            return finish();
+
+        const auto now = juce::Time::getMillisecondCounterHiRes();
 
         if (stdinLines != nullptr)
         {
-            bool ended = false;
+            if (! inputEnded && steps.size() < StandardInputLines::maxAhead)
+            {
+                bool ended = false;
 
-            for (const auto& line : stdinLines->take (ended))
-                if (! pressFromLine (line, session.simulator))
+                for (const auto& line : stdinLines->take (ended))
+                    addStepsOf (line, steps);
+
+                if (ended)
+                {
+                    inputEnded = true;
+                    lastPressAt = now;
+                }
+            }
+
+            // The device waits for the monitor: a press goes out only when all
+            // that is on its way fits into the queue (which holds one message
+            // less than its capacity), so nothing from a pipe or a file is
+            // dropped however fast it comes.
+            const auto room = zorvane::MidiInputQueue::capacity - 1;
+
+            while (! steps.empty())
+            {
+                const auto onTheirWay = session.simulator.getNumPressMessagesSent() - numPrinted - numLost;
+
+                if (! steps.front().isMode && onTheirWay + maxMessagesPerPress > room)
+                    break;
+
+                if (! takeStep (steps.front(), session.simulator))
                     status = exitFailed;
 
-            const auto now = juce::Time::getMillisecondCounterHiRes();
-
-            if (ended && inputEndedAt == 0)
-                inputEndedAt = now;
+                steps.pop_front();
+                lastPressAt = now;
+            }
 
             // At the end of input, once every press has come back (or the
             // slowest device would have answered).
-            const auto everythingIn = numPrinted + input.getQueue().getNumDropped() >= session.simulator.getNumPressMessagesSent();
-            const auto lastChance = inputEndedAt > 0 && now - inputEndedAt > SimulatedLatency::maxMs + 1000;
+            const auto everythingIn = numPrinted + numLost >= session.simulator.getNumPressMessagesSent();
+            const auto lastChance = now - lastPressAt > SimulatedLatency::maxMs + 1000;
 
-            if (inputEndedAt > 0 && ((everythingIn && input.getQueue().getNumWaiting() == 0) || lastChance))
-                return status;
+            if (inputEnded && steps.empty() && ((everythingIn && queue.getNumWaiting() == 0) || lastChance))
+                return finish();
         }
-        else if (const auto now = juce::Time::getMillisecondCounterHiRes(); now - lastPresenceCheck > presenceCheckMs)
+        else if (now - lastPresenceCheck > presenceCheckMs)
         {
             lastPresenceCheck = now;
 
             if (input.closeIfVanished())
+            {
+                finish();
                 throw failureAbout (portName, "the port has gone");
+            }
         }
 
         juce::Thread::sleep (pollMs);
