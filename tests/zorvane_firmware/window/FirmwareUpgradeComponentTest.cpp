@@ -692,18 +692,19 @@ TEST (FirmwareUpgradeWizard, WithoutAServerListTheFileChooserOpens)
     {
         const char* name;
         std::function<void (testsupport::LocalHttpServer&)> setUp;
+        bool serverFailed; // said before the chooser opens; a list without the product is not
     };
 
     const Case cases[] {
-        { "no entry for the product", [] (auto& s) { s.serve ("/firmware.xml", 200, firmwareList ({ "<firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"r.bin\"/>" })); } },
-        { "empty list", [] (auto& s) { s.serve ("/firmware.xml", 200, firmwareList ({})); } },
-        { "status 404", [] (auto& s) { s.serve ("/firmware.xml", 404, juce::String ("Not found")); } },
-        { "not XML", [] (auto& s) { s.serve ("/firmware.xml", 200, juce::String ("<html")); } },
-        { "document type", [] (auto& s) { s.serve ("/firmware.xml", 200, "<!DOCTYPE firmwares>" + standardList.fromFirstOccurrenceOf ("\n", false, false)); } },
-        { "style sheet", [] (auto& s) { s.serve ("/firmware.xml", 200, "<?xml-stylesheet href=\"a.xsl\"?>" + standardList.fromFirstOccurrenceOf ("\n", false, false)); } },
+        { "no entry for the product", [] (auto& s) { s.serve ("/firmware.xml", 200, firmwareList ({ "<firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"r.bin\"/>" })); }, false },
+        { "empty list", [] (auto& s) { s.serve ("/firmware.xml", 200, firmwareList ({})); }, false },
+        { "status 404", [] (auto& s) { s.serve ("/firmware.xml", 404, juce::String ("Not found")); }, true },
+        { "not XML", [] (auto& s) { s.serve ("/firmware.xml", 200, juce::String ("<html")); }, true },
+        { "document type", [] (auto& s) { s.serve ("/firmware.xml", 200, "<!DOCTYPE firmwares>" + standardList.fromFirstOccurrenceOf ("\n", false, false)); }, true },
+        { "style sheet", [] (auto& s) { s.serve ("/firmware.xml", 200, "<?xml-stylesheet href=\"a.xsl\"?>" + standardList.fromFirstOccurrenceOf ("\n", false, false)); }, true },
         { "Latin-1", [] (auto& s) {
               const char latin1[] = "<firmwares><firmware pid=\"170\" name=\"Dalvi V+ \xe9\" fw=\"a.bin\"/></firmwares>";
-              s.serve ("/firmware.xml", 200, juce::MemoryBlock (latin1, sizeof (latin1) - 1)); } },
+              s.serve ("/firmware.xml", 200, juce::MemoryBlock (latin1, sizeof (latin1) - 1)); }, true },
     };
 
     for (const auto& c : cases)
@@ -722,7 +723,13 @@ TEST (FirmwareUpgradeWizard, WithoutAServerListTheFileChooserOpens)
 
         EXPECT_TRUE (rig.dialogs.offeredFirmwares.empty());
         EXPECT_EQ (rig.dialogs.chooserStarts.size(), 1u);
-        EXPECT_TRUE (rig.dialogs.alerts.empty());
+        ASSERT_EQ (rig.dialogs.alerts.size(), c.serverFailed ? 1u : 0u);
+
+        if (c.serverFailed)
+        {
+            EXPECT_EQ (rig.dialogs.alerts.front().title, "Select Version");
+        }
+
         EXPECT_EQ (rig.wizard->getCurrentStep(), 3);
         EXPECT_EQ (rig.wizard->getFirmwareFile(), file);
         EXPECT_EQ (rig.wizard->getMidiHandler()->getProgramFile(), file);
