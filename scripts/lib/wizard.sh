@@ -122,9 +122,9 @@ open_wizard()
     geometry "$wizard"
 }
 
-# Connect, Erase, Activate and Select Version, up to the point where Upgrade
-# comes on. $1: the number of images the server has sent so far.
-run_steps_up_to_upgrade()
+# Connect, Erase and Activate, up to the point where Select Version comes on;
+# with --t-key, also checks that keys reach the wizard after Connect's picker.
+run_steps_up_to_select_version()
 {
     step "Connect: the Dalvi V+ is recognised"
     click_step 0 appears "$device_picker" "$answer" || fail "no device picker after Connect"
@@ -132,24 +132,44 @@ run_steps_up_to_upgrade()
     wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" "$answer" \
         || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
 
-    if [ "$1" -eq 0 ]; then
+    if [ "${1:-}" = --t-key ]; then
         step "keys reach the wizard after the port picker closed (T)"
         check_t_key_reaches_wizard "Firmware Upgrade"
     fi
 
     step "Erase: the device restarts into its bootloader"
-    local activate_off select_off upgrade_off
+    local activate_off
     activate_off=$(step_look 2)
     # The step holds the program for 1.3 s while the device restarts.
     click_step 1 wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
 
     step "Activate: the bootloader's port"
+    activate_bootloader
+}
+
+# Activate, with the bootloader's port picked, until Select Version comes on.
+activate_bootloader()
+{
+    local select_off
     select_off=$(step_look 3)
     click_step 2 appears "$device_picker" "$answer" || fail "no device picker after Activate"
     pick_in "$device_picker"
     wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
+}
+
+# Connect, Erase, Activate and Select Version, up to the point where Upgrade
+# comes on. $1: the number of images the server has sent so far (the first
+# run also checks the T key).
+run_steps_up_to_upgrade()
+{
+    if [ "$1" -eq 0 ]; then
+        run_steps_up_to_select_version --t-key
+    else
+        run_steps_up_to_select_version
+    fi
 
     step "Select Version: the server's Dalvi V+ image"
+    local upgrade_off
     upgrade_off=$(step_look 4)
     click_step 3 appears "$version_picker" "$answer" || fail "no version picker after Select Version"
     pick_in "$version_picker"
@@ -175,10 +195,7 @@ continue_upgrade()
     wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after continuing"
 
     step "continued: Activate, Select Version and Upgrade finish it"
-    select_off=$(step_look 3)
-    click_step 2 appears "$device_picker" "$answer" || fail "no device picker after Activate"
-    pick_in "$device_picker"
-    wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
+    activate_bootloader
     upgrade_off=$(step_look 4)
     click_step 3 appears "$version_picker" "$answer" || fail "no version picker after Select Version"
     pick_in "$version_picker"

@@ -175,6 +175,18 @@ start_editor()
     [ -n "$main" ] || fail "no main window"
 }
 
+# After an upload that a close or a signal ($2) waited for: one reset more than
+# the $1 before it, the whole image on the device, and the wait said once.
+upload_ended_whole()
+{
+    [ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq $(($1 + 1)) ] \
+        || fail "the upload did not end in a reset after $2: $(grep '^firmware' "$TRAVIK_SIM_LOG")"
+    [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
+        || fail "the bootloader holds something else after $2: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
+    [ "$(grep -c 'finishing the firmware upload first, about [0-9]* s more' "$work/editor.log")" -eq 1 ] \
+        || fail "the editor did not say exactly once that it finishes the upload first after $2"
+}
+
 # $1: what ends it (INT, TERM, HUP: a signal; display: the X server is killed);
 # $2: how many images the server has sent so far.
 end_during_upload()
@@ -225,12 +237,7 @@ end_during_upload()
     editor_pid=""
     [ $status -eq 0 ] || fail "the editor ended with status $status after $what"
 
-    [ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq $((uploads + 1)) ] \
-        || fail "the upload cut by $what did not end in a reset: $(grep '^firmware' "$TRAVIK_SIM_LOG")"
-    [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
-        || fail "the bootloader holds something else after $what: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
-    [ "$(grep -c 'finishing the firmware upload first, about [0-9]* s more' "$work/editor.log")" -eq 1 ] \
-        || fail "the editor did not say exactly once that it finishes the upload first after $what"
+    upload_ended_whole "$uploads" "$what"
 }
 
 step "an unsaved change: R puts the file's map back to the factory values"
@@ -311,16 +318,7 @@ ZORVANE_FIRMWARE_SERVER=$full_server
 resets=$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")
 open_wizard
 
-click_step 0 appears "$device_picker" "$answer" || fail "no device picker after Connect"
-pick_in "$device_picker"
-wait_window_named "$wizard" "Firmware Upgrade: Dalvi V+" "$answer" \
-    || fail "the wizard is titled \"$(xdotool getwindowname "$wizard")\" after Connect"
-activate_off=$(step_look 2)
-click_step 1 wait_step_enabled 2 "$activate_off" || fail "Activate did not come on after Erase"
-select_off=$(step_look 3)
-click_step 2 appears "$device_picker" "$answer" || fail "no device picker after Activate"
-pick_in "$device_picker"
-wait_step_enabled 3 "$select_off" || fail "Select Version did not come on after Activate"
+run_steps_up_to_select_version
 
 step "Select Version: the cut image is refused"
 upgrade_off=$(step_look 4)
@@ -416,12 +414,7 @@ close_main_during_upload()
 
     wait_editor_ended "its window was closed during the upload"
 
-    [ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq $((uploads + 1)) ] \
-        || fail "the upload did not end in a reset after the close: $(grep '^firmware' "$TRAVIK_SIM_LOG")"
-    [ "$(grep '^firmware sha256 ' "$TRAVIK_SIM_LOG" | tail -1)" = "$expected" ] \
-        || fail "the bootloader holds something else after the close: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
-    [ "$(grep -c 'finishing the firmware upload first, about [0-9]* s more' "$work/editor.log")" -eq 1 ] \
-        || fail "the editor did not say exactly once that it finishes the upload first after the close"
+    upload_ended_whole "$uploads" "the close"
 }
 
 # The device answers each packet 300 ms late: the upload lasts some 10 s, time
