@@ -1,6 +1,7 @@
 #include "app/shell/MainApp.h"
 
 #include "app/device/ThisProduct.h"
+#include "app/platform/VBlankPause.h"
 #include "app/model/Arrays.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/CommandLine.h"
@@ -58,6 +59,7 @@ MainApp::~MainApp()
     quitSignals = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
+    vblankPause = nullptr;
     repaintsWithoutBlanks = nullptr;
     queuedWindowEvents = nullptr;
     mainWindow = nullptr;
@@ -113,6 +115,7 @@ void MainApp::initialise (const juce::String&)
                                                services->getEditorDialogs(), midi);
     queuedWindowEvents = std::make_unique<QueuedWindowEvents> (*mainWindow);
     repaintsWithoutBlanks = std::make_unique<RepaintsWithoutBlanks> (*mainWindow);
+    vblankPause = std::make_unique<VBlankPause>();
     ModalWindowOrder::install();
 
     watchDisplay();
@@ -178,6 +181,7 @@ void MainApp::shutdown()
     // before deleting), then the device model, whose destructor writes the
     // settings. A model that was never made (a second instance) is not made
     // now: the holder creates only on get().
+    vblankPause = nullptr;
     repaintsWithoutBlanks = nullptr;
     queuedWindowEvents = nullptr;
     mainWindow = nullptr;

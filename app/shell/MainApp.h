@@ -18,6 +18,7 @@ class QuitRequests;
 class QuitSignals;
 class SessionEnd;
 class TravikLookAndFeel;
+class VBlankPause;
 
 //==============================================================================
 /** The application object: keeps the program to one running instance, builds the
@@ -154,6 +155,10 @@ private:
     // the main window, and gone before it.
     std::unique_ptr<QueuedWindowEvents> queuedWindowEvents;
     std::unique_ptr<RepaintsWithoutBlanks> repaintsWithoutBlanks;
+
+    // JUCE's blank timers of the program's windows stop while no window has
+    // anything to paint; made once the main window shows, gone before it.
+    std::unique_ptr<VBlankPause> vblankPause;
 
     // Only when the environment asks for it (see RunOptions): the start-up probe.
     std::unique_ptr<FirstPaintProbe> firstPaintProbe;
