@@ -14,6 +14,14 @@
 // their blanks with (private to its windowing code), as the Itanium C++ ABI
 // names it. Weak: against a JUCE without that class this links all the same,
 // and nothing is paused.
+// JUCE's way for its OpenGL contexts to hear of every Expose of a window: the
+// component given gets handleCommandMessage (0) before the window repaints.
+namespace juce
+{
+void juce_LinuxAddRepaintListener (ComponentPeer*, Component*);
+void juce_LinuxRemoveRepaintListener (ComponentPeer*, Component*);
+} // namespace juce
+
 extern const void* const juceBlankTimerVtable[] __asm__ ("_ZTVN4juce18LinuxComponentPeer18LinuxVBlankManagerE")
     __attribute__ ((weak));
 
@@ -93,7 +101,7 @@ struct VBlankPause::Impl final : private juce::FocusChangeListener
     */
     struct Window final : public juce::ComponentPeer::VBlankListener
     {
-        Window (Impl& o, juce::Component& c) : owner (o), component (&c) {}
+        Window (Impl& o, juce::Component& c) : owner (o), component (&c), exposes (*this) {}
 
         ~Window() override { letGoOfPeer(); }
 
@@ -114,7 +122,10 @@ struct VBlankPause::Impl final : private juce::FocusChangeListener
                 paused = false;
 
                 if (peer != nullptr)
+                {
                     peer->addVBlankListener (this);
+                    juce::juce_LinuxAddRepaintListener (peer, &exposes);
+                }
             }
 
             return timer;
@@ -123,14 +134,28 @@ struct VBlankPause::Impl final : private juce::FocusChangeListener
         void letGoOfPeer()
         {
             if (peer != nullptr && juce::ComponentPeer::isValidPeer (peer))
+            {
                 peer->removeVBlankListener (this);
+                juce::juce_LinuxRemoveRepaintListener (peer, &exposes);
+            }
 
             peer = nullptr;
             timer = nullptr;
         }
 
+        /** Hears of every Expose of the window, which JUCE hands to the
+            window's repaints without a repaint() of its component.
+        */
+        struct Exposes final : public juce::Component
+        {
+            explicit Exposes (Window& w) : window (w) {}
+            void handleCommandMessage (int) override { window.owner.repaintAsked (window); }
+            Window& window;
+        };
+
         Impl& owner;
         juce::Component::SafePointer<juce::Component> component;
+        Exposes exposes;
         juce::ComponentPeer* peer = nullptr;
         juce::Timer* timer = nullptr;
         juce::uint32 lastRepaint = juce::Time::getMillisecondCounter();
@@ -248,7 +273,7 @@ struct VBlankPause::Impl final : private juce::FocusChangeListener
         takeInNewWindows();
 
         // Stopped here, running again: JUCE has started it (the window was
-        // exposed, moved or resized), and what it has to paint comes now.
+        // moved or resized), and what it has to paint comes now.
         if (window.paused)
         {
             window.paused = false;

@@ -19,8 +19,8 @@
     and the window is minimised or hidden or the pointer is over none of the
     program's windows (where a tooltip asks the X server about the pointer, and
     Xlib may read events ahead). It starts again at the window's next repaint (any
-    component's repaint() reaches its window), and JUCE starts it again itself
-    when the window is exposed, moved or resized. Windows that open later are
+    component's repaint() reaches its window) or Expose, and JUCE starts it
+    again itself when the window is moved or resized. Windows that open later are
     taken in at the next blank of a window already taken in, or when the
     keyboard focus moves. A window whose component already has a cached image
     keeps its timer.

@@ -4,7 +4,7 @@
 // A JUCE window that counts its paints, shown and painted; the pointer goes to
 // a corner of the screen outside it. With VBlankPause ("with") the window's
 // blank timer must be stopped once it has been idle, a repaint() asked for
-// then must still be painted, and over 3 s of the real message loop all the
+// then must still be painted, as must an Expose, and over 3 s of the real message loop all the
 // program's threads together must wake fewer than 40 times a second. Without
 // it ("without") JUCE's timer keeps waking them several hundred times a second
 // (100 blanks, each a wake of JUCE's timer thread and of the message thread):
@@ -128,6 +128,20 @@ std::optional<bool> checkIdleWakeUps (bool with, const Displays& displays)
         if (! runMessageLoopUntil ([&] { return window.paints > paintsBefore; }, 2000))
         {
             std::cerr << "paused_vblanks: a repaint asked for while the blanks stood was not painted\n";
+            return false;
+        }
+
+        runMessageLoopFor (VBlankPause::idleMilliseconds + 1000);
+
+        // So must the window's Expose (a window over it went away), which
+        // JUCE passes to the window without a repaint() of its component.
+        const auto paintsBeforeExpose = window.paints;
+        XClearArea (sender, (::Window) window.getPeer()->getNativeHandle(), 0, 0, 10, 10, True);
+        XSync (sender, False);
+
+        if (! runMessageLoopUntil ([&] { return window.paints > paintsBeforeExpose; }, 2000))
+        {
+            std::cerr << "paused_vblanks: an Expose while the blanks stood was not painted\n";
             return false;
         }
 
