@@ -22,7 +22,7 @@ void juce_LinuxAddRepaintListener (ComponentPeer*, Component*);
 void juce_LinuxRemoveRepaintListener (ComponentPeer*, Component*);
 } // namespace juce
 
-extern const void* const juceBlankTimerVtable[] __asm__ ("_ZTVN4juce18LinuxComponentPeer18LinuxVBlankManagerE")
+extern const void* const juceBlankTimerVtable[] __asm__("_ZTVN4juce18LinuxComponentPeer18LinuxVBlankManagerE")
     __attribute__ ((weak));
 
  #define TRAVIK_VBLANK_PAUSE 1
