@@ -23,6 +23,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# A /var/tmp of its own, so that an editor running elsewhere on the machine
+# takes none of the editor's starts (scripts/lib/x11.sh).
+source scripts/lib/x11.sh
+run_with_private_var_tmp "$0" "$@"
+
 runs=${1:-10}
 build_dir=${TRAVIK_BUILD_DIR:-build}
 editor=${2:-$build_dir/app/shell/DalviVPlusTravik}
@@ -38,13 +43,12 @@ for program in "$editor" "$minimal"; do
     [ -x "$program" ] || { echo "not built: $program" >&2; exit 1; }
 done
 
-source scripts/lib/x11.sh
 load_build_info "$build_dir/generated/TravikVersion.sh"
 
 begin_session travik-startup
 start_desktop "$work"
 
-if lslocks -n -o PATH 2>/dev/null | grep -qF "juceAppLock_$TRAVIK_APP_NAME"; then
+if [ -z "${TRAVIK_PRIVATE_VAR_TMP:-}" ] && lslocks -n -o PATH 2>/dev/null | grep -qF "juceAppLock_$TRAVIK_APP_NAME"; then
     echo "another $TRAVIK_APP_NAME is running on this machine; it would take the editor's starts" >&2
     exit 1
 fi
