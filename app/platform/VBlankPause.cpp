@@ -77,8 +77,10 @@ bool eventsWaitInXlib()
     return display != nullptr && QLength (display) > 0;
 }
 
-/** True when the pointer is over one of the program's windows, where a
+/** True when JUCE has the pointer over one of the program's windows, where a
     tooltip asks the X server about it and may leave events in Xlib's queue.
+    JUCE may keep it there after it has gone (a window minimised or moved
+    from beneath it): see pointerIsReallyOverAWindow().
 */
 bool pointerIsOverAWindow()
 {
@@ -87,6 +89,21 @@ bool pointerIsOverAWindow()
     for (int i = 0; i < desktop.getNumMouseSources(); ++i)
         if (auto* source = desktop.getMouseSource (i))
             if (source->getComponentUnderMouse() != nullptr || source->isDragging())
+                return true;
+
+    return false;
+}
+
+/** True when the X server has the pointer over a window of the program that
+    shows, neither hidden nor minimised: asks the server.
+*/
+bool pointerIsReallyOverAWindow()
+{
+    const auto position = juce::Desktop::getMousePosition();
+
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            if (peer->getBounds().contains (position) && peer->getComponent().isVisible() && ! peer->isMinimised())
                 return true;
 
     return false;
@@ -159,7 +176,7 @@ struct VBlankPause::Impl final : private juce::FocusChangeListener
         juce::ComponentPeer* peer = nullptr;
         juce::Timer* timer = nullptr;
         juce::uint32 lastRepaint = juce::Time::getMillisecondCounter();
-        juce::uint32 lastShownCheck = 0;
+        juce::uint32 lastPointerCheck = 0;
         bool paused = false;
     };
 
@@ -286,16 +303,16 @@ struct VBlankPause::Impl final : private juce::FocusChangeListener
         if (now - window.lastRepaint < (juce::uint32) idleMilliseconds)
             return;
 
-        // JUCE keeps the pointer over a window that was minimised beneath it,
-        // or hidden: whether it is, is asked of the X server, twice a second.
+        // Where JUCE has the pointer over a window, the X server is asked
+        // whether it is, twice a second.
         if (pointerIsOverAWindow())
         {
-            if (now - window.lastShownCheck < (juce::uint32) idleMilliseconds)
+            if (now - window.lastPointerCheck < (juce::uint32) idleMilliseconds)
                 return;
 
-            window.lastShownCheck = now;
+            window.lastPointerCheck = now;
 
-            if (window.component->isVisible() && ! window.peer->isMinimised())
+            if (pointerIsReallyOverAWindow())
                 return;
         }
 

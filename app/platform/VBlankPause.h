@@ -16,9 +16,10 @@
 
     While one of these exists, a window's timer is stopped once the window has
     asked for no repaint for half a second, Xlib holds no event for the program,
-    and the window is minimised or hidden or the pointer is over none of the
-    program's windows (where a tooltip asks the X server about the pointer, and
-    Xlib may read events ahead). It starts again at the window's next repaint (any
+    and the pointer is over none of the program's windows that show (where a
+    tooltip asks the X server about the pointer, and Xlib may read events
+    ahead); JUCE may think it over a window minimised or moved from beneath
+    it, so the X server is asked then, twice a second. It starts again at the window's next repaint (any
     component's repaint() reaches its window) or Expose, and JUCE starts it
     again itself when the window is moved or resized. Windows that open later are
     taken in at the next blank of a window already taken in, or when the
