@@ -326,251 +326,27 @@ TEST (FirmwareUpgradeWizard, FileModeNamesItsFourthStepLoadFile)
     EXPECT_FALSE (rig.wizard->isServerMode());
 }
 
-TEST (FirmwareUpgradeWizard, ButtonRuleFollowsTheLastCompletedStep)
+// Which step comes next, and what each of the first three does, is the steps'
+// (tests/zorvane_firmware/steps); the wizard's buttons, pickers and title show it.
+TEST (FirmwareUpgradeWizard, TheButtonsAndTheTitleFollowTheSteps)
 {
-    struct Case
-    {
-        int step;
-        const char* enabled;
-        double progress;
-    };
-
-    const Case cases[] {
-        { -1, "Connect", 0.0 },
-        { -7, "Connect", 0.0 },
-        { 0, "Connect|Erase", 0.2 },
-        { 1, "Connect|Erase|Activate", 0.4 },
-        { 2, "Connect|Erase|Activate|Select Version", 0.6 },
-        { 3, "Connect|Erase|Activate|Select Version|Upgrade", 0.8 },
-        { 4, "Connect|Erase|Activate|Select Version|Upgrade", 1.0 },
-    };
-
     Rig rig;
     auto& wizard = *rig.wizard;
 
-    for (const auto& c : cases)
-    {
-        wizard.updateProgress (c.step);
-        EXPECT_EQ (enabledSteps (wizard), c.enabled) << c.step;
-        EXPECT_DOUBLE_EQ (wizard.getProgress(), c.progress) << c.step;
-        EXPECT_EQ (wizard.getCurrentStep(), juce::jmax (-1, c.step));
-    }
-
+    wizard.updateProgress (3);
+    EXPECT_EQ (enabledSteps (wizard), "Connect|Erase|Activate|Select Version|Upgrade");
     wizard.protectUI (true);
     EXPECT_EQ (enabledSteps (wizard), "");
     wizard.protectUI (false);
     EXPECT_EQ (enabledSteps (wizard), "Connect|Erase|Activate|Select Version|Upgrade");
-}
+    wizard.updateProgress (-1);
+    EXPECT_EQ (enabledSteps (wizard), "Connect");
 
-TEST (FirmwareUpgradeWizard, TheProgressBarNeverPassesItsEnd)
-{
-    Rig rig;
-
-    for (auto value : { 1.078, 7.0, 1.0 })
-    {
-        rig.wizard->setProgress (value);
-        EXPECT_EQ (rig.wizard->getProgress(), 1.0) << value;
-    }
-
-    rig.wizard->setProgress (0.85);
-    EXPECT_EQ (rig.wizard->getProgress(), 0.85);
-}
-
-//==============================================================================
-TEST (FirmwareUpgradeWizard, ConnectWaitsForInputsCountingInTheTitle)
-{
-    Rig rig (170, true, false);
-    juce::StringArray titles;
-    rig.onWait = [&] { titles.add (rig.wizard->getWindowTitle()); };
-    rig.dialogs.onChoosePort = [&] { titles.add (rig.wizard->getWindowTitle()); };
-
-    rig.click (connect);
-
-    EXPECT_EQ (titles.joinIntoString ("|"),
-               "Firmware Upgrade|Firmware Upgrade: (1)|Firmware Upgrade: (2)|Firmware Upgrade: (3)"
-               "|Firmware Upgrade: (4)|Firmware Upgrade: (5)");
-    EXPECT_EQ (rig.takeLongSleeps(), (std::vector<int> { 1000, 1000, 1000, 1000, 1000 }));
-    ASSERT_EQ (rig.dialogs.offeredPorts.size(), 1u);
-    EXPECT_TRUE (rig.dialogs.offeredPorts[0].isEmpty());
-    EXPECT_EQ (rig.dialogs.pickerCentre, rig.wizard.get());
-
-    // Cancelled: the title is the plain one again.
-    EXPECT_EQ (rig.wizard->getWindowTitle(), "Firmware Upgrade");
-    expectStartState (*rig.wizard, "Upgrade Progress");
-    EXPECT_TRUE (rig.dialogs.alerts.empty());
-}
-
-TEST (FirmwareUpgradeWizard, ConnectStopsWaitingWhenAnInputAppears)
-{
-    Rig rig (170, true, false);
-    rig.onWait = [&] {
-        if (rig.waits.numSleeps == 2 && rig.device == nullptr)
-            rig.device = std::make_unique<SimulatedDalvi> (rig.bus);
-    };
-    rig.dialogs.portChoices = { dalviPort };
-
-    rig.click (connect);
-
-    EXPECT_EQ (rig.waits.sleptMs, 2000);
-    ASSERT_EQ (rig.dialogs.offeredPorts.size(), 1u);
-    EXPECT_EQ (rig.dialogs.offeredPorts[0], juce::StringArray { dalviPort });
-    EXPECT_EQ (rig.wizard->getWindowTitle(), "Firmware Upgrade: Dalvi V+");
-}
-
-TEST (FirmwareUpgradeWizard, ConnectRecognisesTheProductOrSaysWhyNot)
-{
-    const auto alreadyText = juce::String ("It looks like your device is already in firmware upgrade mode. \n"
-                                           "Please turn off and turn on the device and try again.");
-    const auto notAbleText = juce::String ("This device is not able to be upgraded by this software.");
-
-    struct Case
-    {
-        juce::String port;
-        bool testMode;
-        int initialPid;
-        juce::String title; // empty: unchanged
-        juce::String alert; // empty: none
-        int step, pid;
-    };
-
-    const Case cases[] {
-        { "Dalvi V+", false, 170, "Firmware Upgrade: Dalvi V+", {}, 0, 170 },
-        { "MIDIIN2 (Dalvi K+)", false, 170, "Firmware Upgrade: Dalvi K+", {}, 0, 156 },
-        { "Zorvane firmware upgrade", false, 170, {}, alreadyText, -1, 2000 },
-        { "ZORVANE FIRMWARE UPGRADE 2", false, 170, {}, alreadyText, -1, 2000 },
-        { "Zorvane firmware upgraders", false, 170, {}, notAbleText, -1, 2000 },
-        { "USB MIDI Interface", false, 170, {}, notAbleText, -1, 2000 },
-        { "", false, 170, {}, notAbleText, -1, 2000 },
-        // Test mode takes an unknown port for the product the wizard was opened for.
-        { "USB MIDI Interface", true, 170, "Firmware Upgrade: Dalvi V+", {}, 0, 170 },
-        { "Zorvane firmware upgrade", true, 170, "Firmware Upgrade: Dalvi V+", {}, 0, 170 },
-        { "USB MIDI Interface", true, 2000, "Firmware Upgrade: Unknown", {}, 0, 2000 },
-        { "Dalvi R+", true, 170, "Firmware Upgrade: Dalvi R+", {}, 0, 161 },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.port + (c.testMode ? " (test mode)" : ""));
-
-        Rig rig (c.initialPid);
-        zorvane::bTest = c.testMode;
-        rig.dialogs.portChoices = { c.port };
-
-        rig.click (connect);
-
-        EXPECT_EQ (rig.wizard->getWindowTitle(), c.title.isEmpty() ? juce::String ("Firmware Upgrade") : c.title);
-        EXPECT_EQ (rig.wizard->getCurrentStep(), c.step);
-        EXPECT_EQ (rig.wizard->getPid(), c.pid);
-        EXPECT_EQ (rig.wizard->getCurrentPid(), c.pid);
-        EXPECT_EQ (rig.wizard->getSelectedDeviceName(), c.port);
-        EXPECT_EQ (enabledSteps (*rig.wizard), c.step == 0 ? "Connect|Erase" : "Connect");
-
-        if (c.alert.isEmpty())
-            EXPECT_TRUE (rig.dialogs.alerts.empty());
-        else
-            expectAlerts (rig.dialogs.alerts, { { AlertKind::info, "Firmware Upgrade", c.alert } });
-    }
-}
-
-//==============================================================================
-TEST (FirmwareUpgradeWizard, EraseSendsTheUpgradeRequestTwiceAndWaits)
-{
-    Rig rig;
     rig.dialogs.portChoices = { dalviPort };
     rig.click (connect);
-    rig.takeLongSleeps();
-
-    rig.click (erase);
-
-    EXPECT_EQ (rig.wizard->getCurrentStep(), 1);
-    EXPECT_DOUBLE_EQ (rig.wizard->getProgress(), 0.4);
-    EXPECT_EQ (enabledSteps (*rig.wizard), "Connect|Erase|Activate");
-    EXPECT_EQ (rig.takeLongSleeps(), std::vector<int> { 1300 });
-
-    // The first request reaches the device, which restarts into its bootloader;
-    // the second finds its port gone.
-    const auto received = rig.device->getReceivedMessages();
-    ASSERT_EQ (received.size(), 1u);
-    EXPECT_EQ (received[0], (std::vector<juce::uint8> { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x7F, 0x7F, 0xF7 }));
-    EXPECT_TRUE (rig.device->isInUpgradeMode());
-    EXPECT_EQ (rig.bus.getNumOpenOutputs(), 0);
-}
-
-TEST (FirmwareUpgradeWizard, EraseWithoutAnOutputStopsQuietly)
-{
-    Rig rig;
-    rig.dialogs.portChoices = { dalviPort };
-    rig.click (connect);
-    rig.bus.setRefusesToOpen (dalviPort, true);
-
-    rig.click (erase);
-
-    EXPECT_EQ (rig.wizard->getCurrentStep(), 0);
-    EXPECT_EQ (enabledSteps (*rig.wizard), "Connect|Erase");
-    EXPECT_TRUE (rig.dialogs.alerts.empty());
-    EXPECT_FALSE (rig.device->isInUpgradeMode());
-    EXPECT_EQ (rig.waits.sleptMs, 0);
-}
-
-TEST (FirmwareUpgradeWizard, ActivateOpensOnlyTheBootloaderPort)
-{
-    struct Case
-    {
-        const char* name;
-        std::optional<juce::String> choice;
-        bool testMode, refuse;
-        std::vector<Alert> alerts;
-        int step;
-        const char* enabled;
-    };
-
-    const Case cases[] {
-        { "bootloader", bootPort, false, false, {}, 2, "Erase|Activate|Select Version" },
-        { "cancelled", std::nullopt, false, false, {}, 1, "Connect|Erase|Activate" },
-        { "normal port", juce::String ("USB MIDI Interface"), false, false, { { AlertKind::warning, "Step 3", "Please select the unit \"Zorvane firmware upgrade\"" } }, 1, "Connect|Erase|Activate" },
-        { "refuses to open", bootPort, false, true, { { AlertKind::info, "Midi Device", "Could not open the selected MIDI input device: Zorvane firmware upgrade" } }, 1, "Connect|Erase|Activate" },
-        { "any port in test mode", juce::String ("USB MIDI Interface"), true, false, {}, 2, "Erase|Activate|Select Version" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-
-        Rig rig;
-        SilentDevice other;
-        rig.bus.plugIn ("USB MIDI Interface", other);
-
-        rig.dialogs.portChoices = { dalviPort };
-        rig.click (connect);
-        rig.click (erase);
-        rig.takeLongSleeps();
-
-        zorvane::bTest = c.testMode;
-        rig.bus.setRefusesToOpen (bootPort, c.refuse);
-        rig.dialogs.portChoices = { c.choice };
-        rig.dialogs.onChoosePort = [&] {
-            // Connect and Erase are off while the picker is up.
-            EXPECT_EQ (enabledSteps (*rig.wizard), "Activate");
-        };
-
-        rig.click (activate);
-
-        EXPECT_EQ (rig.takeLongSleeps(), std::vector<int> { 500 });
-        EXPECT_EQ (rig.wizard->getCurrentStep(), c.step);
-        EXPECT_EQ (enabledSteps (*rig.wizard), c.enabled);
-        EXPECT_EQ (rig.wizard->getBootDeviceName(), c.choice.value_or (juce::String()));
-        expectAlerts (rig.dialogs.alerts, c.alerts);
-
-        ASSERT_NE (rig.wizard->getMidiHandler(), nullptr);
-        EXPECT_EQ (rig.wizard->getMidiHandler()->getPid(), 170);
-
-        const auto opened = c.step == 2;
-        EXPECT_EQ (rig.wizard->getMidiHandler()->hasInput() && rig.wizard->getMidiHandler()->hasOutput(), opened);
-        EXPECT_EQ (rig.bus.getNumOpenInputs(), opened ? 1 : 0);
-
-        rig.wizard.reset();
-        rig.bus.unplug ("USB MIDI Interface");
-    }
+    EXPECT_EQ (rig.dialogs.pickerCentre, rig.wizard.get()) << "the picker shows over the wizard";
+    EXPECT_EQ (wizard.getWindowTitle(), "Firmware Upgrade: Dalvi V+");
+    EXPECT_EQ (enabledSteps (wizard), "Connect|Erase");
 }
 
 //==============================================================================

@@ -1,0 +1,398 @@
+#include "tests/support/FakeUpgradeStepDialogs.h"
+#include "tests/support/FakeWaits.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/VirtualPorts.h"
+#include "sim/SimulatedDalvi.h"
+#include "zorvane_core/VirtualMidiBackend.h"
+#include "zorvane_firmware/steps/UpgradeSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The steps that find the device and bring it into its bootloader (Connect,
+// Erase, Activate), and the rule of which step comes next, without a window.
+namespace
+{
+using zorvane::UpgradeSteps;
+using AlertKind = zorvane::UpgradeStepDialogs::AlertKind;
+using Alert = testsupport::FakeUpgradeStepDialogs::Alert;
+
+const juce::String bootPort ("Zorvane firmware upgrade");
+const juce::String dalviPort ("Dalvi V+");
+
+/** The steps that may be started next, named as the wizard's buttons are. */
+juce::String enabledSteps (const UpgradeSteps& steps)
+{
+    const juce::String names[] { "Connect", "Erase", "Activate", steps.getImageStepName(), "Upgrade" };
+    juce::StringArray enabled;
+
+    for (int i = 0; i < UpgradeSteps::numSteps; ++i)
+        if (steps.isStepEnabled (i))
+            enabled.add (names[i]);
+
+    return enabled.joinIntoString ("|");
+}
+
+/** Steps for a product in server mode on a virtual bus, with or without the
+    simulated Dalvi V+, a local firmware server, scripted dialogs and waits that
+    cost nothing but are recorded.
+*/
+struct Rig
+{
+    explicit Rig (int productId = 170, bool withDevice = true)
+    {
+        zorvane::bTest = false;
+
+        if (withDevice)
+            device = std::make_unique<SimulatedDalvi> (bus);
+
+        waits.onWait = [this] {
+            const auto slept = waits.sleptMs - sleptBefore;
+            sleptBefore = waits.sleptMs;
+
+            if (slept >= 300)
+                longSleeps.push_back ((int) slept);
+
+            if (onWait != nullptr)
+                onWait();
+        };
+
+        zorvane::Network::Settings settings;
+        settings.serverBase = server.getBaseUrl();
+        settings.waits = &waits;
+        steps = std::make_unique<UpgradeSteps> (productId, true, dialogs, bus, waits, settings);
+    }
+
+    ~Rig()
+    {
+        steps.reset();
+        zorvane::bTest = false;
+    }
+
+    void run (int step)
+    {
+        if (! steps->isStepEnabled (step))
+        {
+            ADD_FAILURE() << "step " << step + 1 << " is disabled";
+            return;
+        }
+
+        switch (step)
+        {
+            case UpgradeSteps::connect:
+                steps->doStep1();
+                break;
+            case UpgradeSteps::erase:
+                steps->doStep2();
+                break;
+            case UpgradeSteps::activate:
+                steps->doStep3();
+                break;
+            default:
+                ADD_FAILURE() << "not a step of this test";
+                break;
+        }
+    }
+
+    std::vector<int> takeLongSleeps() { return std::exchange (longSleeps, {}); }
+
+    testsupport::FakeWaits waits;
+    zorvane::VirtualMidiBackend bus;
+    std::unique_ptr<SimulatedDalvi> device;
+    testsupport::LocalHttpServer server;
+    testsupport::FakeUpgradeStepDialogs dialogs;
+    std::unique_ptr<UpgradeSteps> steps;
+
+    std::function<void()> onWait;
+    std::vector<int> longSleeps;
+    long long sleptBefore = 0;
+};
+
+void expectStartState (const UpgradeSteps& steps, const juce::String& status)
+{
+    EXPECT_EQ (steps.getCurrentStep(), -1);
+    EXPECT_EQ (steps.getProgress(), 0.0);
+    EXPECT_EQ (enabledSteps (steps), "Connect");
+    EXPECT_EQ (steps.getStatusText(), status);
+}
+
+void expectAlerts (const std::vector<Alert>& alerts, std::vector<Alert> expected)
+{
+    ASSERT_EQ (alerts.size(), expected.size());
+
+    for (size_t i = 0; i < alerts.size(); ++i)
+    {
+        EXPECT_TRUE (alerts[i].kind == expected[i].kind) << alerts[i].title;
+        EXPECT_EQ (alerts[i].title, expected[i].title);
+        EXPECT_EQ (alerts[i].message, expected[i].message);
+    }
+}
+} // namespace
+
+//==============================================================================
+TEST (UpgradeStepRules, TheNextStepFollowsTheLastCompletedOne)
+{
+    struct Case
+    {
+        int step;
+        const char* enabled;
+        double progress;
+    };
+
+    const Case cases[] {
+        { -1, "Connect", 0.0 },
+        { -7, "Connect", 0.0 },
+        { 0, "Connect|Erase", 0.2 },
+        { 1, "Connect|Erase|Activate", 0.4 },
+        { 2, "Connect|Erase|Activate|Select Version", 0.6 },
+        { 3, "Connect|Erase|Activate|Select Version|Upgrade", 0.8 },
+        { 4, "Connect|Erase|Activate|Select Version|Upgrade", 1.0 },
+    };
+
+    Rig rig;
+    auto& steps = *rig.steps;
+
+    for (const auto& c : cases)
+    {
+        steps.updateProgress (c.step);
+        EXPECT_EQ (enabledSteps (steps), c.enabled) << c.step;
+        EXPECT_DOUBLE_EQ (steps.getProgress(), c.progress) << c.step;
+        EXPECT_EQ (steps.getCurrentStep(), juce::jmax (-1, c.step));
+    }
+
+    steps.protectUI (true);
+    EXPECT_EQ (enabledSteps (steps), "");
+    steps.protectUI (false);
+    EXPECT_EQ (enabledSteps (steps), "Connect|Erase|Activate|Select Version|Upgrade");
+}
+
+TEST (UpgradeStepRules, TheProgressNeverPassesItsEnd)
+{
+    struct Case
+    {
+        double set, shown;
+    };
+
+    const Case cases[] { { 1.078, 1.0 }, { 7.0, 1.0 }, { 1.0, 1.0 }, { 0.85, 0.85 } };
+
+    Rig rig;
+
+    for (const auto& c : cases)
+    {
+        rig.steps->setProgress (c.set);
+        EXPECT_EQ (rig.steps->getProgress(), c.shown) << c.set;
+    }
+}
+
+//==============================================================================
+TEST (UpgradeStepsConnect, WaitsForInputsCountingInTheTitle)
+{
+    Rig rig (170, false);
+    juce::StringArray titles;
+    rig.onWait = [&] { titles.add (rig.steps->getTitle()); };
+    rig.dialogs.onChoosePort = [&] { titles.add (rig.steps->getTitle()); };
+
+    rig.run (UpgradeSteps::connect);
+
+    EXPECT_EQ (titles.joinIntoString ("|"),
+               "Firmware Upgrade|Firmware Upgrade: (1)|Firmware Upgrade: (2)|Firmware Upgrade: (3)"
+               "|Firmware Upgrade: (4)|Firmware Upgrade: (5)");
+    EXPECT_EQ (rig.takeLongSleeps(), (std::vector<int> { 1000, 1000, 1000, 1000, 1000 }));
+    ASSERT_EQ (rig.dialogs.offeredPorts.size(), 1u);
+    EXPECT_TRUE (rig.dialogs.offeredPorts[0].isEmpty());
+
+    // Cancelled: the title is the plain one again.
+    EXPECT_EQ (rig.steps->getTitle(), "Firmware Upgrade");
+    expectStartState (*rig.steps, "Upgrade Progress");
+    EXPECT_TRUE (rig.dialogs.alerts.empty());
+}
+
+TEST (UpgradeStepsConnect, StopsWaitingWhenAnInputAppears)
+{
+    Rig rig (170, false);
+    rig.onWait = [&] {
+        if (rig.waits.numSleeps == 2 && rig.device == nullptr)
+            rig.device = std::make_unique<SimulatedDalvi> (rig.bus);
+    };
+    rig.dialogs.portChoices = { dalviPort };
+
+    rig.run (UpgradeSteps::connect);
+
+    EXPECT_EQ (rig.waits.sleptMs, 2000);
+    ASSERT_EQ (rig.dialogs.offeredPorts.size(), 1u);
+    EXPECT_EQ (rig.dialogs.offeredPorts[0], juce::StringArray { dalviPort });
+    EXPECT_EQ (rig.steps->getTitle(), "Firmware Upgrade: Dalvi V+");
+}
+
+TEST (UpgradeStepsConnect, RecognisesTheProductOrSaysWhyNot)
+{
+    const auto alreadyText = juce::String ("It looks like your device is already in firmware upgrade mode. \n"
+                                           "Please turn off and turn on the device and try again.");
+    const auto notAbleText = juce::String ("This device is not able to be upgraded by this software.");
+
+    struct Case
+    {
+        juce::String port;
+        bool testMode;
+        int initialPid;
+        juce::String title; // empty: unchanged
+        juce::String alert; // empty: none
+        int step, pid;
+    };
+
+    const Case cases[] {
+        { "Dalvi V+", false, 170, "Firmware Upgrade: Dalvi V+", {}, 0, 170 },
+        { "MIDIIN2 (Dalvi K+)", false, 170, "Firmware Upgrade: Dalvi K+", {}, 0, 156 },
+        { "Zorvane firmware upgrade", false, 170, {}, alreadyText, -1, 2000 },
+        { "ZORVANE FIRMWARE UPGRADE 2", false, 170, {}, alreadyText, -1, 2000 },
+        { "Zorvane firmware upgraders", false, 170, {}, notAbleText, -1, 2000 },
+        { "USB MIDI Interface", false, 170, {}, notAbleText, -1, 2000 },
+        { "", false, 170, {}, notAbleText, -1, 2000 },
+        // Test mode takes an unknown port for the product the wizard was opened for.
+        { "USB MIDI Interface", true, 170, "Firmware Upgrade: Dalvi V+", {}, 0, 170 },
+        { "Zorvane firmware upgrade", true, 170, "Firmware Upgrade: Dalvi V+", {}, 0, 170 },
+        { "USB MIDI Interface", true, 2000, "Firmware Upgrade: Unknown", {}, 0, 2000 },
+        { "Dalvi R+", true, 170, "Firmware Upgrade: Dalvi R+", {}, 0, 161 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.port + (c.testMode ? " (test mode)" : ""));
+
+        Rig rig (c.initialPid);
+        zorvane::bTest = c.testMode;
+        rig.dialogs.portChoices = { c.port };
+
+        rig.run (UpgradeSteps::connect);
+
+        EXPECT_EQ (rig.steps->getTitle(), c.title.isEmpty() ? juce::String ("Firmware Upgrade") : c.title);
+        EXPECT_EQ (rig.steps->getCurrentStep(), c.step);
+        EXPECT_EQ (rig.steps->getPid(), c.pid);
+        EXPECT_EQ (rig.steps->getCurrentPid(), c.pid);
+        EXPECT_EQ (rig.steps->getSelectedDeviceName(), c.port);
+        EXPECT_EQ (enabledSteps (*rig.steps), c.step == 0 ? "Connect|Erase" : "Connect");
+
+        if (c.alert.isEmpty())
+            EXPECT_TRUE (rig.dialogs.alerts.empty());
+        else
+            expectAlerts (rig.dialogs.alerts, { { AlertKind::info, "Firmware Upgrade", c.alert } });
+    }
+}
+
+//==============================================================================
+TEST (UpgradeStepsErase, SendsTheUpgradeRequestTwiceAndWaitsOrStopsQuietlyWithoutAnOutput)
+{
+    struct Case
+    {
+        const char* what;
+        bool outputRefuses;
+        int step;
+        double progress;
+        const char* enabled;
+        std::vector<int> longSleeps;
+        size_t numReceived;
+        bool inUpgradeMode;
+    };
+
+    const Case cases[] {
+        // The first request reaches the device, which restarts into its
+        // bootloader; the second finds its port gone.
+        { "the device's output opens", false, 1, 0.4, "Connect|Erase|Activate", { 1300 }, 1, true },
+        { "no output", true, 0, 0.2, "Connect|Erase", {}, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Rig rig;
+        rig.dialogs.portChoices = { dalviPort };
+        rig.run (UpgradeSteps::connect);
+        rig.takeLongSleeps();
+        rig.bus.setRefusesToOpen (dalviPort, c.outputRefuses);
+
+        rig.run (UpgradeSteps::erase);
+
+        EXPECT_EQ (rig.steps->getCurrentStep(), c.step);
+        EXPECT_DOUBLE_EQ (rig.steps->getProgress(), c.progress);
+        EXPECT_EQ (enabledSteps (*rig.steps), c.enabled);
+        EXPECT_EQ (rig.takeLongSleeps(), c.longSleeps);
+        EXPECT_TRUE (rig.dialogs.alerts.empty());
+
+        const auto received = rig.device->getReceivedMessages();
+        ASSERT_EQ (received.size(), c.numReceived);
+
+        if (c.numReceived > 0)
+            EXPECT_EQ (received[0], (std::vector<juce::uint8> { 0xF0, 0x1D, 0x03, 0x01, 0x2A, 0x00, 0x7F, 0x7F, 0xF7 }));
+        else
+            EXPECT_EQ (rig.waits.sleptMs, 0) << "no wait without an output";
+
+        EXPECT_EQ (rig.device->isInUpgradeMode(), c.inUpgradeMode);
+        EXPECT_EQ (rig.bus.getNumOpenOutputs(), 0);
+    }
+}
+
+//==============================================================================
+TEST (UpgradeStepsActivate, OpensOnlyTheBootloaderPort)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<juce::String> choice;
+        bool testMode, refuse;
+        std::vector<Alert> alerts;
+        int step;
+        const char* enabled;
+    };
+
+    const Case cases[] {
+        { "bootloader", bootPort, false, false, {}, 2, "Erase|Activate|Select Version" },
+        { "cancelled", std::nullopt, false, false, {}, 1, "Connect|Erase|Activate" },
+        { "normal port", juce::String ("USB MIDI Interface"), false, false, { { AlertKind::warning, "Step 3", "Please select the unit \"Zorvane firmware upgrade\"" } }, 1, "Connect|Erase|Activate" },
+        { "refuses to open", bootPort, false, true, { { AlertKind::info, "Midi Device", "Could not open the selected MIDI input device: Zorvane firmware upgrade" } }, 1, "Connect|Erase|Activate" },
+        { "any port in test mode", juce::String ("USB MIDI Interface"), true, false, {}, 2, "Erase|Activate|Select Version" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        Rig rig;
+        testsupport::SilentDevice other;
+        rig.bus.plugIn ("USB MIDI Interface", other);
+
+        rig.dialogs.portChoices = { dalviPort };
+        rig.run (UpgradeSteps::connect);
+        rig.run (UpgradeSteps::erase);
+        rig.takeLongSleeps();
+
+        zorvane::bTest = c.testMode;
+        rig.bus.setRefusesToOpen (bootPort, c.refuse);
+        rig.dialogs.portChoices = { c.choice };
+        rig.dialogs.onChoosePort = [&] {
+            // Connect and Erase are off while the picker is up.
+            EXPECT_EQ (enabledSteps (*rig.steps), "Activate");
+        };
+
+        rig.run (UpgradeSteps::activate);
+
+        EXPECT_EQ (rig.takeLongSleeps(), std::vector<int> { 500 });
+        EXPECT_EQ (rig.steps->getCurrentStep(), c.step);
+        EXPECT_EQ (enabledSteps (*rig.steps), c.enabled);
+        EXPECT_EQ (rig.steps->getBootDeviceName(), c.choice.value_or (juce::String()));
+        expectAlerts (rig.dialogs.alerts, c.alerts);
+
+        ASSERT_NE (rig.steps->getMidiHandler(), nullptr);
+        EXPECT_EQ (rig.steps->getMidiHandler()->getPid(), 170);
+
+        const auto opened = c.step == 2;
+        EXPECT_EQ (rig.steps->getMidiHandler()->hasInput() && rig.steps->getMidiHandler()->hasOutput(), opened);
+        EXPECT_EQ (rig.bus.getNumOpenInputs(), opened ? 1 : 0);
+
+        rig.steps.reset();
+        rig.bus.unplug ("USB MIDI Interface");
+    }
+}
