@@ -8,13 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-// The steps that find the device and bring it into its bootloader (Connect,
-// Erase, Activate), and the rule of which step comes next, without a window.
+// The steps that find the device, bring it into its bootloader and get the image
+// from the server (Connect, Erase, Activate, Select Version), and the rule of
+// which step comes next, without a window.
 namespace
 {
 using zorvane::UpgradeSteps;
@@ -23,6 +25,31 @@ using Alert = testsupport::FakeUpgradeStepDialogs::Alert;
 
 const juce::String bootPort ("Zorvane firmware upgrade");
 const juce::String dalviPort ("Dalvi V+");
+const juce::String imagePath ("fw/dalvi_v_plus_1_3.bin");
+
+juce::MemoryBlock makeImage (size_t size)
+{
+    juce::MemoryBlock image (size);
+    juce::Random random ((juce::int64) size);
+
+    for (size_t i = 0; i < size; ++i)
+        image[i] = (char) random.nextInt (256);
+
+    return image;
+}
+
+juce::String firmwareList (std::initializer_list<const char*> entries)
+{
+    juce::String xml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<firmwares>\n");
+
+    for (auto* entry : entries)
+        xml << "  " << entry << "\n";
+
+    return xml + "</firmwares>\n";
+}
+
+const auto standardList = firmwareList ({ "<firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"fw/dalvi_r_plus_2_0.bin\"/>",
+                                          "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.3\" fw=\"fw/dalvi_v_plus_1_3.bin\"/>" });
 
 /** The steps that may be started next, named as the wizard's buttons are. */
 juce::String enabledSteps (const UpgradeSteps& steps)
@@ -49,6 +76,9 @@ struct Rig
 
         if (withDevice)
             device = std::make_unique<SimulatedDalvi> (bus);
+
+        server.serve ("/firmware.xml", 200, standardList);
+        server.serve ("/" + imagePath, 200, image);
 
         waits.onWait = [this] {
             const auto slept = waits.sleptMs - sleptBefore;
@@ -92,10 +122,22 @@ struct Rig
             case UpgradeSteps::activate:
                 steps->doStep3();
                 break;
+            case UpgradeSteps::getImage:
+                steps->doStep4();
+                break;
             default:
                 ADD_FAILURE() << "not a step of this test";
                 break;
         }
+    }
+
+    /** Connect, Erase and Activate with the simulated device. */
+    void runUpToActivate()
+    {
+        dialogs.portChoices = { dalviPort, bootPort };
+
+        for (auto step : { UpgradeSteps::connect, UpgradeSteps::erase, UpgradeSteps::activate })
+            run (step);
     }
 
     std::vector<int> takeLongSleeps() { return std::exchange (longSleeps, {}); }
@@ -105,6 +147,7 @@ struct Rig
     std::unique_ptr<SimulatedDalvi> device;
     testsupport::LocalHttpServer server;
     testsupport::FakeUpgradeStepDialogs dialogs;
+    juce::MemoryBlock image = makeImage (1100);
     std::unique_ptr<UpgradeSteps> steps;
 
     std::function<void()> onWait;
@@ -394,5 +437,106 @@ TEST (UpgradeStepsActivate, OpensOnlyTheBootloaderPort)
 
         rig.steps.reset();
         rig.bus.unplug ("USB MIDI Interface");
+    }
+}
+
+//==============================================================================
+// An entry without "fw" used to be downloaded from the server's base address,
+// and whatever the server answered there (its index page) went to the device.
+TEST (UpgradeStepsSelectVersion, AnEntryWithoutFwNeverFlashesTheIndexPage)
+{
+    const char* const entries[] {
+        "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.4\"/>",
+        "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.4\" fw=\"\"/>",
+        "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.4\" fw=\"  \"/>",
+    };
+
+    for (auto* entry : entries)
+    {
+        SCOPED_TRACE (entry);
+
+        Rig rig;
+        rig.server.serve ("/firmware.xml", 200, firmwareList ({ entry }));
+        rig.server.serve ("/", 200, makeImage (1228));
+        rig.runUpToActivate();
+        rig.dialogs.versionChoices = { 0 };
+
+        rig.run (UpgradeSteps::getImage);
+
+        expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Firmware Donwload", "Could not download firmware file" } });
+        EXPECT_EQ (rig.server.getRequestedPaths().joinIntoString ("|"), "/firmware.xml|/firmware.xml");
+        EXPECT_EQ (rig.steps->getCurrentStep(), 2);
+        EXPECT_EQ (enabledSteps (*rig.steps), "Activate|Select Version");
+        EXPECT_EQ (rig.steps->getMidiHandler()->getProgramSize(), 0u);
+        EXPECT_EQ (rig.device->getBootloader().getNumBlocks(), 0);
+    }
+}
+
+// A 200 answer of a possible size used to be loaded whatever it was, so a
+// mirror's log-in page went to the device. A web page or an XML document never
+// is firmware; anything else is taken as the image it claims to be.
+TEST (UpgradeStepsSelectVersion, ABodyThatIsPlainlyNotFirmwareIsNotLoaded)
+{
+    const auto page = [] (const char* start) {
+        juce::String text (start);
+        text << "<head><title>Sign in</title></head><body><form method=\"post\">";
+
+        while (text.length() < 2080)
+            text << "<input type=\"hidden\" name=\"t\" value=\"0123456789\">";
+
+        return juce::MemoryBlock (text.toRawUTF8(), 2080);
+    };
+
+    const auto startingWith = [] (const char* start) {
+        auto image = makeImage (1100);
+        image.copyFrom (start, 0, std::strlen (start));
+        return image;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock body;
+        const char* contentType;
+        bool loaded;
+    };
+
+    const Case cases[] {
+        { "log-in page sent as binary", page ("<!DOCTYPE html>\n<html lang=\"en\">"), "application/octet-stream", false },
+        { "lower-case doctype", page ("<!doctype html><html>"), "application/octet-stream", false },
+        { "html after white space", page (" \r\n\t <HTML>"), "application/octet-stream", false },
+        { "XML document", page ("<?xml version=\"1.0\"?><html>"), "application/octet-stream", false },
+        { "sent as a web page", makeImage (1100), "text/html", false },
+        { "sent as a web page in capitals", makeImage (1100), "Text/HTML; charset=UTF-8", false },
+        { "image sent as plain text", makeImage (1100), "text/plain", false },
+        { "image sent as JSON", makeImage (1100), "application/json", false },
+        { "image starting with '<'", startingWith ("<htm"), "application/octet-stream", true },
+        { "image starting with white space", startingWith ("  \n\x01"), "application/octet-stream", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        Rig rig;
+        rig.server.serve ("/" + imagePath, 200, c.body, c.contentType);
+        rig.runUpToActivate();
+        rig.dialogs.versionChoices = { 0 };
+
+        rig.run (UpgradeSteps::getImage);
+
+        if (c.loaded)
+        {
+            EXPECT_TRUE (rig.dialogs.alerts.empty());
+            EXPECT_EQ (rig.steps->getCurrentStep(), 3);
+            EXPECT_EQ (rig.steps->getMidiHandler()->getProgramSize(), (juce::uint64) c.body.getSize());
+        }
+        else
+        {
+            expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Firmware Donwload", "Could not download firmware file" } });
+            EXPECT_EQ (rig.steps->getCurrentStep(), 2);
+            EXPECT_EQ (enabledSteps (*rig.steps), "Activate|Select Version");
+            EXPECT_EQ (rig.steps->getMidiHandler()->getProgramSize(), 0u);
+        }
     }
 }
