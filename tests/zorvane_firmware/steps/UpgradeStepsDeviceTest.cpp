@@ -80,7 +80,14 @@ struct Rig
         server.serve ("/firmware.xml", 200, standardList);
         server.serve ("/" + imagePath, 200, image);
 
+        // The server's time-outs run on a clock that moves only while the
+        // server holds a stalled request open.
+        waits.ownClock = true;
+
         waits.onWait = [this] {
+            if (server.isHoldingAStall())
+                waits.advanceClock (100);
+
             const auto slept = waits.sleptMs - sleptBefore;
             sleptBefore = waits.sleptMs;
 
@@ -93,6 +100,9 @@ struct Rig
 
         zorvane::Network::Settings settings;
         settings.serverBase = server.getBaseUrl();
+        settings.connectionTimeoutMs = 500;
+        settings.stallTimeoutMs = 300;
+        settings.totalTimeoutMs = 20000;
         settings.waits = &waits;
         steps = std::make_unique<UpgradeSteps> (productId, true, dialogs, bus, waits, settings);
     }
@@ -441,6 +451,118 @@ TEST (UpgradeStepsActivate, OpensOnlyTheBootloaderPort)
 }
 
 //==============================================================================
+TEST (UpgradeStepsSelectVersion, DownloadsTheChosenImage)
+{
+    Rig rig;
+    rig.server.serve ("/firmware.xml", 200, firmwareList ({ "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.2\" fw=\"fw/dalvi_v_plus_1_2.bin\"/>", "<firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"fw/dalvi_r_plus_2_0.bin\"/>", "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.3\" fw=\"fw/dalvi_v_plus_1_3.bin\"/>" }));
+    rig.runUpToActivate();
+    rig.dialogs.versionChoices = { 1 };
+
+    rig.run (UpgradeSteps::getImage);
+
+    ASSERT_EQ (rig.dialogs.offeredFirmwares.size(), 1u);
+    const auto offered = rig.dialogs.offeredFirmwares[0];
+    ASSERT_EQ (offered.getNumChildren(), 2);
+    EXPECT_EQ (offered.getChild (0)["version"].toString(), "1.2");
+    EXPECT_EQ (offered.getChild (1)["version"].toString(), "1.3");
+
+    EXPECT_EQ (rig.server.getRequestedPaths().joinIntoString ("|"),
+               "/firmware.xml|/firmware.xml|/fw/dalvi_v_plus_1_3.bin");
+
+    EXPECT_EQ (rig.steps->getCurrentStep(), 3);
+    EXPECT_DOUBLE_EQ (rig.steps->getProgress(), 0.8);
+    EXPECT_EQ (enabledSteps (*rig.steps), "Activate|Select Version|Upgrade");
+    EXPECT_TRUE (rig.dialogs.alerts.empty());
+    EXPECT_EQ (rig.steps->getMidiHandler()->getProgramData(), rig.image);
+
+    // The download went from the server to memory without a file on the way.
+    EXPECT_EQ (rig.steps->getFirmwareFile(), juce::File());
+    EXPECT_EQ (rig.steps->getMidiHandler()->getProgramFile(), juce::File());
+}
+
+TEST (UpgradeStepsSelectVersion, AFailedDownloadLoadsNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (testsupport::LocalHttpServer&)> setUp;
+        bool stalls;
+    };
+
+    const Case cases[] {
+        { "status 500", [] (auto& s) { s.serve ("/" + imagePath, 500, makeImage (1100)); }, false },
+        { "status 404", [] (auto& s) { s.serve ("/" + imagePath, 404, makeImage (1100)); }, false },
+        { "too small", [] (auto& s) { s.serve ("/" + imagePath, 200, makeImage (511)); }, false },
+        { "too large", [] (auto& s) { s.serve ("/" + imagePath, 200, makeImage (63488)); }, false },
+        { "stalled", [] (auto& s) { s.stall ("/" + imagePath); }, true },
+        { "entry without an image", [] (auto& s) { s.serve ("/firmware.xml", 200, firmwareList ({ "<firmware pid=\"170\" name=\"Dalvi V+\" version=\"1.0\" fw=\"missing.bin\"/>" })); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        Rig rig;
+        rig.runUpToActivate();
+        c.setUp (rig.server);
+
+        // A click on the same button while the download runs starts nothing.
+        int loopsDuringStep = 0;
+        rig.onWait = [&] {
+            ++loopsDuringStep;
+            rig.run (UpgradeSteps::getImage);
+        };
+
+        rig.dialogs.versionChoices = { 0 };
+        rig.run (UpgradeSteps::getImage);
+        rig.onWait = nullptr;
+
+        expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Firmware Donwload", "Could not download firmware file" } });
+        EXPECT_EQ (rig.dialogs.offeredFirmwares.size(), 1u);
+
+        // A stalled server keeps the message loop going until it is given up on.
+        if (c.stalls)
+        {
+            EXPECT_GT (loopsDuringStep, 1);
+        }
+
+        EXPECT_EQ (rig.steps->getCurrentStep(), 2);
+        EXPECT_EQ (enabledSteps (*rig.steps), "Activate|Select Version");
+        EXPECT_EQ (rig.steps->getMidiHandler()->getProgramSize(), 0u);
+        EXPECT_EQ (rig.steps->getMidiHandler()->getProgramFile(), juce::File());
+        EXPECT_FALSE (rig.steps->getFirmwareFile().exists());
+    }
+}
+
+TEST (UpgradeStepsSelectVersion, LoadWithNothingSelectedAsksTheServerForNothing)
+{
+    Rig rig;
+    rig.runUpToActivate();
+    rig.dialogs.versionChoices = { -1 };
+
+    rig.run (UpgradeSteps::getImage);
+
+    expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Firmware Donwload", "Could not download firmware file" } });
+    EXPECT_EQ (rig.server.getRequestedPaths().joinIntoString ("|"), "/firmware.xml|/firmware.xml");
+    EXPECT_EQ (rig.steps->getCurrentStep(), 2);
+    EXPECT_EQ (rig.steps->getMidiHandler()->getProgramSize(), 0u);
+}
+
+TEST (UpgradeStepsSelectVersion, CancellingTheVersionPickerDownloadsNothing)
+{
+    Rig rig;
+    rig.runUpToActivate();
+
+    rig.run (UpgradeSteps::getImage);
+
+    EXPECT_EQ (rig.dialogs.offeredFirmwares.size(), 1u);
+    EXPECT_EQ (rig.server.getRequestedPaths().joinIntoString ("|"), "/firmware.xml|/firmware.xml");
+    EXPECT_EQ (rig.steps->getCurrentStep(), 2);
+    EXPECT_EQ (enabledSteps (*rig.steps), "Activate|Select Version");
+    EXPECT_TRUE (rig.dialogs.alerts.empty());
+    EXPECT_TRUE (rig.dialogs.chooserStarts.empty());
+}
+
 // An entry without "fw" used to be downloaded from the server's base address,
 // and whatever the server answered there (its index page) went to the device.
 TEST (UpgradeStepsSelectVersion, AnEntryWithoutFwNeverFlashesTheIndexPage)
