@@ -1,6 +1,7 @@
 #include "tests/support/FakeUpgradeStepDialogs.h"
 #include "tests/support/FakeWaits.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/VirtualPorts.h"
 #include "sim/SimulatedDalvi.h"
 #include "zorvane_core/VirtualMidiBackend.h"
@@ -15,8 +16,8 @@
 #include <vector>
 
 // The steps that find the device, bring it into its bootloader and get the image
-// from the server (Connect, Erase, Activate, Select Version), and the rule of
-// which step comes next, without a window.
+// from the server or a file (Connect, Erase, Activate, Select Version or Load
+// File), and the rule of which step comes next, without a window.
 namespace
 {
 using zorvane::UpgradeSteps;
@@ -64,13 +65,13 @@ juce::String enabledSteps (const UpgradeSteps& steps)
     return enabled.joinIntoString ("|");
 }
 
-/** Steps for a product in server mode on a virtual bus, with or without the
+/** Steps for a product, in server mode or file mode, on a virtual bus, with or without the
     simulated Dalvi V+, a local firmware server, scripted dialogs and waits that
     cost nothing but are recorded.
 */
 struct Rig
 {
-    explicit Rig (int productId = 170, bool withDevice = true)
+    explicit Rig (int productId = 170, bool serverMode = true, bool withDevice = true)
     {
         zorvane::bTest = false;
 
@@ -104,7 +105,7 @@ struct Rig
         settings.stallTimeoutMs = 300;
         settings.totalTimeoutMs = 20000;
         settings.waits = &waits;
-        steps = std::make_unique<UpgradeSteps> (productId, true, dialogs, bus, waits, settings);
+        steps = std::make_unique<UpgradeSteps> (productId, serverMode, dialogs, bus, waits, settings);
     }
 
     ~Rig()
@@ -157,6 +158,7 @@ struct Rig
     std::unique_ptr<SimulatedDalvi> device;
     testsupport::LocalHttpServer server;
     testsupport::FakeUpgradeStepDialogs dialogs;
+    testsupport::TempFolder temp;
     juce::MemoryBlock image = makeImage (1100);
     std::unique_ptr<UpgradeSteps> steps;
 
@@ -244,7 +246,7 @@ TEST (UpgradeStepRules, TheProgressNeverPassesItsEnd)
 //==============================================================================
 TEST (UpgradeStepsConnect, WaitsForInputsCountingInTheTitle)
 {
-    Rig rig (170, false);
+    Rig rig (170, true, false);
     juce::StringArray titles;
     rig.onWait = [&] { titles.add (rig.steps->getTitle()); };
     rig.dialogs.onChoosePort = [&] { titles.add (rig.steps->getTitle()); };
@@ -266,7 +268,7 @@ TEST (UpgradeStepsConnect, WaitsForInputsCountingInTheTitle)
 
 TEST (UpgradeStepsConnect, StopsWaitingWhenAnInputAppears)
 {
-    Rig rig (170, false);
+    Rig rig (170, true, false);
     rig.onWait = [&] {
         if (rig.waits.numSleeps == 2 && rig.device == nullptr)
             rig.device = std::make_unique<SimulatedDalvi> (rig.bus);
@@ -661,4 +663,120 @@ TEST (UpgradeStepsSelectVersion, ABodyThatIsPlainlyNotFirmwareIsNotLoaded)
             EXPECT_EQ (rig.steps->getMidiHandler()->getProgramSize(), 0u);
         }
     }
+}
+
+//==============================================================================
+TEST (UpgradeStepsGetImage, WithoutAServerListTheFileChooserOpens)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (testsupport::LocalHttpServer&)> setUp;
+        bool serverFailed; // said before the chooser opens; a list without the product is not
+    };
+
+    const Case cases[] {
+        { "no entry for the product", [] (auto& s) { s.serve ("/firmware.xml", 200, firmwareList ({ "<firmware pid=\"161\" name=\"Dalvi R+\" version=\"2.0\" fw=\"r.bin\"/>" })); }, false },
+        { "empty list", [] (auto& s) { s.serve ("/firmware.xml", 200, firmwareList ({})); }, false },
+        { "status 404", [] (auto& s) { s.serve ("/firmware.xml", 404, juce::String ("Not found")); }, true },
+        { "not XML", [] (auto& s) { s.serve ("/firmware.xml", 200, juce::String ("<html")); }, true },
+        { "document type", [] (auto& s) { s.serve ("/firmware.xml", 200, "<!DOCTYPE firmwares>" + standardList.fromFirstOccurrenceOf ("\n", false, false)); }, true },
+        { "style sheet", [] (auto& s) { s.serve ("/firmware.xml", 200, "<?xml-stylesheet href=\"a.xsl\"?>" + standardList.fromFirstOccurrenceOf ("\n", false, false)); }, true },
+        { "Latin-1", [] (auto& s) {
+              const char latin1[] = "<firmwares><firmware pid=\"170\" name=\"Dalvi V+ \xe9\" fw=\"a.bin\"/></firmwares>";
+              s.serve ("/firmware.xml", 200, juce::MemoryBlock (latin1, sizeof (latin1) - 1)); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        Rig rig;
+        c.setUp (rig.server);
+        rig.runUpToActivate();
+
+        const auto file = rig.temp / "dalvi_v_plus_1_4.bin";
+        ASSERT_TRUE (file.replaceWithData (rig.image.getData(), rig.image.getSize()));
+        rig.dialogs.files = { file };
+
+        rig.run (UpgradeSteps::getImage);
+
+        EXPECT_TRUE (rig.dialogs.offeredFirmwares.empty());
+        EXPECT_EQ (rig.dialogs.chooserStarts.size(), 1u);
+        ASSERT_EQ (rig.dialogs.alerts.size(), c.serverFailed ? 1u : 0u);
+
+        if (c.serverFailed)
+        {
+            EXPECT_EQ (rig.dialogs.alerts.front().title, "Select Version");
+        }
+
+        EXPECT_EQ (rig.steps->getCurrentStep(), 3);
+        EXPECT_EQ (rig.steps->getFirmwareFile(), file);
+        EXPECT_EQ (rig.steps->getMidiHandler()->getProgramFile(), file);
+        EXPECT_EQ (rig.steps->getMidiHandler()->getProgramSize(), (juce::uint64) rig.image.getSize());
+    }
+}
+
+TEST (UpgradeStepsGetImage, LoadFileChecksTheNameForTheProductOfTheHandler)
+{
+    // An OstraPro R that takes anything sent to it, opened as its bootloader in test mode.
+    Rig rig (170, false);
+    testsupport::SilentDevice ostra;
+    rig.bus.plugIn ("Ostra Pro R", ostra);
+
+    rig.dialogs.portChoices = { juce::String ("Ostra Pro R") };
+    rig.run (UpgradeSteps::connect);
+    EXPECT_EQ (rig.steps->getPid(), 94);
+    rig.run (UpgradeSteps::erase);
+
+    zorvane::bTest = true;
+    rig.dialogs.portChoices = { juce::String ("Ostra Pro R") };
+    rig.run (UpgradeSteps::activate);
+    ASSERT_EQ (rig.steps->getCurrentStep(), 2);
+
+    const auto write = [&rig] (const char* name) {
+        const auto file = rig.temp / name;
+        file.replaceWithData (rig.image.getData(), rig.image.getSize());
+        return file;
+    };
+
+    rig.dialogs.files = { write ("ostra_pro_rs_v2.bin") };
+    rig.run (UpgradeSteps::getImage);
+    expectAlerts (rig.dialogs.alerts, { { AlertKind::warning, "Load File", "Not the matching firmware!" } });
+    EXPECT_EQ (rig.steps->getCurrentStep(), 2);
+    EXPECT_EQ (enabledSteps (*rig.steps), "Activate|Load File");
+    EXPECT_EQ (rig.steps->getMidiHandler()->getProgramSize(), 0u);
+
+    rig.dialogs.files = { std::nullopt };
+    rig.run (UpgradeSteps::getImage);
+    EXPECT_EQ (rig.steps->getCurrentStep(), 2);
+    EXPECT_EQ (rig.dialogs.chooserStarts.back(), rig.temp / "ostra_pro_rs_v2.bin");
+
+    rig.dialogs.files = { write (" OSTRA_PRO_R_v2.bin") };
+    rig.run (UpgradeSteps::getImage);
+    EXPECT_EQ (rig.dialogs.alerts.size(), 1u);
+    EXPECT_EQ (rig.steps->getCurrentStep(), 3);
+    EXPECT_EQ (enabledSteps (*rig.steps), "Activate|Load File|Upgrade");
+    EXPECT_EQ (rig.steps->getMidiHandler()->getProgramSize(), (juce::uint64) rig.image.getSize());
+
+    // A later Connect to another product takes the handler along: the Dalvi V+'s
+    // own file is accepted for it, the OstraPro R's name check no longer applies.
+    // (Connect is open again after a cancelled Activate.)
+    zorvane::bTest = false;
+    rig.dialogs.portChoices = { std::nullopt, dalviPort };
+    rig.run (UpgradeSteps::activate);
+    rig.run (UpgradeSteps::connect);
+    EXPECT_EQ (rig.steps->getPid(), 170);
+    EXPECT_EQ (rig.steps->getMidiHandler()->getPid(), 170);
+
+    rig.run (UpgradeSteps::erase);
+    rig.dialogs.portChoices = { bootPort };
+    rig.run (UpgradeSteps::activate);
+    ASSERT_EQ (rig.steps->getCurrentStep(), 2);
+    rig.dialogs.files = { write ("dalvi_v_plus_1_4.bin") };
+    rig.run (UpgradeSteps::getImage);
+    EXPECT_EQ (rig.dialogs.alerts.size(), 1u);
+    EXPECT_EQ (rig.steps->getCurrentStep(), 3);
+
+    rig.bus.unplug ("Ostra Pro R");
 }
