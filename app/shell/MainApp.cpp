@@ -2,6 +2,7 @@
 
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
+#include "app/platform/DesktopScaleReading.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/CommandLine.h"
 #include "app/shell/FirstPaintProbe.h"
@@ -104,7 +105,9 @@ void MainApp::initialise (const juce::String&)
 
     DalviPlus::createInstance (services->getDeviceEnvironment());
 
-    // 5. The main window, drawn with the program's own typeface.
+    // 5. The main window, drawn with the program's own typeface at the scale
+    //    the desktop asks for (the view and the title bar must fit the screen).
+    DesktopScaleReading::apply ({ 1000, 576 + 40 });
     lookAndFeel = std::make_unique<TravikLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     staleModifierKeys = std::make_unique<StaleModifierKeys>();
