@@ -3,6 +3,7 @@
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
 #include "app/platform/DesktopScaleReading.h"
+#include "app/platform/Utf8WindowTitle.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/CommandLine.h"
 #include "app/shell/FirstPaintProbe.h"
@@ -16,6 +17,7 @@
 #include "app/ui/EmbeddedImages.h"
 #include "app/ui/ModalWindowOrder.h"
 #include "app/ui/TravikLookAndFeel.h"
+#include "app/ui/WindowTitle.h"
 #include "zorvane_core/MidiPorts.h"
 #include "zorvane_core/SignalWatcher.h"
 #include "zorvane_core/UncutWork.h"
@@ -446,7 +448,16 @@ MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialo
     : DocumentWindow (title, windowBackground, DocumentWindow::minimiseButton | DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new ContentComponent (dialogs, midi), true);
+    auto* view = new ContentComponent (dialogs, midi);
+
+    // The title names the current map's file and says whether it has changed,
+    // from the program's own title on.
+    view->onFileStatusChanged = [this, title] (const juce::String& fileName, bool changed) {
+        setName (WindowTitle::compose (title, fileName, changed));
+        Utf8WindowTitle::apply (*this);
+    };
+
+    setContentOwned (view, true);
     centreWithSize (getWidth(), getHeight());
     fixedSize = { getWidth(), getHeight() };
     setVisible (true);

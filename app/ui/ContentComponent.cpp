@@ -3,6 +3,7 @@
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
 #include "app/ui/EmbeddedImages.h"
+#include "app/ui/WordFitting.h"
 
 #include "BinaryData.h"
 
@@ -295,7 +296,9 @@ void ContentComponent::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::black);
     g.setFont (13.0f);
-    g.drawText (fileStatus, fileStatusArea(), juce::Justification::centredLeft, true);
+    const auto statusArea = fileStatusArea();
+    g.drawText (fileStatusFitting (g.getCurrentFont(), (float) statusArea.getWidth()), statusArea,
+                juce::Justification::centredLeft, false);
 
     if (liveStatus.isNotEmpty())
         g.drawFittedText (liveStatus, liveStatusArea(), juce::Justification::bottomLeft, 3, 1.0f);
@@ -785,14 +788,28 @@ void ContentComponent::updateFileLabel()
 
     const auto mode = currentMode();
     const auto source = model->getSourceFile (mode);
-    const auto name = source != juce::File() ? source.getFileName() : juce::String ("No file");
-    const auto text = name + (model->isModified (mode) ? ", changed" : ", unchanged");
+    const auto fileName = source != juce::File() ? source.getFileName() : juce::String();
+    const auto changed = model->isModified (mode);
+    const auto name = fileName.isNotEmpty() ? fileName : juce::String ("No file");
+    const auto state = juce::String (changed ? ", changed" : ", unchanged");
 
-    if (text != fileStatus)
+    if (name + state != fileStatus)
     {
-        fileStatus = text;
+        fileStatusName = name;
+        fileStatusState = state;
+        fileStatus = name + state;
         repaint (fileStatusArea());
+
+        if (onFileStatusChanged != nullptr)
+            onFileStatusChanged (fileName, changed);
     }
+}
+
+juce::String ContentComponent::fileStatusFitting (const juce::Font& font, float width) const
+{
+    // The state is what the line is for: the name gives way to it.
+    const auto nameWidth = width - font.getStringWidthFloat (fileStatusState);
+    return WordFitting::shortenInMiddle (font, fileStatusName, nameWidth) + fileStatusState;
 }
 
 //==============================================================================

@@ -118,6 +118,23 @@ if worst:
     sys.exit(f"{worst} pixels differ from the PNG")
 EOF
 
+step "the title names the loaded file, and marks it once the map changes"
+dash=" — "
+wait_window_named "$main" "$TRAVIK_WINDOW_TITLE${dash}my map.travik" 10 \
+    || fail "the title is \"$(xdotool getwindowname "$main")\", not the program's followed by the file"
+# R, with no control selected, sets the map back to the factory one: changed.
+press_in "$main" r
+wait_window_named "$main" "$TRAVIK_WINDOW_TITLE${dash}*my map.travik" 10 \
+    || fail "after R the title is \"$(xdotool getwindowname "$main")\", without the change mark"
+# _NET_WM_NAME, which task bars show, carries the same UTF-8 text.
+LC_ALL=C.UTF-8 xprop -id "$main" _NET_WM_NAME | grep -qF "= \"$TRAVIK_WINDOW_TITLE${dash}*my map.travik\"" \
+    || fail "_NET_WM_NAME is $(xprop -id "$main" _NET_WM_NAME)"
+screenshot "$main" "$out_dir/desktop-e2e-changed.png"
+# Put back, so that the file's map is the one the settings keep.
+press_in "$main" ctrl+z
+wait_window_named "$main" "$TRAVIK_WINDOW_TITLE${dash}my map.travik" 10 \
+    || fail "after the undo the title is \"$(xdotool getwindowname "$main")\""
+
 step "the loaded map is current when the editor ends"
 quit_editor
 modes=$("$read_settings" "$work/settings-good" modes) || fail "no maps in the settings"
