@@ -63,12 +63,13 @@ start_xsettings()
     printf 'Xft/DPI %s\n' "$1" >"$work/xsettingsd.conf"
     xsettingsd -c "$work/xsettingsd.conf" >"$work/xsettingsd.log" 2>&1 &
     xsettings_pid=$!
-    local deadline=$((SECONDS + $(scaled 10)))
-    until grep -q 'Took ownership of selection _XSETTINGS_S0' "$work/xsettingsd.log"; do
-        kill -0 "$xsettings_pid" 2>/dev/null || fail "xsettingsd did not start: $(cat "$work/xsettingsd.log")"
-        [ $SECONDS -lt $deadline ] || fail "xsettingsd took no ownership of the settings"
-        sleep 0.1
-    done
+    wait_until 10 "xsettingsd to own the settings" xsettings_running
+}
+
+xsettings_running()
+{
+    kill -0 "$xsettings_pid" 2>/dev/null || fail "xsettingsd did not start: $(cat "$work/xsettingsd.log")"
+    grep -q 'Took ownership of selection _XSETTINGS_S0' "$work/xsettingsd.log"
 }
 
 stop_xsettings()
