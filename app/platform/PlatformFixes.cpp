@@ -1,5 +1,6 @@
 #include "app/platform/PlatformFixes.h"
 
+#include "app/platform/DesktopScaleReading.h"
 #include "app/platform/LostDisplay.h"
 #include "app/platform/ModalWindowOrder.h"
 #include "app/platform/QueuedWindowEvents.h"
@@ -34,6 +35,11 @@ void PlatformFixes::watchMainWindow (juce::Component& window)
 
     // Made once the window exists, which it takes in at once.
     vblankPause = std::make_unique<VBlankPause>();
+}
+
+void PlatformFixes::scaleAsTheDesktopAsks (juce::Point<int> largestWindow)
+{
+    DesktopScaleReading::apply (largestWindow);
 }
 
 void PlatformFixes::watchDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld)
