@@ -130,11 +130,14 @@ start_program()
         # The minimal windows share a title: each is found by its process.
         "${launcher[@]}" "$minimal" >"$work/$name.log" 2>&1 &
         started_pid=$!
-        window=$(timeout "$window_timeout" xdotool search --sync --onlyvisible --pid "$started_pid" --name '^Minimal Window$' 2>/dev/null | head -n1 || true)
-        [ -n "$window" ] || fail "the minimal program opened no window: $(cat "$work/$name.log")"
+        wait_until "$window_timeout" "the minimal program's window" minimal_window "$started_pid" \
+            || fail "the minimal program opened no window: $(cat "$work/$name.log")"
+        window=$seen
     fi
     xdotool windowmove --sync "$window" $((1050 * $2)) 0
 }
+
+minimal_window() { xdotool search --onlyvisible --pid "$1" --name '^Minimal Window$' 2>/dev/null | head -n1 | grep .; }
 
 focus_is_on_the_root() { [ "$(xdotool getwindowfocus)" = "$root_window" ]; }
 
@@ -145,14 +148,17 @@ focus_is_on_the_root() { [ "$(xdotool getwindowfocus)" = "$root_window" ]; }
 # as when the user works in another program, none of them is the active one.
 leave_the_windows()
 {
-    local attempt
     xdotool mousemove --sync $((screen_width - 5)) $((screen_height - 5)) 2>/dev/null || true
-    for attempt in 1 2 3 4 5; do
-        xdotool windowfocus --sync "$root_window" 2>/dev/null || true
-        sleep 1
-        focus_is_on_the_root && return
-    done
-    fail "the root window did not take the focus"
+    wait_until 5 "the root window to take the focus" root_focused || exit 1
+}
+
+# Succeeds when the root window has the focus; gives it the focus otherwise.
+root_focused()
+{
+    focus_is_on_the_root && return 0
+    echo "focus on $(xdotool getwindowfocus 2>/dev/null)"
+    xdotool windowfocus --sync "$root_window" 2>/dev/null || true
+    return 1
 }
 
 # Round $1: the three programs start in turn, program (place + round) mod 3 at
