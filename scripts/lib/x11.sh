@@ -246,8 +246,8 @@ begin_editor_test()
 }
 
 # start_editor [--in FOLDER] [--limit SECONDS] [--] [ARG...]: starts the editor
-# with the arguments, once no other one holds the single-instance lock: the
-# command in the array editor_command (the Wine tests set it), or else $editor,
+# with the arguments: the command in the array editor_command (the Wine tests
+# set it), or else $editor once no other one holds the single-instance lock,
 # run in folder FOLDER of $work (or $work itself), its output in
 # $work/editor.log. Sets editor_pid, and main to its main window once that has
 # painted, main_windows to all windows named so. Waits 40 s for it, or SECONDS
@@ -264,7 +264,8 @@ start_editor()
             *) break ;;
         esac
     done
-    wait_for_single_instance_lock
+    # The lock file is the Linux editor's; Windows keeps its own, inside Wine.
+    [ -n "${editor_command[*]:-}" ] || wait_for_single_instance_lock
     local -a command=("${editor_command[@]:-$editor}")
     (cd "$folder" && exec "${command[@]}" "$@") >"$work/editor.log" 2>&1 &
     editor_pid=$!
