@@ -52,7 +52,6 @@ colours()
 
 settings="$WINEPREFIX/drive_c/ProgramData/Zorvane/DalviVPlus/DalviVPlus.conf"
 rm -f "$settings"
-# Maps kept by a run before would be offered back first, in front of the window.
 
 step "starting the editor"
 TRAVIK_MIDI=simulated start_editor --limit 90
