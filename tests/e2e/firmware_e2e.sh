@@ -73,7 +73,12 @@ screenshot "$help" "$out_dir/firmware-e2e-device-name-help.png"
 geometry "$help"
 # Taller than it is wide: the help's lines, one below the other, whole.
 [ "$HEIGHT" -gt 200 ] && [ "$WIDTH" -lt 600 ] || fail "the help box is ${WIDTH}x${HEIGHT}"
-[ -z "$(pgrep -P "$editor_pid")" ] || fail "the help started a program: $(pgrep -a -P "$editor_pid")"
+# JUCE asks gsettings for the desktop's scale factor as windows come and go,
+# and leaves it unreaped when it takes more than 200 ms (a loaded machine):
+# that one is not the help's.
+started=$(pgrep -a -P "$editor_pid" \
+              | grep -vE '^[0-9]+ (\[gsettings\] <defunct>|/usr/bin/gsettings get org\.gnome\.desktop\.interface scaling-factor)$' || true)
+[ -z "$started" ] || fail "the help started a program: $started"
 close_with_return "$help" "the device-name help"
 
 run_steps_up_to_upgrade 0
