@@ -146,13 +146,16 @@ start_program()
         # The minimal windows share a title: each is found by its process.
         "${launcher[@]}" "$minimal" >"$work/$name.log" 2>&1 &
         started_pid=$!
-        window=$(timeout "$window_timeout" xdotool search --sync --onlyvisible --pid "$started_pid" --name '^Minimal Window$' 2>/dev/null | head -n1 || true)
-        [ -n "$window" ] || fail "the minimal program opened no window: $(cat "$work/$name.log")"
+        wait_until "$window_timeout" "the minimal program's window" minimal_window "$started_pid" \
+            || fail "the minimal program opened no window: $(cat "$work/$name.log")"
+        window=$seen
     fi
     xdotool windowmove --sync "$window" $((1050 * $2)) 0
     shown_windows+=("$window")
 }
 shown_windows=()
+
+minimal_window() { xdotool search --onlyvisible --pid "$1" --name '^Minimal Window$' 2>/dev/null | head -n1 | grep .; }
 
 # Minimised, the windows cannot hold the focus, wherever the window manager puts it.
 focus_is_on_the_root()
@@ -174,19 +177,31 @@ focus_is_on_the_root()
 # as when the user works in another program, none of them is the active one.
 leave_the_windows()
 {
-    local attempt window
     xdotool mousemove --sync $((screen_width - 5)) $((screen_height - 5)) 2>/dev/null || true
-    for attempt in 1 2 3 4 5; do
-        if [ "$minimised" = 1 ]; then
-            for window in "${shown_windows[@]}"; do xdotool windowminimize --sync "$window" 2>/dev/null || true; done
-        else
-            xdotool windowfocus --sync "$root_window" 2>/dev/null || true
-        fi
-        sleep 1
-        focus_is_on_the_root && return
-    done
-    [ "$minimised" = 1 ] && fail "the windows were not minimised"
-    fail "the root window did not take the focus"
+    if [ "$minimised" = 1 ]; then
+        wait_until 5 "the windows to be minimised" windows_minimised || exit 1
+    else
+        wait_until 5 "the root window to take the focus" root_focused || exit 1
+    fi
+}
+
+# Succeeds when every window is minimised; minimises them otherwise.
+windows_minimised()
+{
+    focus_is_on_the_root && return 0
+    local window
+    echo "not all of ${shown_windows[*]} are minimised"
+    for window in "${shown_windows[@]}"; do xdotool windowminimize --sync "$window" 2>/dev/null || true; done
+    return 1
+}
+
+# Succeeds when the root window has the focus; gives it the focus otherwise.
+root_focused()
+{
+    focus_is_on_the_root && return 0
+    echo "focus on $(xdotool getwindowfocus 2>/dev/null)"
+    xdotool windowfocus --sync "$root_window" 2>/dev/null || true
+    return 1
 }
 
 # Round $1: the three programs start in turn, program (place + round) mod 3 at

@@ -148,7 +148,8 @@ XML
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
 python3 -m http.server "$port" --bind 127.0.0.1 --directory www >/dev/null 2>&1 &
 server=$!
-for _ in $(seq 50); do python3 -c "import socket; socket.create_connection(('127.0.0.1',$port),1)" 2>/dev/null && break; sleep 0.1; done
+wait_until 5 "the HTTP server on port $port" python3 -c "import socket; socket.create_connection(('127.0.0.1',$port),1)" \
+    2>/dev/null || true
 base="http://127.0.0.1:$port/"
 check "firmware list for 170" "Dalvi V+ v1.2	${base}fw/dalvi_v_plus_1.2.bin
 Dalvi V+ v1.3	${base}fw/dalvi_v_plus_1.3.bin" "$("$travik" firmware list --server "$base")"
@@ -646,11 +647,9 @@ done
 start_travik() {
     TMPDIR="$work/tmp" "$travik" "$@" >/dev/null 2>&1 &
     pid=$!
-    for _ in $(seq 200); do
-        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$travik" ] && break
-        sleep 0.005
-    done
+    wait_poll=0.005 wait_until 1 "travik to run" travik_runs || true
 }
+travik_runs() { [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$travik" ]; }
 for _ in $(seq 20); do
     start_travik send ud.travik --simulate
     sleep "0.0$((RANDOM % 5))"
