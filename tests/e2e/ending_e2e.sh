@@ -171,7 +171,8 @@ rm "$recovery" "$work/settings/DalviVPlus.conf"
 
 # ------------------------------------------------------------------------------
 step "the X server goes away with maps that cannot be kept: status 1, and it is said"
-start_desktop "$work"
+mkdir "$work/second-display"
+start_desktop "$work/second-display"
 TRAVIK_SETTINGS_DIR="$work/not-a-folder/settings" start_with_unsaved_change lost-again.travik
 kill $xvfb_pid
 wait $xvfb_pid 2>/dev/null || true
