@@ -42,11 +42,12 @@ void PlatformFixes::scaleAsTheDesktopAsks (juce::Point<int> largestWindow)
     DesktopScaleReading::apply (largestWindow);
 }
 
-void PlatformFixes::watchDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld)
+void PlatformFixes::watchDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld,
+                                  std::function<void()> onLost)
 {
     // Only one handler of the lost connection at a time: the old one goes first.
     lostDisplay = nullptr;
-    lostDisplay = std::make_unique<LostDisplay> (std::move (mustHold), std::move (onLostWhileHeld));
+    lostDisplay = std::make_unique<LostDisplay> (std::move (mustHold), std::move (onLostWhileHeld), std::move (onLost));
 }
 
 void PlatformFixes::componentBeingDeleted (juce::Component&)

@@ -46,9 +46,11 @@ public:
     void scaleAsTheDesktopAsks (juce::Point<int> largestWindow);
 
     /** See LostDisplay: while mustHold() is true, a lost display calls
-        onLostWhileHeld in place of ending the program.
+        onLostWhileHeld in place of ending the program; otherwise onLost, which
+        keeps what must not be lost and ends the program itself.
     */
-    void watchDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld);
+    void watchDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld,
+                       std::function<void()> onLost = nullptr);
 
 private:
     void componentBeingDeleted (juce::Component&) override;

@@ -53,9 +53,10 @@ public:
     //==============================================================================
     /** Writes the maps that hold unsaved changes to the recovery file, for the
         next start to offer back; for an end that cannot ask the user first (a
-        signal). Nothing when no map holds unsaved changes.
+        signal). Nothing when no map holds unsaved changes. False, and the
+        reason on standard error, when they could not be kept.
     */
-    void keepUnsavedMapsForRecovery();
+    bool keepUnsavedMapsForRecovery();
 
     //==============================================================================
     /** The one window of the program; its content is the main editor view. */
@@ -196,6 +197,18 @@ private:
     // The end was asked for by a signal, the display's loss or the session's end,
     // not by the user in the window.
     bool endAskedBySignal = false;
+
+    // The run ends with unsaved maps that could not be kept (status 1), and the
+    // window has said so once.
+    bool unsavedMapsLost = false;
+    bool toldUnsavedMapsNotKept = false;
+    juce::String unsavedMapsProblem;
+
+    // The settings were written, or why not was said, before the window went.
+    bool settingsWritten = false;
+
+    void endWithoutDisplay();
+    bool writeSettingsOrTell (std::function<void()> afterTelling);
 
     void watchQuitSignals();
     void watchDisplay();
