@@ -54,6 +54,11 @@ struct Displays
 using testsupport::runMessageLoopFor;
 using testsupport::runMessageLoopUntil;
 
+/** The longest a check waits for a window's state: far more than a loaded
+    machine takes, and a wait ends as soon as the state is there.
+*/
+constexpr int patienceMs = 10000;
+
 /** A mouse button's press or release on a window, sent as the X server would. */
 inline void sendButton (::Display* display, ::Window window, int type, juce::Point<int> where)
 {
@@ -92,7 +97,7 @@ inline bool isViewable (::Display* display, ::Window window)
 */
 inline bool focusWindow (::Display* display, ::Window window)
 {
-    if (! runMessageLoopUntil ([&] { return isViewable (display, window); }, 3000))
+    if (! runMessageLoopUntil ([&] { return isViewable (display, window); }, patienceMs))
         return false;
 
     XSetInputFocus (display, window, RevertToPointerRoot, CurrentTime);

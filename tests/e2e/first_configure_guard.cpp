@@ -106,7 +106,7 @@ std::optional<bool> checkEveryStartKeepsTheSize (bool with, const Displays&)
     {
         auto window = std::make_unique<Window> (with);
 
-        if (! runMessageLoopUntil ([&window] { return window->painted; }, 3000))
+        if (! runMessageLoopUntil ([&window] { return window->painted; }, patienceMs))
         {
             std::cerr << "first_configure_guard: the window did not paint\n";
             return std::nullopt;

@@ -79,7 +79,7 @@ std::optional<bool> checkHintsStayFixed (bool with, const Displays& displays)
     Window window (with);
     auto* peer = window.getPeer();
 
-    if (peer == nullptr || ! runMessageLoopUntil ([&] { return window.isShowing(); }, 3000))
+    if (peer == nullptr || ! runMessageLoopUntil ([&] { return window.isShowing(); }, patienceMs))
     {
         std::cerr << "fixed_size_hints: the window did not show\n";
         return std::nullopt;

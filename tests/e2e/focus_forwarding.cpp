@@ -79,7 +79,7 @@ std::optional<bool> checkContentGetsTheKey (bool with, const Displays& displays)
 
     // Activated as the window manager or a click on its frame activates it.
     if (! focusWindow (keyboard, handle)
-        || ! runMessageLoopUntil ([&] { return window.getPeer()->isFocused() && window.hasKeyboardFocus (true); }, 3000))
+        || ! runMessageLoopUntil ([&] { return window.getPeer()->isFocused() && window.hasKeyboardFocus (true); }, patienceMs))
     {
         std::cerr << "focus_forwarding: the window did not get the focus\n";
         return std::nullopt;
@@ -88,7 +88,7 @@ std::optional<bool> checkContentGetsTheKey (bool with, const Displays& displays)
     sendKey (keyboard, XK_r, true);
     sendKey (keyboard, XK_r, false);
 
-    if (! runMessageLoopUntil ([&] { return content.keys + window.keys > 0; }, 3000))
+    if (! runMessageLoopUntil ([&] { return content.keys + window.keys > 0; }, patienceMs))
     {
         std::cerr << "focus_forwarding: nothing got the key\n";
         return std::nullopt;

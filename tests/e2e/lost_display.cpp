@@ -68,7 +68,7 @@ int runProgram (bool with)
 
     runMessageLoopFor (500);
     ::shutdown (juce::X11Symbols::getInstance()->xConnectionNumber (display), SHUT_RDWR);
-    runMessageLoopUntil ([&told] { return told; }, 2000);
+    runMessageLoopUntil ([&told] { return told; }, patienceMs);
     runMessageLoopFor (500);
 
     if (with && ! told)

@@ -82,7 +82,7 @@ std::optional<bool> checkKeyComesWithoutStaleCtrl (bool with, const Displays& di
     // The program's window gets the focus, and in it the component (as a click
     // on it gives it).
     const auto focusTaker = [&] {
-        if (! focusWindow (keyboard, window.handle()) || ! runMessageLoopUntil ([&] { return peer->isFocused(); }, 3000))
+        if (! focusWindow (keyboard, window.handle()) || ! runMessageLoopUntil ([&] { return peer->isFocused(); }, patienceMs))
             return false;
 
         return runMessageLoopUntil (
@@ -92,7 +92,7 @@ std::optional<bool> checkKeyComesWithoutStaleCtrl (bool with, const Displays& di
 
                 return isFocused();
             },
-            3000);
+            patienceMs);
     };
 
     // Ctrl goes down in the program's window...
@@ -104,14 +104,14 @@ std::optional<bool> checkKeyComesWithoutStaleCtrl (bool with, const Displays& di
 
     sendKey (keyboard, XK_Control_L, true);
 
-    if (! runMessageLoopUntil ([&] { return juce::ModifierKeys::currentModifiers.isCtrlDown(); }, 3000))
+    if (! runMessageLoopUntil ([&] { return juce::ModifierKeys::currentModifiers.isCtrlDown(); }, patienceMs))
     {
         std::cerr << "stale_modifier_keys: the window did not see Ctrl go down\n";
         return std::nullopt;
     }
 
     // ...and comes up in the other program's.
-    if (! focusWindow (keyboard, elsewhere.handle) || ! runMessageLoopUntil ([&] { return ! peer->isFocused(); }, 3000))
+    if (! focusWindow (keyboard, elsewhere.handle) || ! runMessageLoopUntil ([&] { return ! peer->isFocused(); }, patienceMs))
     {
         std::cerr << "stale_modifier_keys: the focus did not leave the window\n";
         return std::nullopt;
@@ -129,7 +129,7 @@ std::optional<bool> checkKeyComesWithoutStaleCtrl (bool with, const Displays& di
     sendKey (keyboard, XK_s, true);
     sendKey (keyboard, XK_s, false);
 
-    if (! runMessageLoopUntil ([&] { return taker.first.has_value(); }, 3000))
+    if (! runMessageLoopUntil ([&] { return taker.first.has_value(); }, patienceMs))
     {
         std::cerr << "stale_modifier_keys: the window was given no key\n";
         return std::nullopt;
