@@ -1,5 +1,6 @@
 #include "app/platform/PlatformFixes.h"
 
+#include "app/platform/DesktopScaleReading.h"
 #include "app/platform/LostDisplay.h"
 #include "app/platform/ModalWindowOrder.h"
 #include "app/platform/QueuedWindowEvents.h"
@@ -30,6 +31,11 @@ void PlatformFixes::watchMainWindow (juce::Component& window)
     mainWindow->addComponentListener (this);
     queuedWindowEvents = std::make_unique<QueuedWindowEvents> (window);
     repaintsWithoutBlanks = std::make_unique<RepaintsWithoutBlanks> (window);
+}
+
+void PlatformFixes::scaleAsTheDesktopAsks (juce::Point<int> largestWindow)
+{
+    DesktopScaleReading::apply (largestWindow);
 }
 
 void PlatformFixes::watchDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld)

@@ -36,6 +36,12 @@ public:
     */
     void watchMainWindow (juce::Component& window);
 
+    /** See DesktopScaleReading: draws every window at the scale the desktop asks
+        for, as far as a window of `largestWindow` fits the screen. Call it
+        before the first window is made.
+    */
+    void scaleAsTheDesktopAsks (juce::Point<int> largestWindow);
+
     /** See LostDisplay: while mustHold() is true, a lost display calls
         onLostWhileHeld in place of ending the program.
     */

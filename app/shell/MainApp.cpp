@@ -5,6 +5,7 @@
 #include "app/platform/FixedSizeHints.h"
 #include "app/platform/FocusForwarding.h"
 #include "app/platform/PlatformFixes.h"
+#include "app/platform/Utf8WindowTitle.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/CommandLine.h"
 #include "app/shell/FirstPaintProbe.h"
@@ -15,6 +16,7 @@
 #include "app/ui/ContentComponent.h"
 #include "app/ui/EmbeddedImages.h"
 #include "app/ui/TravikLookAndFeel.h"
+#include "app/ui/WindowTitle.h"
 #include "zorvane_core/MidiPorts.h"
 #include "zorvane_core/SignalWatcher.h"
 #include "zorvane_core/UncutWork.h"
@@ -101,10 +103,12 @@ void MainApp::initialise (const juce::String&)
 
     DalviPlus::createInstance (services->getDeviceEnvironment());
 
-    // 5. The main window, drawn with the program's own typeface.
+    // 5. The main window, drawn with the program's own typeface at the scale
+    //    the desktop asks for (the view and the title bar must fit the screen).
     lookAndFeel = std::make_unique<TravikLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     platformFixes = std::make_unique<PlatformFixes>();
+    platformFixes->scaleAsTheDesktopAsks ({ 1000, 576 + 40 });
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(),
                                                services->getEditorDialogs(), midi);
@@ -435,7 +439,16 @@ MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialo
     : DocumentWindow (title, windowBackground, DocumentWindow::minimiseButton | DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new ContentComponent (dialogs, midi), true);
+    auto* view = new ContentComponent (dialogs, midi);
+
+    // The title names the current map's file and says whether it has changed,
+    // from the program's own title on.
+    view->onFileStatusChanged = [this, title] (const juce::String& fileName, bool changed) {
+        setName (WindowTitle::compose (title, fileName, changed));
+        Utf8WindowTitle::apply (*this);
+    };
+
+    setContentOwned (view, true);
     centreWithSize (getWidth(), getHeight());
     firstConfigureGuard.holdSize (*this);
     setVisible (true);
