@@ -54,6 +54,7 @@ MainApp::MainApp() = default;
 
 MainApp::~MainApp()
 {
+    afterFirstFrame = nullptr;
     instanceHandover = nullptr;
     sessionEnd = nullptr;
     platformFixes = nullptr;
@@ -125,10 +126,28 @@ void MainApp::initialise (const juce::String&)
     //    a later start hands its files over to this one.
     openMapFiles (CommandLine::parse (getCommandLineParameterArray()).files);
 
-    if (options.connectTo.isNotEmpty())
-        if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
-            content->connectTo (options.connectTo);
+    // 7. What the first frame does not show waits until it is on the screen
+    //    (or a second has passed, for a window that does not paint).
+    connectTo = options.connectTo;
+    mainWindow->onFirstPaint = [this] { startAfterFirstFrame(); };
+    afterFirstFrame = std::make_unique<AfterFirstFrame> ([this] { startAfterFirstFrame(); });
+}
 
+void MainApp::startAfterFirstFrame()
+{
+    if (std::exchange (startedAfterFirstFrame, true) || mainWindow == nullptr)
+        return;
+
+    if (afterFirstFrame != nullptr)
+        afterFirstFrame->stop();
+
+    // The connection the environment asks for, with its live input.
+    if (connectTo.isNotEmpty())
+        if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
+            content->connectTo (connectTo);
+
+    // The socket a later start hands its files to; a start that comes before
+    // this listens waits for it (InstanceHandover::handOver).
     instanceHandover = std::make_unique<InstanceHandover> ([this] (const juce::StringArray& files) {
         juce::StringArray quoted;
 
@@ -138,8 +157,8 @@ void MainApp::initialise (const juce::String&)
         anotherInstanceStarted (quoted.joinIntoString (" "));
     });
 
-    // 7. Maps a signal ended the last run with, once the window shows.
-    juce::MessageManager::callAsync ([this] { offerRecovery(); });
+    // Maps a signal ended the last run with, offered over the window.
+    offerRecovery();
 }
 
 void MainApp::openMapFiles (const juce::StringArray& files)
@@ -164,6 +183,7 @@ void MainApp::offerRecovery()
 
 void MainApp::shutdown()
 {
+    afterFirstFrame = nullptr;
     instanceHandover = nullptr;
     sessionEnd = nullptr;
 
@@ -523,6 +543,10 @@ void MainApp::MainWindow::paintOverChildren (juce::Graphics& g)
     {
         hasPainted = true;
         FixedSizeHints::apply (*this);
+
+        // Once this frame is on the screen.
+        if (onFirstPaint != nullptr)
+            juce::MessageManager::callAsync (std::exchange (onFirstPaint, nullptr));
     }
 }
 
