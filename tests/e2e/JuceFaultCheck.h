@@ -14,6 +14,8 @@
 
 #include "tests/support/MessageLoop.h"
 
+#include <X11/extensions/XTest.h>
+
 #include <iostream>
 #include <optional>
 
@@ -52,6 +54,11 @@ struct Displays
 using testsupport::runMessageLoopFor;
 using testsupport::runMessageLoopUntil;
 
+/** The longest a check waits for a window's state: far more than a loaded
+    machine takes, and a wait ends as soon as the state is there.
+*/
+constexpr int patienceMs = 10000;
+
 /** A mouse button's press or release on a window, sent as the X server would. */
 inline void sendButton (::Display* display, ::Window window, int type, juce::Point<int> where)
 {
@@ -68,6 +75,52 @@ inline void sendButton (::Display* display, ::Window window, int type, juce::Poi
     event.xbutton.same_screen = True;
     XSendEvent (display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
 }
+
+/** A key's press or release as the keyboard makes it (XTest): it goes to the
+    window that holds the X server's focus, and changes the keyboard's state.
+*/
+inline void sendKey (::Display* display, KeySym key, bool press)
+{
+    XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), press ? True : False, CurrentTime);
+    XSync (display, False);
+}
+
+/** True once a window is on the screen, where it can take the focus. */
+inline bool isViewable (::Display* display, ::Window window)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+/** Gives the X server's keyboard focus to a window, as a click on it would,
+    once it is on the screen; false if it did not come there.
+*/
+inline bool focusWindow (::Display* display, ::Window window)
+{
+    if (! runMessageLoopUntil ([&] { return isViewable (display, window); }, patienceMs))
+        return false;
+
+    XSetInputFocus (display, window, RevertToPointerRoot, CurrentTime);
+    XSync (display, False);
+    return true;
+}
+
+/** A window of the program with the window manager's title bar. */
+struct TitledWindow : juce::Component
+{
+    TitledWindow (const juce::String& name, juce::Rectangle<int> bounds)
+        : juce::Component (name)
+    {
+        setOpaque (true);
+        setBounds (bounds);
+        addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::grey); }
+
+    ::Window handle() const { return (::Window) getPeer()->getNativeHandle(); }
+};
 
 /** The whole of a check's main: its usage, JUCE and both displays, then
     check (with true for "with", and the displays), which answers whether the

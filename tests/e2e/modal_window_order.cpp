@@ -60,22 +60,6 @@ bool inFront (::Display* display, ::Window a, ::Window b)
     return where (a) < (long) order.size() && where (b) < (long) order.size() && where (a) > where (b);
 }
 
-struct TitledWindow final : juce::Component
-{
-    TitledWindow (const juce::String& name, juce::Rectangle<int> bounds)
-        : juce::Component (name)
-    {
-        setOpaque (true);
-        setBounds (bounds);
-        addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
-        setVisible (true);
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::grey); }
-
-    ::Window handle() const { return (::Window) getPeer()->getNativeHandle(); }
-};
-
 std::optional<bool> checkDialogStaysInFront (bool with, const Displays& displays)
 {
     auto* observer = displays.other;
