@@ -126,9 +126,15 @@ void MainApp::initialise (const juce::String&)
     //    a later start hands its files over to this one.
     openMapFiles (CommandLine::parse (getCommandLineParameterArray()).files);
 
-    if (options.connectTo.isNotEmpty())
-        if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
+    if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
+    {
+        if (options.connectTo.isNotEmpty())
             content->connectTo (options.connectTo);
+
+        // The device is found, and followed in and out, without a click.
+        if (options.watchPorts)
+            content->startWatchingPorts();
+    }
 
     instanceHandover = std::make_unique<InstanceHandover> ([this] (const juce::StringArray& files) {
         juce::StringArray quoted;

@@ -133,6 +133,9 @@ mkdir -p "$work/home" "$work/settings" "$work/settings-second"
 export HOME="$work/home"
 export TRAVIK_MIDI=simulated
 export TRAVIK_SIM_LOG="$work/device.log"
+# The device is chosen with Connect here, after a send with none chosen; the
+# editor finding it by itself is device_watch_e2e's.
+export TRAVIK_WATCH_PORTS=0
 
 wait_for_single_instance_lock
 
