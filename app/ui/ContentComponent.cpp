@@ -476,6 +476,7 @@ void ContentComponent::connectToFound (const juce::String& outputPort)
 
     listenTo (outputPort);
     refreshLamps();
+    updateLiveStatus();
 }
 
 void ContentComponent::runFirmwareUpgrade()

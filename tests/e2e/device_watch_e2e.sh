@@ -58,14 +58,14 @@ usb_lamp()
     if [ "$2" -gt $(($1 + 60)) ] && [ "$2" -gt $(($3 + 60)) ]; then echo lit; else echo out; fi
 }
 
-# Waits up to 10 s until the "USB" lamp is $1 (lit or out).
-wait_usb_lamp()
+# Succeeds when the "USB" lamp is $1 (lit or out), printing what it is.
+usb_lamp_is()
 {
-    local deadline=$((SECONDS + $(scaled 10)))
-    until settle "$main" && [ "$(usb_lamp)" = "$1" ]; do
-        [ $SECONDS -lt $deadline ] || fail "the USB lamp is not $1 ($2)"
-        sleep 0.1
-    done
+    settle "$main"
+    local state
+    state=$(usb_lamp)
+    echo "the USB lamp $state"
+    [ "$state" = "$1" ]
 }
 
 # The offer to finish a cut-off upgrade.
@@ -132,13 +132,13 @@ end_editor
 step "plugged out and in: the USB lamp follows, without a click"
 mkfifo "$work/cable"
 start_editor "$work/cable"
-wait_usb_lamp lit "the device plugged in at start"
+wait_until 10 "the USB lamp lit by the device plugged in at start" usb_lamp_is lit
 screenshot "$main" "$out_dir/device-watch-e2e-found.png"
 echo unplug >"$work/cable"
-wait_usb_lamp out "after unplug"
+wait_until 10 "the USB lamp out after unplug" usb_lamp_is out
 screenshot "$main" "$out_dir/device-watch-e2e-unplugged.png"
 echo plug >"$work/cable"
-wait_usb_lamp lit "after plug"
+wait_until 10 "the USB lamp lit after plug" usb_lamp_is lit
 end_editor
 
 echo "PASS (${SECONDS} s)"
