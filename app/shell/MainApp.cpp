@@ -2,18 +2,18 @@
 
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
+#include "app/platform/FixedSizeHints.h"
+#include "app/platform/FocusForwarding.h"
+#include "app/platform/PlatformFixes.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/CommandLine.h"
 #include "app/shell/FirstPaintProbe.h"
-#include "app/shell/FixedSizeHints.h"
 #include "app/shell/InstanceHandover.h"
-#include "app/shell/LostDisplay.h"
 #include "app/shell/QuitRequests.h"
 #include "app/shell/RunOptions.h"
 #include "app/shell/SessionEnd.h"
 #include "app/ui/ContentComponent.h"
 #include "app/ui/EmbeddedImages.h"
-#include "app/ui/ModalWindowOrder.h"
 #include "app/ui/TravikLookAndFeel.h"
 #include "zorvane_core/MidiPorts.h"
 #include "zorvane_core/SignalWatcher.h"
@@ -54,14 +54,11 @@ MainApp::~MainApp()
 {
     instanceHandover = nullptr;
     sessionEnd = nullptr;
-    lostDisplay = nullptr;
+    platformFixes = nullptr;
     quitSignals = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
-    repaintsWithoutBlanks = nullptr;
-    queuedWindowEvents = nullptr;
     mainWindow = nullptr;
-    staleModifierKeys = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
@@ -107,13 +104,11 @@ void MainApp::initialise (const juce::String&)
     // 5. The main window, drawn with the program's own typeface.
     lookAndFeel = std::make_unique<TravikLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-    staleModifierKeys = std::make_unique<StaleModifierKeys>();
+    platformFixes = std::make_unique<PlatformFixes>();
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(),
                                                services->getEditorDialogs(), midi);
-    queuedWindowEvents = std::make_unique<QueuedWindowEvents> (*mainWindow);
-    repaintsWithoutBlanks = std::make_unique<RepaintsWithoutBlanks> (*mainWindow);
-    ModalWindowOrder::install();
+    platformFixes->watchMainWindow (*mainWindow);
 
     watchDisplay();
     sessionEnd = std::make_unique<SessionEnd> ([this] { endWithTheSession(); });
@@ -176,7 +171,7 @@ void MainApp::shutdown()
 
     // The signals stay caught until the very end: one that came now would
     // otherwise end the program half-way through writing the settings.
-    lostDisplay = nullptr;
+    platformFixes = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
 
@@ -184,10 +179,7 @@ void MainApp::shutdown()
     // before deleting), then the device model, whose destructor writes the
     // settings. A model that was never made (a second instance) is not made
     // now: the holder creates only on get().
-    repaintsWithoutBlanks = nullptr;
-    queuedWindowEvents = nullptr;
     mainWindow = nullptr;
-    staleModifierKeys = nullptr;
 
     // Nothing that could still use the look is left.
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -337,14 +329,14 @@ void MainApp::watchDisplay()
 {
     // A display that goes away during an upload is a request to quit once it has
     // ended, as a signal is.
-    lostDisplay = std::make_unique<LostDisplay> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
-                                                 [this] {
-                                                     endAskedBySignal = true;
-                                                     std::cerr << applicationName << ": the display has gone\n";
-                                                     announceQuitAfterUpload();
-                                                     quitBySignal();
-                                                     endWhenTheUploadEnds();
-                                                 });
+    platformFixes->watchDisplay ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
+                                 [this] {
+                                     endAskedBySignal = true;
+                                     std::cerr << applicationName << ": the display has gone\n";
+                                     announceQuitAfterUpload();
+                                     quitBySignal();
+                                     endWhenTheUploadEnds();
+                                 });
 }
 
 void MainApp::endWhenTheUploadEnds()
@@ -451,7 +443,7 @@ MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialo
     setUsingNativeTitleBar (true);
     setContentOwned (new ContentComponent (dialogs, midi), true);
     centreWithSize (getWidth(), getHeight());
-    fixedSize = { getWidth(), getHeight() };
+    firstConfigureGuard.holdSize (*this);
     setVisible (true);
     setResizable (false, false);
 
@@ -503,14 +495,9 @@ void MainApp::MainWindow::resized()
 {
     DocumentWindow::resized();
 
-    // Now and then, as the window first shows, the native window reports a
-    // size it never had (the 128 x 128 of its icon was seen); left so, the view
-    // would be laid out in it and the hints would fix it there.
-    if (! fixedSize.isOrigin() && getBounds().getBottomRight() - getPosition() != fixedSize)
-    {
-        setSize (fixedSize.x, fixedSize.y);
+    // Hints set from a size the window never had would fix it there.
+    if (firstConfigureGuard.restoreSize (*this))
         return;
-    }
 
     FixedSizeHints::apply (*this);
 }
@@ -537,8 +524,7 @@ void MainApp::MainWindow::focusGained (FocusChangeType cause)
     DocumentWindow::focusGained (cause);
 
     if (auto* content = getContentComponent())
-        if (content->isShowing() && ! content->hasKeyboardFocus (true))
-            content->grabKeyboardFocus();
+        FocusForwarding::toContent (*content);
 }
 
 void MainApp::MainWindow::activeWindowStatusChanged()
