@@ -1,10 +1,12 @@
 #include "app/platform/PlatformFixes.h"
 
+#include "app/platform/DesktopScaleReading.h"
 #include "app/platform/LostDisplay.h"
 #include "app/platform/ModalWindowOrder.h"
 #include "app/platform/QueuedWindowEvents.h"
 #include "app/platform/RepaintsWithoutBlanks.h"
 #include "app/platform/StaleModifierKeys.h"
+#include "app/platform/VBlankPause.h"
 
 #include <utility>
 
@@ -30,6 +32,14 @@ void PlatformFixes::watchMainWindow (juce::Component& window)
     mainWindow->addComponentListener (this);
     queuedWindowEvents = std::make_unique<QueuedWindowEvents> (window);
     repaintsWithoutBlanks = std::make_unique<RepaintsWithoutBlanks> (window);
+
+    // Made once the window exists, which it takes in at once.
+    vblankPause = std::make_unique<VBlankPause>();
+}
+
+void PlatformFixes::scaleAsTheDesktopAsks (juce::Point<int> largestWindow)
+{
+    DesktopScaleReading::apply (largestWindow);
 }
 
 void PlatformFixes::watchDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld)
@@ -47,6 +57,7 @@ void PlatformFixes::componentBeingDeleted (juce::Component&)
 
 void PlatformFixes::stopWatchingMainWindow()
 {
+    vblankPause = nullptr;
     repaintsWithoutBlanks = nullptr;
     queuedWindowEvents = nullptr;
 

@@ -5,6 +5,7 @@
 #include "app/platform/FixedSizeHints.h"
 #include "app/platform/FocusForwarding.h"
 #include "app/platform/PlatformFixes.h"
+#include "app/platform/Utf8WindowTitle.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/CommandLine.h"
 #include "app/shell/FirstPaintProbe.h"
@@ -15,6 +16,7 @@
 #include "app/ui/ContentComponent.h"
 #include "app/ui/EmbeddedImages.h"
 #include "app/ui/TravikLookAndFeel.h"
+#include "app/ui/WindowTitle.h"
 #include "zorvane_core/MidiPorts.h"
 #include "zorvane_core/SignalWatcher.h"
 #include "zorvane_core/UncutWork.h"
@@ -52,6 +54,7 @@ MainApp::MainApp() = default;
 
 MainApp::~MainApp()
 {
+    afterFirstFrame = nullptr;
     instanceHandover = nullptr;
     sessionEnd = nullptr;
     platformFixes = nullptr;
@@ -101,10 +104,12 @@ void MainApp::initialise (const juce::String&)
 
     DalviPlus::createInstance (services->getDeviceEnvironment());
 
-    // 5. The main window, drawn with the program's own typeface.
+    // 5. The main window, drawn with the program's own typeface at the scale
+    //    the desktop asks for (the view and the title bar must fit the screen).
     lookAndFeel = std::make_unique<TravikLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     platformFixes = std::make_unique<PlatformFixes>();
+    platformFixes->scaleAsTheDesktopAsks ({ 1000, 576 + 40 });
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(),
                                                services->getEditorDialogs(), midi);
@@ -121,16 +126,35 @@ void MainApp::initialise (const juce::String&)
     //    a later start hands its files over to this one.
     openMapFiles (CommandLine::parse (getCommandLineParameterArray()).files);
 
+    // 7. What the first frame does not show waits until it is on the screen
+    //    (or a second has passed, for a window that does not paint).
+    connectTo = options.connectTo;
+    watchPorts = options.watchPorts;
+    mainWindow->onFirstPaint = [this] { startAfterFirstFrame(); };
+    afterFirstFrame = std::make_unique<AfterFirstFrame> ([this] { startAfterFirstFrame(); });
+}
+
+void MainApp::startAfterFirstFrame()
+{
+    if (std::exchange (startedAfterFirstFrame, true) || mainWindow == nullptr)
+        return;
+
+    if (afterFirstFrame != nullptr)
+        afterFirstFrame->stop();
+
     if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
     {
-        if (options.connectTo.isNotEmpty())
-            content->connectTo (options.connectTo);
+        // The connection the environment asks for, with its live input.
+        if (connectTo.isNotEmpty())
+            content->connectTo (connectTo);
 
         // The device is found, and followed in and out, without a click.
-        if (options.watchPorts)
+        if (watchPorts)
             content->startWatchingPorts();
     }
 
+    // The socket a later start hands its files to; a start that comes before
+    // this listens waits for it (InstanceHandover::handOver).
     instanceHandover = std::make_unique<InstanceHandover> ([this] (const juce::StringArray& files) {
         juce::StringArray quoted;
 
@@ -140,8 +164,8 @@ void MainApp::initialise (const juce::String&)
         anotherInstanceStarted (quoted.joinIntoString (" "));
     });
 
-    // 7. Maps a signal ended the last run with, once the window shows.
-    juce::MessageManager::callAsync ([this] { offerRecovery(); });
+    // Maps a signal ended the last run with, offered over the window.
+    offerRecovery();
 }
 
 void MainApp::openMapFiles (const juce::StringArray& files)
@@ -166,6 +190,7 @@ void MainApp::offerRecovery()
 
 void MainApp::shutdown()
 {
+    afterFirstFrame = nullptr;
     instanceHandover = nullptr;
     sessionEnd = nullptr;
 
@@ -441,7 +466,16 @@ MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialo
     : DocumentWindow (title, windowBackground, DocumentWindow::minimiseButton | DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new ContentComponent (dialogs, midi), true);
+    auto* view = new ContentComponent (dialogs, midi);
+
+    // The title names the current map's file and says whether it has changed,
+    // from the program's own title on.
+    view->onFileStatusChanged = [this, title] (const juce::String& fileName, bool changed) {
+        setName (WindowTitle::compose (title, fileName, changed));
+        Utf8WindowTitle::apply (*this);
+    };
+
+    setContentOwned (view, true);
     centreWithSize (getWidth(), getHeight());
     firstConfigureGuard.holdSize (*this);
     setVisible (true);
@@ -516,6 +550,10 @@ void MainApp::MainWindow::paintOverChildren (juce::Graphics& g)
     {
         hasPainted = true;
         FixedSizeHints::apply (*this);
+
+        // Once this frame is on the screen.
+        if (onFirstPaint != nullptr)
+            juce::MessageManager::callAsync (std::exchange (onFirstPaint, nullptr));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class AppServices;
@@ -91,6 +92,9 @@ public:
         */
         void activeWindowStatusChanged() override;
 
+        /** Called once, on the message thread, after the window's first frame. */
+        std::function<void()> onFirstPaint;
+
         //==============================================================================
         /** The program shows no menu of its own; on macOS the menu bar carries
             only the framework's application menu, whose Quit arrives as
@@ -129,6 +133,37 @@ private:
 
     /** Offers back the maps of a run that a signal ended. */
     void offerRecovery();
+
+    /** What start-up leaves until the first frame is on the screen: the
+        connection the environment asks for, the socket a later start hands its
+        files to, and the offer of the maps a signal ended the last run with.
+        Runs once.
+    */
+    void startAfterFirstFrame();
+
+    /** Starts what comes after the first frame a second after start-up, for a
+        window that does not paint (one shown minimised).
+    */
+    class AfterFirstFrame final : private juce::Timer
+    {
+    public:
+        explicit AfterFirstFrame (std::function<void()> start) : callback (std::move (start)) { startTimer (1000); }
+        ~AfterFirstFrame() override { stopTimer(); }
+        void stop() { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            stopTimer();
+            juce::MessageManager::callAsync (callback);
+        }
+
+        std::function<void()> callback;
+    };
+
+    juce::String connectTo;
+    bool watchPorts = true;
+    bool startedAfterFirstFrame = false;
 
     bool askingAboutUnsavedMaps = false;
 
@@ -174,6 +209,7 @@ private:
 
     // Takes the files of a second start (InstanceHandover).
     std::unique_ptr<InstanceHandover> instanceHandover;
+    std::unique_ptr<AfterFirstFrame> afterFirstFrame;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainApp)
 };
