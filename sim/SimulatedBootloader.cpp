@@ -245,7 +245,7 @@ void SimulatedBootloader::plugIn()
 void SimulatedBootloader::unplug()
 {
     if (plugged.exchange (false))
-        bus.unplug (portName);
+        bus.unplug (portName, *this);
 }
 
 bool SimulatedBootloader::isPluggedIn() const

@@ -100,18 +100,32 @@ void SimulatedDalvi::enterUpgradeMode()
 
 void SimulatedDalvi::plugIn()
 {
-    if (! bus.isPluggedIn (portName))
+    // Another device may be plugged in under the same name: this one is told
+    // apart by what it is, not by its name.
+    if (! bus.isPluggedIn (portName, *this))
         bus.plugIn (portName, *this);
 }
 
 void SimulatedDalvi::unplug()
 {
-    bus.unplug (portName);
+    bus.unplug (portName, *this);
 }
 
 bool SimulatedDalvi::isPluggedIn() const
 {
-    return bus.isPluggedIn (portName);
+    return bus.isPluggedIn (portName, *this);
+}
+
+void SimulatedDalvi::plugInInUpgradeMode()
+{
+    unplug();
+    bootloader.plugIn();
+}
+
+void SimulatedDalvi::unplugCable()
+{
+    bootloader.unplug();
+    unplug();
 }
 
 //==============================================================================

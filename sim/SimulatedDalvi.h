@@ -96,9 +96,18 @@ public:
     int getNumPressMessagesSent() const;
 
     //==============================================================================
+    /** The device's own port, in its normal mode. */
     void plugIn();
     void unplug();
     bool isPluggedIn() const;
+
+    /** The device comes in its upgrade mode, as one whose upgrade was cut off
+        does when it is switched on: its bootloader's port instead of its own.
+    */
+    void plugInInUpgradeMode();
+
+    /** The cable is pulled: the device leaves the bus, whichever mode it is in. */
+    void unplugCable();
     const juce::String& getPortName() const noexcept { return portName; }
 
     /** Called after each message has been decoded, with the count so far (on the

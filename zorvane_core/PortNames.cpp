@@ -61,4 +61,9 @@ bool endsWithCutBootloaderName (const juce::String& portName, int cutLength)
     return length > 0 && (start == 0 || ! juce::CharacterFunctions::isLetterOrDigit (portName[start - 1]));
 }
 
+bool namesBootloader (const juce::String& portName)
+{
+    return portName.containsWholeWordIgnoreCase (bootloaderName) || endsWithCutBootloaderName (portName);
+}
+
 } // namespace zorvane::PortNames

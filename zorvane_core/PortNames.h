@@ -37,6 +37,11 @@ namespace PortNames
         the cut must hold the whole name to be the bootloader's.
     */
     bool endsWithCutBootloaderName (const juce::String& portName, int cutLength = platformCutLength());
+
+    /** True when `portName` is that of a device in its upgrade mode: it holds the
+        bootloader's name as words of their own, or ends in its cut start.
+    */
+    bool namesBootloader (const juce::String& portName);
 } // namespace PortNames
 
 } // namespace zorvane

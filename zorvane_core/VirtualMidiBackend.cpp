@@ -326,6 +326,17 @@ bool VirtualMidiBackend::isPluggedIn (const juce::String& portName) const
     return false;
 }
 
+bool VirtualMidiBackend::isPluggedIn (const juce::String& portName, const VirtualMidiDevice& device) const
+{
+    const juce::ScopedLock sl (bus->lock);
+
+    for (const auto& p : bus->plugs)
+        if (p.name == portName && p.device == &device)
+            return true;
+
+    return false;
+}
+
 void VirtualMidiBackend::setRefusesToOpen (const juce::String& portName, bool shouldRefuse)
 {
     const juce::ScopedLock sl (bus->lock);

@@ -78,6 +78,11 @@ public:
     void unplug (const juce::String& portName, VirtualMidiDevice& device);
     bool isPluggedIn (const juce::String& portName) const;
 
+    /** Whether `device` is plugged in as a port of this name (another device may
+        be plugged in under the same name).
+    */
+    bool isPluggedIn (const juce::String& portName, const VirtualMidiDevice& device) const;
+
     /** Makes opening this port fail (a port the system lists but will not open). */
     void setRefusesToOpen (const juce::String& portName, bool shouldRefuse);
 

@@ -129,6 +129,7 @@ void MainApp::initialise (const juce::String&)
     // 7. What the first frame does not show waits until it is on the screen
     //    (or a second has passed, for a window that does not paint).
     connectTo = options.connectTo;
+    watchPorts = options.watchPorts;
     mainWindow->onFirstPaint = [this] { startAfterFirstFrame(); };
     afterFirstFrame = std::make_unique<AfterFirstFrame> ([this] { startAfterFirstFrame(); });
 }
@@ -141,10 +142,16 @@ void MainApp::startAfterFirstFrame()
     if (afterFirstFrame != nullptr)
         afterFirstFrame->stop();
 
-    // The connection the environment asks for, with its live input.
-    if (connectTo.isNotEmpty())
-        if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
+    if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
+    {
+        // The connection the environment asks for, with its live input.
+        if (connectTo.isNotEmpty())
             content->connectTo (connectTo);
+
+        // The device is found, and followed in and out, without a click.
+        if (watchPorts)
+            content->startWatchingPorts();
+    }
 
     // The socket a later start hands its files to; a start that comes before
     // this listens waits for it (InstanceHandover::handOver).

@@ -163,6 +163,7 @@ private:
     };
 
     juce::String connectTo;
+    bool watchPorts = true;
     bool startedAfterFirstFrame = false;
 
     bool askingAboutUnsavedMaps = false;

@@ -33,6 +33,7 @@ RunOptions RunOptions::fromVariables (const std::function<juce::String (const ch
 
     options.settingsFolder = fileFrom (lookup ("TRAVIK_SETTINGS_DIR"));
     options.connectTo = lookup ("TRAVIK_CONNECT");
+    options.watchPorts = lookup ("TRAVIK_WATCH_PORTS").trim() != "0";
 
     // A log without the simulated device would have nothing to record.
     if (options.simulatedMidi)

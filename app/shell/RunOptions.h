@@ -41,6 +41,10 @@
       painted frame and quits (start-up measurement; read by FirstPaintProbe,
       which the minimal window program of the measurement shares).
 
+    - TRAVIK_WATCH_PORTS=0: the editor does not look at the MIDI ports on its
+      own, so it connects only when the user does (for comparing the cost of
+      the looks; any other value, or none, watches).
+
     Relative paths are taken from the working directory.
 */
 struct RunOptions
@@ -53,6 +57,7 @@ struct RunOptions
     juce::String problem;         // why a variable's value was not taken, or empty
     juce::File settingsFolder;    // juce::File() for the system's folders
     juce::String connectTo;       // empty: not connected until the user connects
+    bool watchPorts = true;       // whether the editor follows the device as it comes and goes
 
     /** Reads the process's environment. */
     static RunOptions fromEnvironment();

@@ -2,6 +2,7 @@
 
 #include "app/model/Arrays.h"
 #include "app/model/ControllerMap.h"
+#include "sim/SimulatedCable.h"
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -59,6 +60,9 @@ bool SimulatedPresses::pressFromLine (const juce::String& line, SimulatedDalvi& 
     words.removeEmptyStrings();
 
     if (words.isEmpty())
+        return true;
+
+    if (SimulatedCable::follow (line, device))
         return true;
 
     if (words[0].equalsIgnoreCase ("mode"))

@@ -11,8 +11,9 @@
     that drive the editor without hardware (TRAVIK_SIM_PRESSES).
 
     The text is button numbers 1 to 50 as the editor's panel numbers them (rows of
-    ten from the top left), separated by blanks, commas or lines, and lines
-    "mode MODE" (1 to 4, or a mode's name) that switch the device's mode. A file is
+    ten from the top left), separated by blanks, commas or lines, lines
+    "mode MODE" (1 to 4, or a mode's name) that switch the device's mode, and
+    the lines that plug it in and out (SimulatedCable). A file is
     read once; a FIFO is read again whenever a writer has closed it, until the
     editor ends. Words that are neither are skipped. Everything is read on a
     thread of its own; the presses reach the editor as any of the device's

@@ -7,8 +7,8 @@
     user chose is listed, "MIDI" flashes after a map has been sent.
 
     The port list is read only when the view asks, which it does when the user
-    does something (Connect, Send Data, a key, the window gaining the focus),
-    never on a timer: an idle program asks the MIDI service nothing.
+    does something (Connect, Send Data, a key, the window gaining the focus) and
+    when its watch on the ports has looked (about once a second).
 */
 class ConnectionLamps
 {

@@ -80,7 +80,7 @@ void setUpCaption (juce::Label& caption, const juce::String& text)
 
 //==============================================================================
 ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBackend& portsToUse)
-    : dialogs (dialogsToUse), lamps (portsToUse), live (portsToUse)
+    : dialogs (dialogsToUse), lamps (portsToUse), live (portsToUse), deviceWatch (portsToUse)
 {
     logoImage = EmbeddedImages::getFromMemory (BinaryData::ZorvaneLogo_png, BinaryData::ZorvaneLogo_pngSize);
     prodImage = EmbeddedImages::getFromMemory (BinaryData::prod_png, BinaryData::prod_pngSize);
@@ -440,7 +440,7 @@ void ContentComponent::buttonClicked (juce::Button* button)
     else if (button == &saveButton)
         saveFile();
     else if (button == &firmwareButton)
-        dialogs.runFirmwareUpgrade (*this);
+        runFirmwareUpgrade();
     else if (auto* control = dynamic_cast<MappableButton*> (button))
         selectControl (*control);
 }
@@ -476,11 +476,91 @@ void ContentComponent::connect()
 
 void ContentComponent::connectTo (const juce::String& outputPort)
 {
+    // The user's choice: the watch leaves it be, there or not.
+    portChosenByUser = true;
+    deviceLine.clear();
+    connectToFound (outputPort);
+}
+
+void ContentComponent::connectToFound (const juce::String& outputPort)
+{
     if (auto* model = deviceModel())
         model->setCurrentOutputDevice (outputPort);
 
     listenTo (outputPort);
     refreshLamps();
+    updateLiveStatus();
+}
+
+void ContentComponent::runFirmwareUpgrade()
+{
+    const juce::ScopedValueSetter<bool> busy (lookingAtPorts, true);
+    dialogs.runFirmwareUpgrade (*this);
+
+    // The wizard moves the device between its ports itself: nothing of that is news.
+    deviceWatch.takeListedAsSeen();
+}
+
+void ContentComponent::startWatchingPorts()
+{
+    portWatchTimer.startTimer (portWatchMilliseconds);
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ContentComponent> (this)] {
+        if (safe != nullptr)
+            safe->lookAtPorts();
+    });
+}
+
+void ContentComponent::lookAtPorts()
+{
+    auto* model = deviceModel();
+
+    // Not while a dialog of this view is open (the port dialog, the wizard, a
+    // question): what the user is answering is not changed under them.
+    if (model == nullptr || lookingAtPorts || juce::Component::getCurrentlyModalComponent() != nullptr)
+        return;
+
+    const juce::ScopedValueSetter<bool> busy (lookingAtPorts, true);
+    const auto inUse = model->getCurrentOutputDevice();
+    const auto found = deviceWatch.look (inUse, portChosenByUser);
+
+    if (found.connectTo.has_value())
+    {
+        portChosenByUser = false;
+        connectToFound (*found.connectTo);
+    }
+    else if (found.inUseLeft)
+    {
+        live.stopListening();
+        refreshLamps();
+    }
+    else if (found.inUseListed && (! isListening() || live.closeIfVanished()))
+    {
+        // Back, or gone and back between two looks as a new port of the same name.
+        listenTo (inUse);
+        refreshLamps();
+    }
+
+    if (const auto said = found.describe (inUse); said.has_value() && *said != deviceLine)
+    {
+        deviceLine = *said;
+        updateLiveStatus();
+    }
+
+    for (const auto& port : found.upgradeModeArrived)
+        offerToFinishUpgrade (port);
+}
+
+void ContentComponent::offerToFinishUpgrade (const juce::String& bootloaderPort)
+{
+    const auto message = juce::String ("A Dalvi V+ is waiting in its firmware upgrade mode (\"") + bootloaderPort
+                         + "\"): an upgrade was cut off before it ended, and the device holds no firmware that "
+                           "starts.\n\nFinish the upgrade now?";
+
+    if (! dialogs.offerToFinishUpgrade (message))
+        return;
+
+    dialogs.finishFirmwareUpgrade (*this, bootloaderPort);
+    deviceWatch.takeListedAsSeen();
 }
 
 void ContentComponent::sendData()
@@ -909,7 +989,14 @@ juce::String ContentComponent::getLiveStatus() const
 
 void ContentComponent::updateLiveStatus()
 {
-    if (const auto text = live.getStatus(); text != liveStatus)
+    // What the watch said of the devices comes first: it says why nothing is heard.
+    auto text = deviceLine;
+    const auto heard = live.getStatus();
+
+    if (heard.isNotEmpty())
+        text << (text.isEmpty() ? "" : "\n") << heard;
+
+    if (text != liveStatus)
     {
         liveStatus = text;
         repaint (liveStatusArea());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/device/DeviceWatch.h"
 #include "app/device/LiveDevice.h"
 #include "app/device/MapSession.h"
 #include "app/model/MapHistory.h"
@@ -158,6 +159,23 @@ public:
     */
     void connectTo (const juce::String& outputPort);
 
+    /** Looks at the MIDI ports about once a second from now on (DeviceWatch):
+        the one Dalvi V+ plugged in is connected to and listened to, unless the
+        user chose another port; when the port in use goes, the "USB" lamp goes
+        out, listening ends quietly and the live line says so; a device that
+        comes in its upgrade mode is offered its upgrade's end. The first look
+        comes as soon as the message loop runs.
+    */
+    void startWatchingPorts();
+
+    /** One look at the ports, as the watch's timer makes it; tests call it. */
+    void lookAtPorts();
+
+    /** Whether the output port in use was chosen by the user (Connect, the
+        command line) rather than found by the watch.
+    */
+    bool isPortChosenByUser() const noexcept { return portChosenByUser; }
+
     /** Listens to the input of the device behind `outputPort` (Connect does this);
         an empty name, or one without an input, listens to nothing.
     */
@@ -220,6 +238,9 @@ private:
     void followHistory (std::optional<MapHistory::Change> change);
 
     void connect();
+    void connectToFound (const juce::String& outputPort);
+    void offerToFinishUpgrade (const juce::String& bootloaderPort);
+    void runFirmwareUpgrade();
     void sendData();
     void loadFile();
     void saveFile();
@@ -315,6 +336,27 @@ private:
     };
 
     PressFlashTimer pressFlashTimer { *this };
+
+    //==============================================================================
+    // Following the device as it is plugged in and out.
+    DeviceWatch deviceWatch;
+    bool portChosenByUser = false;
+    bool lookingAtPorts = false;
+    juce::String deviceLine; // what the watch last said of the devices
+
+    struct PortWatchTimer final : public juce::Timer
+    {
+        explicit PortWatchTimer (ContentComponent& viewToUse) : view (viewToUse) {}
+
+        void timerCallback() override { view.lookAtPorts(); }
+
+        ContentComponent& view;
+    };
+
+    PortWatchTimer portWatchTimer { *this };
+
+    /** How often the ports are looked at: JUCE tells nothing when they change. */
+    static constexpr int portWatchMilliseconds = 1000;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComponent)
 };

@@ -74,4 +74,16 @@ public:
 
     /** The firmware upgrade wizard for the Dalvi V+; returns when it closes. */
     virtual void runFirmwareUpgrade (juce::Component& centreAround) = 0;
+
+    /** Asks whether to finish now the upgrade of a device found in its upgrade
+        mode (`message` says where); true when the user wants to. Escape and
+        closing the box mean not now.
+    */
+    virtual bool offerToFinishUpgrade (const juce::String& message) = 0;
+
+    /** The firmware upgrade wizard opened where Connect's "Continue Upgrade"
+        leads, for the device waiting in its upgrade mode at `bootloaderPort`;
+        returns when it closes.
+    */
+    virtual void finishFirmwareUpgrade (juce::Component& centreAround, const juce::String& bootloaderPort) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/ui/AboutComponent.h"
 #include "app/ui/DeviceSelectComponent.h"
+#include "zorvane_firmware/steps/UpgradeSteps.h"
 #include "zorvane_firmware/window/FirmwareUpgrade.h"
 
 #include <memory>
@@ -137,4 +138,18 @@ void JuceEditorDialogs::runFirmwareUpgrade (juce::Component& centreAround)
     // Product 170 is the Dalvi V+; the USB hub warning comes first, and the
     // firmware comes from the server's list.
     zorvane::FirmwareUpgrade::runWizardDialogModal (170, &centreAround, true, true, firmwareDialogs, services);
+}
+
+bool JuceEditorDialogs::offerToFinishUpgrade (const juce::String& message)
+{
+    // The second button is the one Escape presses: not now.
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Unfinished Firmware Upgrade",
+                                               message,
+                                               zorvane::UpgradeSteps::getContinueInUpgradeModeText(), "Not Now",
+                                               nullptr, nullptr);
+}
+
+void JuceEditorDialogs::finishFirmwareUpgrade (juce::Component& centreAround, const juce::String& bootloaderPort)
+{
+    zorvane::FirmwareUpgrade::runWizardToFinishUpgrade (170, &centreAround, bootloaderPort, firmwareDialogs, services);
 }

@@ -27,6 +27,8 @@ public:
     void showInformation (const juce::String& title, const juce::String& message) override;
     void showAbout() override;
     void runFirmwareUpgrade (juce::Component& centreAround) override;
+    bool offerToFinishUpgrade (const juce::String& message) override;
+    void finishFirmwareUpgrade (juce::Component& centreAround, const juce::String& bootloaderPort) override;
 
 private:
     zorvane::Services& services;

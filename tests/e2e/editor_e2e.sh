@@ -108,6 +108,9 @@ connect_and_send()
 
 mkdir -p "$work/settings" "$work/settings-second"
 export TRAVIK_SIM_LOG="$work/device.log"
+# The device is chosen with Connect here, after a send with none chosen; the
+# editor finding it by itself is device_watch_e2e's.
+export TRAVIK_WATCH_PORTS=0
 
 # ------------------------------------------------------------------------------
 step "start: one window with the title"

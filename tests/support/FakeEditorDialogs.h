@@ -81,6 +81,18 @@ public:
         ++numFirmwareWizards;
     }
 
+    bool offerToFinishUpgrade (const juce::String& message) override
+    {
+        finishUpgradeOffers.push_back (message);
+        return nextScriptedAnswer (finishUpgradeAnswers).value_or (false);
+    }
+
+    void finishFirmwareUpgrade (juce::Component& centreAround, const juce::String& bootloaderPort) override
+    {
+        firmwareCentre = &centreAround;
+        upgradesFinished.add (bootloaderPort);
+    }
+
     //==============================================================================
     std::deque<std::optional<juce::File>> filesToLoad, filesToSave;
     std::deque<std::optional<juce::String>> portChoices;
@@ -101,6 +113,13 @@ public:
     /** Answers to "restore the recovered maps?"; an unscripted one is no. */
     std::deque<std::optional<RestoreAnswer>> restoreAnswers;
     std::vector<juce::String> restoreQuestions;
+
+    /** Answers to "finish the cut-off upgrade now?"; an unscripted one is not now. */
+    std::deque<std::optional<bool>> finishUpgradeAnswers;
+    std::vector<juce::String> finishUpgradeOffers;
+
+    /** The bootloader ports the wizard was opened to finish an upgrade on. */
+    juce::StringArray upgradesFinished;
 
     /** Every message box shown, with the symbol it was shown with. */
     std::vector<Alert> alerts;

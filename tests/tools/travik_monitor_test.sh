@@ -105,6 +105,25 @@ check "a bad button: the good one is pressed" "2" "$(wc -l <<<"$out" | tr -d ' '
 check "a bad button: what is wrong" "travik: not a button: x (buttons are 1 to 50)
 travik: not a button: 51 (buttons are 1 to 50)" "$(cat "$work/err")"
 
+# The device's cable pulled and put back, also when it comes back in its
+# upgrade mode first: the monitor says it has gone, waits, and listens again
+# once the device is back; what was pressed meanwhile reached nobody.
+gone="travik: Dalvi V+: the device has gone; waiting for it to come back"
+cable_cases=(
+    # standard input|buttons printed|standard error (| between lines)
+    "1\nunplug\n2\nplug\n9|1 1 9 9|$gone|travik: button 2 pressed while the device is unplugged|Listening to Dalvi V+ again"
+    "1\nplug upgrade\nplug\n3\nunplug\nplug\n4|1 1 3 3 4 4|$gone|Listening to Dalvi V+ again|$gone|Listening to Dalvi V+ again"
+    "plug\n5|5 5|"
+)
+for row in "${cable_cases[@]}"; do
+    IFS='|' read -r input buttons expected_err <<<"$row"
+    printf "$input\n" | "$travik" monitor --simulate --format tsv >"$work/out" 2>"$work/err"
+    status=$?
+    check "cable <<< \"$input\": status" "0" "$status"
+    check "cable <<< \"$input\": buttons heard" "$buttons" "$(tail -n +2 "$work/out" | cut -f5 | xargs)"
+    check "cable <<< \"$input\": standard error" "${expected_err//|/$'\n'}" "$(cat "$work/err")"
+done
+
 # A port that is not there: status 1 and why.
 check "no such port" "travik: Nope: no MIDI input of this device" \
     "$(TRAVIK_MIDI=simulated "$travik" monitor --port Nope </dev/null 2>&1)"

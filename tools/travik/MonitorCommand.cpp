@@ -3,6 +3,7 @@
 #include "app/device/ButtonCodes.h"
 #include "app/device/DeviceInput.h"
 #include "app/model/Arrays.h"
+#include "sim/SimulatedCable.h"
 #include "sim/SimulatedLatency.h"
 #include "tools/travik/Session.h"
 #include "zorvane_core/Product.h"
@@ -26,7 +27,7 @@ namespace
 */
 constexpr int pollMs = 2;
 
-/** How often a real port is looked for, to notice that it has gone. */
+/** How often a real port is looked for, to notice that it has gone or come back. */
 constexpr double presenceCheckMs = 1000.0;
 
 //==============================================================================
@@ -194,8 +195,8 @@ std::array<ButtonCodes, CtMode::numTypes> codesOf (DalviPlus& model)
     return codes;
 }
 
-/** The port to listen to when none is named: the one input of a Dalvi V+. */
-juce::String findDevicePort (zorvane::MidiBackend& midi)
+/** The one input of a Dalvi V+, or empty with `problem` saying why there is none. */
+juce::String findDevicePort (zorvane::MidiBackend& midi, juce::String& problem)
 {
     juce::StringArray found;
 
@@ -207,9 +208,23 @@ juce::String findDevicePort (zorvane::MidiBackend& midi)
         return found[0];
 
     if (found.isEmpty())
-        throw Failure { "no Dalvi V+ among the MIDI inputs (name one with --port, or try --simulate)" };
+        problem = "no Dalvi V+ among the MIDI inputs (name one with --port, or try --simulate)";
+    else
+        problem = "more than one Dalvi V+ (" + found.joinIntoString (", ") + "): name one with --port";
 
-    throw Failure { "more than one Dalvi V+ (" + found.joinIntoString (", ") + "): name one with --port" };
+    return {};
+}
+
+/** The port to listen to when none is named: the one input of a Dalvi V+. */
+juce::String findDevicePort (zorvane::MidiBackend& midi)
+{
+    juce::String problem;
+    const auto port = findDevicePort (midi, problem);
+
+    if (port.isEmpty())
+        throw Failure { problem };
+
+    return port;
 }
 
 /** One thing a line of --simulate's input asks for: a button's press (a word),
@@ -220,6 +235,9 @@ struct Step
 {
     juce::String word;
     bool isMode = false;
+
+    /** A line that plugs the device in or out (SimulatedCable). */
+    bool isCable = false;
 };
 
 void addStepsOf (const std::string& text, std::deque<Step>& steps)
@@ -229,6 +247,12 @@ void addStepsOf (const std::string& text, std::deque<Step>& steps)
 
     if (tokens.isEmpty())
         return;
+
+    if (SimulatedCable::read (juce::String (text)) != SimulatedCable::Line::none)
+    {
+        steps.push_back ({ juce::String (text), false, true });
+        return;
+    }
 
     if (tokens[0].equalsIgnoreCase ("mode"))
     {
@@ -246,6 +270,9 @@ void addStepsOf (const std::string& text, std::deque<Step>& steps)
 */
 bool takeStep (const Step& step, SimulatedDalvi& device)
 {
+    if (step.isCable)
+        return SimulatedCable::follow (step.word, device);
+
     if (step.isMode)
     {
         if (const auto mode = parseMode (step.word))
@@ -266,7 +293,9 @@ bool takeStep (const Step& step, SimulatedDalvi& device)
         return false;
     }
 
-    if (! device.press (Arrays::aids[id - 1]))
+    if (! device.isPluggedIn())
+        std::cerr << "travik: button " << id << " pressed while the device is unplugged\n";
+    else if (! device.press (Arrays::aids[id - 1]))
         std::cerr << "travik: button " << id << " sends nothing in this mode (no HUI switch of its own)\n";
 
     return true;
@@ -355,8 +384,9 @@ int runMonitor (const Arguments& args)
     if (const auto problem = midi.getServiceProblem(); problem.isNotEmpty())
         throw Failure { "no MIDI service: " + problem };
 
-    const auto portName = simulate ? session.simulator.getPortName()
-                                   : (args.has ("--port") ? args.get ("--port") : findDevicePort (midi));
+    const auto portNamed = simulate || args.has ("--port");
+    auto portName = simulate ? session.simulator.getPortName()
+                             : (args.has ("--port") ? args.get ("--port") : findDevicePort (midi));
 
     DeviceInput input (midi);
     const zorvane::StopOnInterrupt interrupt;
@@ -436,15 +466,24 @@ int runMonitor (const Arguments& args)
             while (! steps.empty())
             {
                 const auto onTheirWay = session.simulator.getNumPressMessagesSent() - numPrinted - numLost;
+                const auto& step = steps.front();
 
-                if (! steps.front().isMode && onTheirWay + maxMessagesPerPress > room)
+                // A cable waits for every press before it to come back, and the
+                // monitor looks at the port before the next step, as it would
+                // notice a real device go and come back between two presses.
+                if (step.isCable ? onTheirWay > 0 : (! step.isMode && onTheirWay + maxMessagesPerPress > room))
                     break;
 
-                if (! takeStep (steps.front(), session.simulator))
+                const auto wasCable = step.isCable;
+
+                if (! takeStep (step, session.simulator))
                     status = exitFailed;
 
                 steps.pop_front();
                 lastPressAt = now;
+
+                if (wasCable)
+                    break;
             }
 
             // At the end of input, once every press has come back (or the
@@ -455,14 +494,30 @@ int runMonitor (const Arguments& args)
             if (inputEnded && steps.empty() && ((everythingIn && queue.getNumWaiting() == 0) || lastChance))
                 return finish();
         }
-        else if (now - lastPresenceCheck > presenceCheckMs)
+
+        // A device that leaves is waited for: the monitor listens again when it
+        // is back, also when it comes back as a new port of the same name.
+        if (simulate || now - lastPresenceCheck > presenceCheckMs)
         {
             lastPresenceCheck = now;
 
-            if (input.closeIfVanished())
+            if (input.isOpen())
             {
-                finish();
-                throw failureAbout (portName, "the port has gone");
+                if (input.closeIfVanished())
+                    std::cerr << "travik: " << portName << ": the device has gone; waiting for it to come back"
+                              << (simulate ? "" : " (Ctrl+C ends)") << "\n";
+            }
+            else
+            {
+                juce::String problem;
+                const auto name = portNamed ? portName : findDevicePort (midi, problem);
+
+                if (name.isNotEmpty() && DeviceInput::findInputFor (midi, name).isNotEmpty()
+                    && input.openFor (name).wasOk())
+                {
+                    portName = name;
+                    std::cerr << "Listening to " << input.getPortName() << " again\n";
+                }
             }
         }
 

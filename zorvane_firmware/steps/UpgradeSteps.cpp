@@ -286,6 +286,12 @@ void UpgradeSteps::doStep1()
     }
 }
 
+void UpgradeSteps::continueUpgradeOf (const juce::String& bootloaderPort)
+{
+    selectedDeviceName = bootloaderPort;
+    continueInUpgradeMode();
+}
+
 void UpgradeSteps::continueInUpgradeMode()
 {
     setPidFromConnect (initialPid);

@@ -78,6 +78,12 @@ public:
     void doStep5();
 
     //==============================================================================
+    /** Starts where Connect's "Continue Upgrade" leads, for the device found
+        waiting in its upgrade mode at `bootloaderPort` before the wizard opened
+        (an upgrade that was cut off): Activate comes next.
+    */
+    void continueUpgradeOf (const juce::String& bootloaderPort);
+
     /** Enables the steps up to the one after the last completed step. */
     void updateButtonEnablement();
 

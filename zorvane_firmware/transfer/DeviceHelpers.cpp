@@ -23,7 +23,7 @@ juce::StringArray DeviceHelpers::getDeviceNames (const juce::StringArray& listed
 
 bool DeviceHelpers::namesBootloader (const juce::String& portName)
 {
-    return portName.containsWholeWordIgnoreCase (bootloaderPortName) || PortNames::endsWithCutBootloaderName (portName);
+    return PortNames::namesBootloader (portName);
 }
 
 juce::StringArray DeviceHelpers::getBootloaderPortNames (MidiBackend& midi)

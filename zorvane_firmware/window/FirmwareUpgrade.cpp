@@ -38,6 +38,24 @@ int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centr
                                     centreAround);
 }
 
+int FirmwareUpgrade::runWizardToFinishUpgrade (int productId, juce::Component* centreAround,
+                                               const juce::String& bootloaderPort, FirmwareUpgradeDialogs& dialogs,
+                                               Services& services)
+{
+    setMacMajorForThisSystem();
+
+    // The upload that finishes the upgrade needs the same care as any other.
+    if (! dialogs.confirmHubWarning (getHubWarningTitle(), getHubWarningText()))
+        return 0;
+
+    bTest = false;
+
+    auto wizard = std::make_unique<FirmwareUpgradeComponent> (productId, true, dialogs, services.midi, services.waits,
+                                                              services.network);
+    wizard->getSteps().continueUpgradeOf (bootloaderPort);
+    return dialogs.runWizardDialog (std::move (wizard), centreAround);
+}
+
 bool FirmwareUpgrade::displayWarningAboutHUBs()
 {
     return JuceFirmwareUpgradeDialogs::getInstance().confirmHubWarning (getHubWarningTitle(), getHubWarningText());
@@ -61,7 +79,8 @@ juce::String FirmwareUpgrade::getHubWarningText()
 //==============================================================================
 FirmwareUpgradeWindow::FirmwareUpgradeWindow (std::unique_ptr<FirmwareUpgradeComponent> content,
                                               juce::Component* centreAround, bool addToDesktop)
-    : juce::DialogWindow ("Firmware Upgrade", juce::DialogWindow::LaunchOptions().dialogBackgroundColour,
+    // The wizard may have a title already (it was opened to finish an upgrade).
+    : juce::DialogWindow (content->getWindowTitle(), juce::DialogWindow::LaunchOptions().dialogBackgroundColour,
                           true, addToDesktop,
                           centreAround != nullptr ? juce::Component::getApproximateScaleFactorForComponent (centreAround)
                                                   : 1.0f),

@@ -38,6 +38,13 @@ namespace FirmwareUpgrade
                               FirmwareUpgradeDialogs& dialogs, MidiBackend& midi, Waits& waits,
                               const Network::Settings& network);
 
+    /** The same for a device found waiting in its upgrade mode at
+        `bootloaderPort` (its upgrade was cut off): the wizard opens where
+        Connect's "Continue Upgrade" leads, with Activate next.
+    */
+    int runWizardToFinishUpgrade (int productId, juce::Component* centreAround, const juce::String& bootloaderPort,
+                                  FirmwareUpgradeDialogs& dialogs, Services& services);
+
     /** The warning about USB hubs and power: true when the user pressed OK. */
     bool displayWarningAboutHUBs();
 

@@ -337,6 +337,31 @@ TEST (UpgradeSteps, AFailedUpgradeIsFinishedFromTheBootloaderPort)
     EXPECT_TRUE (rig.device.isPluggedIn());
 }
 
+// The editor finds a device waiting in its upgrade mode by itself and opens the
+// wizard where "Continue Upgrade" leads, without Connect.
+TEST (UpgradeSteps, AnUpgradeFoundCutOffIsFinishedWithoutConnect)
+{
+    StepsRig rig;
+    rig.device.plugInInUpgradeMode();
+
+    rig.steps->continueUpgradeOf (bootPort);
+    EXPECT_EQ (rig.steps->getPid(), 170);
+    EXPECT_EQ (rig.steps->getTitle(), "Firmware Upgrade: Dalvi V+");
+    EXPECT_EQ (rig.steps->getCurrentStep(), 1);
+    EXPECT_EQ (enabledSteps (*rig.steps), "Connect|Activate");
+
+    rig.dialogs.portChoices = { bootPort };
+    rig.dialogs.files = { rig.writeImage ("dalvi_v_plus_1_4.bin") };
+    rig.run (UpgradeSteps::activate);
+    rig.run (UpgradeSteps::getImage);
+    rig.run (UpgradeSteps::upgrade);
+
+    ASSERT_FALSE (rig.dialogs.alerts.empty());
+    EXPECT_EQ (rig.dialogs.alerts.back().title, "Firmware Upgrade Success");
+    EXPECT_FALSE (rig.device.isInUpgradeMode());
+    EXPECT_TRUE (rig.device.isPluggedIn());
+}
+
 TEST (UpgradeSteps, TheFirstContinueAfterALateAnswerGoesThrough)
 {
     // The simulated device at its default latency, and the transfer's slices as
