@@ -8,12 +8,6 @@ namespace zorvane
 {
 
 //==============================================================================
-int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode)
-{
-    return runWizardDialogModal (productId, centreAround, showWarning, serverMode,
-                                 JuceFirmwareUpgradeDialogs::getInstance(), Services::ofApplication());
-}
-
 int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode,
                                            FirmwareUpgradeDialogs& dialogs, Services& services)
 {
@@ -39,7 +33,8 @@ int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centr
 
 bool FirmwareUpgrade::displayWarningAboutHUBs()
 {
-    return JuceFirmwareUpgradeDialogs::getInstance().confirmHubWarning (getHubWarningTitle(), getHubWarningText());
+    JuceFirmwareUpgradeDialogs dialogs;
+    return dialogs.confirmHubWarning (getHubWarningTitle(), getHubWarningText());
 }
 
 juce::String FirmwareUpgrade::getHubWarningTitle()
