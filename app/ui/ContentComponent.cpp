@@ -63,41 +63,10 @@ CtMode currentMode()
     return CtMode::Mackie;
 }
 
-/** What the user is told after a load that did not take all of the file. */
-juce::String describeNotTaken (const juce::StringArray& notes)
-{
-    constexpr int maxLines = 8;
-    juce::StringArray lines;
-    lines.add ("The file was loaded, but not all of it as it stands:");
-
-    for (int i = 0; i < juce::jmin (notes.size(), maxLines); ++i)
-        lines.add (notes[i]);
-
-    if (notes.size() > maxLines)
-        lines.add ("and " + juce::String (notes.size() - maxLines) + " more");
-
-    return lines.joinIntoString ("\n");
-}
-
 /** True when the image, drawn at the view's origin, hides every pixel of it. */
 bool coversOpaquely (const juce::Image& image, juce::Rectangle<int> area)
 {
     return image.isValid() && ! image.hasAlphaChannel() && image.getBounds().contains (area);
-}
-
-/** The file a map is saved to when the user typed `chosen`: a name without an
-    extension gets the map files' one, so that "Load File", which shows only
-    those, offers the file again. A name with any other extension is the
-    user's choice and stays.
-*/
-juce::File withMapFileExtension (const juce::File& chosen)
-{
-    const auto extension = chosen.getFileExtension();
-
-    if (extension.isNotEmpty() && extension != ".")
-        return chosen;
-
-    return chosen.withFileExtension ("travik");
 }
 
 void setUpCaption (juce::Label& caption, const juce::String& text)
@@ -110,7 +79,7 @@ void setUpCaption (juce::Label& caption, const juce::String& text)
 
 //==============================================================================
 ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBackend& portsToUse)
-    : dialogs (dialogsToUse), lamps (portsToUse), ports (portsToUse)
+    : dialogs (dialogsToUse), lamps (portsToUse), live (portsToUse)
 {
     logoImage = EmbeddedImages::getFromMemory (BinaryData::ZorvaneLogo_png, BinaryData::ZorvaneLogo_pngSize);
     prodImage = EmbeddedImages::getFromMemory (BinaryData::prod_png, BinaryData::prod_pngSize);
@@ -159,6 +128,14 @@ ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBa
         button->setTitle (text);
     }
 
+    session.onStateChanged = [this] {
+        fileStatus = session.describeCurrentFile();
+        repaint (fileStatusArea());
+    };
+
+    live.onPress = [this] (int id, double arrivedMs) { selectPressed (id, arrivedMs); };
+    live.onStatusChanged = [this] { updateLiveStatus(); };
+
     updateFileLabel();
 
     for (auto* child : getChildren())
@@ -177,19 +154,14 @@ ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBa
     // paint() covers every pixel, so the window need not paint its background first.
     setOpaque (true);
 
-    if (auto* model = deviceModel())
-    {
-        watchedModes = model->getModesTree();
-        watchedModes.addListener (this);
-    }
-
     setSize (1000, 576);
 }
 
 ContentComponent::~ContentComponent()
 {
-    stopListening();
-    watchedModes.removeListener (this);
+    live.onPress = nullptr;
+    live.onStatusChanged = nullptr;
+    live.stopListening();
 
     for (auto* child : controlSection.getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child))
@@ -511,17 +483,7 @@ void ContentComponent::sendData()
     if (result.wasOk())
     {
         // From now on the device's presses tell whether it took the map.
-        const auto mode = currentMode();
-        const auto& tables = currentCodes();
-        std::vector<ButtonCodes> others { ButtonCodes::factory (mode) };
-
-        for (int m = 0; m < CtMode::numTypes; ++m)
-            if (m != (int) mode)
-                others.push_back (tables[(size_t) m]);
-
-        confirmation.start (tables[(size_t) (int) mode], std::move (others));
-        confirmationMode = mode;
-        updateLiveStatus();
+        live.mapSent();
 
         midiFlashTimer.flash = lamps.mapSent();
         repaintLamp (midiLampCentre());
@@ -545,11 +507,7 @@ void ContentComponent::refreshLamps()
 
     // A device that went away takes its input with it, without a word: the
     // "USB" lamp has gone out.
-    if (deviceInput != nullptr && deviceInput->closeIfVanished())
-    {
-        stopListening();
-        updateLiveStatus();
-    }
+    live.closeIfVanished();
 }
 
 void ContentComponent::endMidiFlash (int flash)
@@ -564,29 +522,9 @@ void ContentComponent::loadFile()
         openMapFile (*file);
 }
 
-juce::File ContentComponent::folderForChoosers() const
-{
-    if (auto* model = deviceModel())
-        if (const auto folder = model->getMapFolder(); folder.isDirectory())
-            return folder;
-
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-
-    if (documents.isDirectory())
-        return documents;
-
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-}
-
 juce::File ContentComponent::proposedSaveFile() const
 {
-    const auto mode = currentMode();
-
-    if (auto* model = deviceModel())
-        if (const auto source = model->getSourceFile (mode); source != juce::File())
-            return folderForChoosers().getChildFile (source.getFileName());
-
-    return folderForChoosers().getChildFile (CtMode::slugForType (mode) + ".travik");
+    return session.proposedSaveFile (currentMode());
 }
 
 void ContentComponent::openMapFile (const juce::File& file)
@@ -596,18 +534,13 @@ void ContentComponent::openMapFile (const juce::File& file)
     if (model == nullptr)
         return;
 
-    juce::StringArray notes;
-    const auto result = model->openFile (file, notes);
+    const auto outcome = session.load (file);
 
     // The file's mode is current now; the box follows it quietly, since going
     // through comboBoxChanged would switch the mode a second time.
     modeComboBox.setSelectedItemIndex ((int) model->getCurrentMap().getCtMode(), juce::dontSendNotification);
     stabilizeControls();
-
-    if (result.failed())
-        dialogs.showAlert ("Load Mapping", result.getErrorMessage());
-    else if (! notes.isEmpty())
-        dialogs.showAlert ("Load Mapping", describeNotTaken (notes));
+    showFileOutcome ("Load Mapping", outcome);
 }
 
 void ContentComponent::saveFile()
@@ -616,63 +549,42 @@ void ContentComponent::saveFile()
         return;
 
     if (const auto chosen = dialogs.chooseFileToSave (proposedSaveFile()))
-    {
-        bool cancelled = false;
-        const auto result = saveChosenFile (currentMode(), *chosen, cancelled);
-
-        if (result.failed())
-            dialogs.showAlert ("Save Mapping", result.getErrorMessage());
-    }
+        saveChosenFile (currentMode(), *chosen);
 
     updateFileLabel();
 }
 
-juce::Result ContentComponent::saveChosenFile (CtMode mode, const juce::File& chosen, bool& cancelled)
+bool ContentComponent::saveChosenFile (CtMode mode, const juce::File& chosen)
 {
-    auto* model = deviceModel();
-
-    if (model == nullptr)
-        return juce::Result::fail ("Could not save current mapping to disk");
-
-    const auto file = withMapFileExtension (chosen);
+    const auto file = MapSession::fileToSaveFor (chosen);
 
     // The chooser asked about the name as typed, not about this one.
-    if (file != chosen && file.exists() && ! dialogs.confirmReplace (file))
-    {
-        cancelled = true;
-        return juce::Result::ok();
-    }
+    if (MapSession::needsReplaceQuestion (chosen) && ! dialogs.confirmReplace (file))
+        return false;
 
-    return model->saveMapping (mode, file);
+    const auto outcome = session.save (mode, file);
+    showFileOutcome ("Save Mapping", outcome);
+    return outcome.wasOk();
+}
+
+void ContentComponent::showFileOutcome (const juce::String& title, const MapSession::Outcome& outcome)
+{
+    if (outcome.message.isNotEmpty())
+        dialogs.showAlert (title, outcome.message);
 }
 
 //==============================================================================
 bool ContentComponent::settleUnsavedMapsBeforeQuit()
 {
-    auto* model = deviceModel();
-
-    if (model == nullptr)
+    if (deviceModel() == nullptr)
         return true;
 
-    const auto modified = model->getModifiedModes();
+    const auto question = session.describeUnsavedMaps();
 
-    if (modified.isEmpty())
+    if (question.isEmpty())
         return true;
 
-    juce::StringArray names;
-
-    for (auto mode : modified)
-    {
-        const auto source = model->getSourceFile (mode);
-        names.add ("  " + CtMode::nameForType (mode)
-                   + (source != juce::File() ? " (" + source.getFileName() + ")" : juce::String()));
-    }
-
-    const auto message = juce::String (modified.size() == 1 ? "This map has changes that are not saved:"
-                                                            : "These maps have changes that are not saved:")
-                         + "\n" + names.joinIntoString ("\n") + "\n\nSave them before quitting?";
-
-    switch (dialogs.askAboutUnsavedMaps (message))
+    switch (dialogs.askAboutUnsavedMaps (question))
     {
         case EditorDialogs::UnsavedMapsAnswer::discard:
             return true;
@@ -684,7 +596,7 @@ bool ContentComponent::settleUnsavedMapsBeforeQuit()
             break;
     }
 
-    for (auto mode : modified)
+    for (auto mode : session.getUnsavedModes())
         if (! saveMapOf (mode))
             return false;
 
@@ -702,29 +614,21 @@ bool ContentComponent::saveMapOf (CtMode mode)
     // asks a file for.
     showMode (mode);
 
-    auto file = model->getSourceFile (mode);
-    juce::Result result = juce::Result::ok();
-    bool cancelled = false;
+    auto saved = false;
 
-    if (file != juce::File())
+    if (model->getSourceFile (mode) != juce::File())
     {
-        result = model->saveMapping (mode, file);
+        const auto outcome = session.saveToItsFile (mode);
+        showFileOutcome ("Save Mapping", outcome);
+        saved = outcome.wasOk();
     }
     else if (const auto chosen = dialogs.chooseFileToSave (proposedSaveFile()))
     {
-        result = saveChosenFile (mode, *chosen, cancelled);
-    }
-    else
-    {
-        cancelled = true;
+        saved = saveChosenFile (mode, *chosen);
     }
 
     updateFileLabel();
-
-    if (result.failed())
-        dialogs.showAlert ("Save Mapping", result.getErrorMessage());
-
-    return result.wasOk() && ! cancelled;
+    return saved;
 }
 
 void ContentComponent::showMode (CtMode mode)
@@ -743,56 +647,33 @@ void ContentComponent::offerRecovery (const juce::File& recoveryFile)
 {
     auto* model = deviceModel();
 
-    if (model == nullptr || ! recoveryFile.existsAsFile())
+    if (model == nullptr || ! session.canRecoverFrom (recoveryFile))
         return;
 
-    const auto message = juce::String ("The last run of the editor was ended with maps that were not saved. "
-                                       "Restore them as unsaved changes?\n\n"
-                                       "Discard deletes them for good; Later keeps them for the next start.");
-
-    switch (dialogs.askToRestoreMaps (message))
+    switch (dialogs.askToRestoreMaps (MapSession::describeRecovery()))
     {
         case EditorDialogs::RestoreAnswer::later:
             return;
         case EditorDialogs::RestoreAnswer::discard:
-            recoveryFile.deleteFile();
+            MapSession::discard (recoveryFile);
             return;
         case EditorDialogs::RestoreAnswer::restore:
             break;
     }
 
-    const auto result = model->restoreUnsavedMaps (recoveryFile);
-
-    if (result.failed())
+    if (const auto result = session.restore (recoveryFile); result.failed())
     {
-        // Left where it is, so that nothing of it is lost.
-        dialogs.showAlert ("Restore Unsaved Maps",
-                           result.getErrorMessage() + "\nThe file stays at " + recoveryFile.getFullPathName());
+        dialogs.showAlert ("Restore Unsaved Maps", result.getErrorMessage());
         return;
     }
 
-    recoveryFile.deleteFile();
     modeComboBox.setSelectedItemIndex ((int) model->getCurrentCtMode(), juce::dontSendNotification);
     stabilizeControls();
 }
 
 void ContentComponent::updateFileLabel()
 {
-    auto* model = deviceModel();
-
-    if (model == nullptr)
-        return;
-
-    const auto mode = currentMode();
-    const auto source = model->getSourceFile (mode);
-    const auto name = source != juce::File() ? source.getFileName() : juce::String ("No file");
-    const auto text = name + (model->isModified (mode) ? ", changed" : ", unchanged");
-
-    if (text != fileStatus)
-    {
-        fileStatus = text;
-        repaint (fileStatusArea());
-    }
+    session.refresh();
 }
 
 //==============================================================================
@@ -895,15 +776,8 @@ void ContentComponent::stabilizeControls()
     controlSection.setButtonTypes();
     flashingId = 0;
 
-    // A send is confirmed in its own mode only, and what the device's presses
-    // said about its mode is said again for the mode now shown.
-    if (confirmation.isActive() && confirmationMode != currentMode())
-        confirmation.clear();
-
-    if (hintShownFor != currentMode())
-        apparentMode.reset();
-
-    updateLiveStatus();
+    // What the device's presses tell is told again for the mode now shown.
+    live.shownModeChanged();
 
     if (auto* selected = findSelectedControl())
         updAttrBoxesWith (*selected);
@@ -975,108 +849,19 @@ void ContentComponent::updWith (MapComboBox& box, MappableButton& button)
 //==============================================================================
 void ContentComponent::listenTo (const juce::String& outputPort)
 {
-    stopListening();
-    listenProblem.clear();
-    numMessagesLost = 0;
-
-    if (outputPort.isNotEmpty())
-    {
-        deviceWakeup = std::make_unique<zorvane::MessageThreadWakeup> ([safe = juce::Component::SafePointer<ContentComponent> (this)] {
-            if (safe != nullptr)
-                safe->handleDeviceMessages();
-        });
-
-        deviceInput = std::make_unique<DeviceInput> (ports, deviceWakeup.get());
-        const auto opened = deviceInput->openFor (outputPort);
-
-        if (opened.failed())
-        {
-            stopListening();
-            listenProblem = "Not listening: " + opened.getErrorMessage();
-        }
-    }
-
-    updateLiveStatus();
+    live.listenTo (outputPort);
 }
 
-void ContentComponent::stopListening()
+void ContentComponent::selectPressed (int id, double arrivedMs)
 {
-    // The input first: it delivers to the wakeup until it is closed.
-    deviceInput.reset();
-    deviceWakeup.reset();
-    apparentMode.reset();
-}
+    auto& button = controlSection.getButton (id - 1);
 
-void ContentComponent::handleDeviceMessages()
-{
-    if (deviceInput == nullptr)
-        return;
+    // As a click selects it: the same steps, the map untouched.
+    selectControl (button);
+    flash (button);
 
-    auto& queue = deviceInput->getQueue();
-    numMessagesHeard += queue.readAll ([this] (const zorvane::ShortMidiMessage& m) { handlePress (decoder.decode (m), m.arrivedMs); });
-
-    // A queue that overflowed has counted what it could not keep: the user sees
-    // that some presses never reached the view.
-    if (const auto lost = queue.getNumDropped(); lost != numMessagesLost)
-    {
-        numMessagesLost = lost;
-        updateLiveStatus();
-    }
-}
-
-const std::array<ButtonCodes, CtMode::numTypes>& ContentComponent::currentCodes()
-{
-    if (codesAreStale)
-    {
-        if (auto* model = deviceModel())
-        {
-            for (int m = 0; m < CtMode::numTypes; ++m)
-            {
-                const CtMode mode ((CtMode::Type) m);
-                codes[(size_t) m] = ButtonCodes::of (mode, model->getMapOf (mode));
-            }
-        }
-
-        codesAreStale = false;
-    }
-
-    return codes;
-}
-
-void ContentComponent::handlePress (const HeardMessage& message, double arrivedMs)
-{
-    // Presses only: a button coming up says nothing new.
-    if (! message.isPress())
-        return;
-
-    const auto before = confirmation.describe();
-    const auto heard = confirmation.hear (message);
-
-    const auto shown = currentMode();
-    const auto match = ButtonCodes::findInModes (message, shown, currentCodes());
-
-    if (match.has_value() && match->inShownMode)
-    {
-        apparentMode.reset();
-        auto& button = controlSection.getButton (match->id - 1);
-
-        // As a click selects it: the same steps, the map untouched.
-        selectControl (button);
-        flash (button);
-
-        if (onPressSelected != nullptr)
-            onPressSelected (match->id, arrivedMs);
-    }
-    else if (match.has_value() && heard.outcome != SendConfirmation::Outcome::differs)
-    {
-        // A button that differs from the map just sent is the confirmation's
-        // to tell; this is for a device in another mode altogether.
-        apparentMode = match->mode;
-        hintShownFor = shown;
-    }
-
-    if (before != confirmation.describe() || match.has_value())
-        updateLiveStatus();
+    if (onPressSelected != nullptr)
+        onPressSelected (id, arrivedMs);
 }
 
 void ContentComponent::flash (MappableButton& button)
@@ -1104,24 +889,7 @@ juce::String ContentComponent::getLiveStatus() const
 
 void ContentComponent::updateLiveStatus()
 {
-    juce::StringArray lines;
-
-    if (listenProblem.isNotEmpty())
-        lines.add (listenProblem);
-
-    if (apparentMode.has_value() && *apparentMode != currentMode())
-        lines.add ("The device seems to be in " + CtMode::nameForType (*apparentMode) + " mode");
-
-    if (confirmation.isActive())
-        lines.add (confirmation.describe());
-
-    if (numMessagesLost > 0)
-        lines.add ("Lost " + juce::String (numMessagesLost) + (numMessagesLost == 1 ? " message" : " messages")
-                   + ": the device sent too fast");
-
-    const auto text = lines.joinIntoString ("\n");
-
-    if (text != liveStatus)
+    if (const auto text = live.getStatus(); text != liveStatus)
     {
         liveStatus = text;
         repaint (liveStatusArea());

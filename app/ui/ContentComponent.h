@@ -1,16 +1,13 @@
 #pragma once
 
-#include "app/device/ButtonCodes.h"
-#include "app/device/DeviceInput.h"
-#include "app/device/SendConfirmation.h"
+#include "app/device/LiveDevice.h"
+#include "app/device/MapSession.h"
 #include "app/model/MapHistory.h"
 #include "app/ui/Buttons.h"
 #include "app/ui/ComboBoxes.h"
 #include "app/ui/ConnectionLamps.h"
 #include "app/ui/ControlSection.h"
 #include "app/ui/EditorDialogs.h"
-
-#include "zorvane_core/MessageThreadWakeup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,7 +20,9 @@
     product wordmark.
 
     It keeps no map data of its own; every read and write goes through the device
-    model and the control buttons. Everything modal is asked of `EditorDialogs`.
+    model and the control buttons. Everything modal is asked of `EditorDialogs`;
+    what to ask and what a load or save did comes from the map session
+    (MapSession), what the device's presses tell from LiveDevice.
     The lamps on the panel show whether the chosen output port is there and when
     a map has gone out (ConnectionLamps).
 
@@ -37,8 +36,7 @@
 */
 class ContentComponent : public juce::Component,
                          public juce::Button::Listener,
-                         public juce::ComboBox::Listener,
-                         private juce::ValueTree::Listener
+                         public juce::ComboBox::Listener
 {
 public:
     /** `ports` are the MIDI ports the device model sends to, which the "USB" lamp
@@ -99,12 +97,15 @@ public:
     /** Where the choosers open: the folder of the last map file loaded or saved,
         else the user's documents folder.
     */
-    juce::File folderForChoosers() const;
+    juce::File folderForChoosers() const { return session.folderForChoosers(); }
 
     /** What the save chooser proposes for the current map: its file, or the
         mode's name as a map file in folderForChoosers().
     */
     juce::File proposedSaveFile() const;
+
+    /** The current map's file and whether it has changed, loading and saving. */
+    MapSession& getSession() noexcept { return session; }
 
     //==============================================================================
     /** The selected control button, or nullptr. */
@@ -152,12 +153,12 @@ public:
     void listenTo (const juce::String& outputPort);
 
     /** True while the device's input is open. */
-    bool isListening() const noexcept { return deviceInput != nullptr && deviceInput->isOpen(); }
+    bool isListening() const noexcept { return live.isListening(); }
 
     /** Handles whatever the device's input has brought; the message loop calls
         this when something came in, a test may call it directly.
     */
-    void handleDeviceMessages();
+    void handleDeviceMessages() { live.handleMessages(); }
 
     /** The line that says what the device's presses tell: which mode it seems to
         be in, and what a send confirmed. Empty when there is nothing to say.
@@ -165,7 +166,10 @@ public:
     juce::String getLiveStatus() const;
     juce::Rectangle<int> liveStatusArea() const;
 
-    const SendConfirmation& getConfirmation() const noexcept { return confirmation; }
+    const SendConfirmation& getConfirmation() const noexcept { return live.getConfirmation(); }
+
+    /** The device as it is heard: its input, presses and send confirmation. */
+    LiveDevice& getLiveDevice() noexcept { return live; }
 
     /** Called when a press has selected its button, with the control id and when
         the press arrived at the input (juce::Time::getMillisecondCounterHiRes);
@@ -174,12 +178,12 @@ public:
     std::function<void (int id, double arrivedMs)> onPressSelected;
 
     /** How many messages the device's input has brought so far. */
-    int getNumMessagesHeard() const noexcept { return numMessagesHeard; }
+    int getNumMessagesHeard() const noexcept { return live.getNumMessagesHeard(); }
 
     /** How many of the device's messages were lost since Connect, because they
         came faster than the input's queue could keep them; the live line says so.
     */
-    int getNumMessagesLost() const noexcept { return numMessagesLost; }
+    int getNumMessagesLost() const noexcept { return live.getNumMessagesLost(); }
 
     /** Whether control `id` is lit by a press just now. */
     bool isFlashing (int id) const noexcept { return flashingId == id; }
@@ -213,7 +217,12 @@ private:
         when nothing was saved.
     */
     bool saveMapOf (CtMode mode);
-    juce::Result saveChosenFile (CtMode mode, const juce::File& chosen, bool& cancelled);
+
+    /** Saves to the file the user chose, asking before the name with the map
+        extension added replaces a file; false when nothing was saved.
+    */
+    bool saveChosenFile (CtMode mode, const juce::File& chosen);
+    void showFileOutcome (const juce::String& title, const MapSession::Outcome& outcome);
     void showMode (CtMode mode);
     void updateFileLabel();
 
@@ -221,18 +230,10 @@ private:
     void refreshLamps();
     void endMidiFlash (int flash);
 
-    void handlePress (const HeardMessage& message, double arrivedMs);
+    void selectPressed (int id, double arrivedMs);
     void flash (MappableButton& button);
     void endPressFlash();
-    void stopListening();
     void updateLiveStatus();
-    const std::array<ButtonCodes, CtMode::numTypes>& currentCodes();
-
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { codesAreStale = true; }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { codesAreStale = true; }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { codesAreStale = true; }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { codesAreStale = true; }
-    void valueTreeRedirected (juce::ValueTree&) override { codesAreStale = true; }
     void repaintLamp (juce::Point<float> centre);
     void paintLamps (juce::Graphics&);
 
@@ -282,28 +283,11 @@ private:
     MidiFlashTimer midiFlashTimer { *this };
 
     //==============================================================================
-    // Listening to the device. The wakeup and the input exist only while
-    // connected, so an editor without a device has nothing running for it.
-    zorvane::MidiBackend& ports;
-    std::unique_ptr<zorvane::MessageThreadWakeup> deviceWakeup;
-    std::unique_ptr<DeviceInput> deviceInput;
-    MessageDecoder decoder;
-    SendConfirmation confirmation;
-    CtMode confirmationMode;
-
-    /** What each mode's buttons send, read again only when a map has changed. */
-    juce::ValueTree watchedModes;
-    std::array<ButtonCodes, CtMode::numTypes> codes;
-    bool codesAreStale = true;
-
-    std::optional<CtMode> apparentMode; // the mode the device's presses belong to, when not the one shown
-    CtMode hintShownFor;
-    juce::String listenProblem;
+    MapSession session;
+    LiveDevice live;
     juce::String liveStatus;
 
     int flashingId = 0;
-    int numMessagesHeard = 0;
-    int numMessagesLost = 0;
     juce::Colour colourBeforeFlash;
 
     struct PressFlashTimer final : public juce::Timer

@@ -25,6 +25,48 @@ step() { echo "== $* (at ${SECONDS} s)"; }
 scaled() { echo $(($1 * ${TRAVIK_E2E_TIME_SCALE:-1})) ; }
 
 # ------------------------------------------------------------------------------
+# wait_until LIMIT WHAT COMMAND...: runs COMMAND every 0.1 s until it succeeds,
+# for up to LIMIT seconds (scaled). COMMAND runs in this shell, so what it sets
+# stays set and a `fail` in it ends the script; what it prints is what it saw,
+# kept in $seen (the last attempt's). On time-out prints one line naming WHAT,
+# the time waited and what was last seen, and returns 1: a bare call under
+# set -e ends the script, and a caller that has a way out tests the status.
+# Inside a function, write `wait_until ... || return 1`: set -e does not reach
+# into a function called as `f || ...`. A COMMAND that blocks a while itself
+# can use $wait_left (whole seconds left, at least 1) as its own time-out.
+#
+#   wait_until 20 "the editor to end" editor_ended
+seen=""
+wait_left=0
+
+wait_until()
+{
+    local limit=$(($1 * ${TRAVIK_E2E_TIME_SCALE:-1})) what=$2 out status now end shown
+    shift 2
+    out=$(mktemp "${work:-${TMPDIR:-/tmp}}/wait_until.XXXXXX")
+    end=$((${EPOCHREALTIME/./} + limit * 1000000))
+    while :; do
+        now=${EPOCHREALTIME/./}
+        wait_left=$(((end - now) / 1000000))
+        [ $wait_left -ge 1 ] || wait_left=1
+        status=0
+        "$@" >"$out" || status=$?
+        seen=$(<"$out")
+        if [ $status -eq 0 ]; then
+            rm -f "$out"
+            return 0
+        fi
+        [ "${EPOCHREALTIME/./}" -lt $end ] || break
+        sleep 0.1
+    done
+    rm -f "$out"
+    shown=${seen//$'\n'/ | }
+    [ ${#shown} -le 400 ] || shown="${shown:0:400}..."
+    echo "FAIL: waited ${limit} s for ${what}; last seen: ${shown:-nothing (\`$*\` ended with status $status)}" >&2
+    return 1
+}
+
+# ------------------------------------------------------------------------------
 # begin_session NAME: makes the work folder $work (named after NAME in TMPDIR)
 # and sets the clean-up at exit: the processes whose pids the variables named
 # with stop_at_exit hold are stopped (the last named first, so the X server

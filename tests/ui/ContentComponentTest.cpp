@@ -1015,12 +1015,11 @@ TEST (ContentComponent, LoadedFileShowsWhatTheDeviceIsSent)
         << editor.dialogs.alerts[0].message;
 }
 
-// Fault: a map saved as "mymap" was written without an extension, and the
-// editor's own "Load File" chooser, which shows "*.travik", could not show it.
+// What the chooser answered is saved with the map files' extension added
+// (MapSessionTest has the names); the view loads it back and says nothing.
 TEST (ContentComponent, SaveFileNamedWithoutExtensionLoadsAgain)
 {
     TempFolder folder;
-    const juce::WildcardFileFilter loadChooserFilter ("*.travik", "*", "Map files");
 
     Editor editor;
     editor.chooseMode (CtMode::UserDefined);
@@ -1033,50 +1032,15 @@ TEST (ContentComponent, SaveFileNamedWithoutExtensionLoadsAgain)
 
     const auto saved = folder / "mymap.travik";
     EXPECT_TRUE (editor.dialogs.alerts.empty());
-    EXPECT_FALSE ((folder / "mymap").exists());
     ASSERT_TRUE (saved.existsAsFile());
-    EXPECT_TRUE (loadChooserFilter.isFileSuitable (saved));
     EXPECT_TRUE (editor.dialogs.replaceQuestions.empty()) << "nothing was there to replace";
 
-    // What the Load chooser offers loads back into the same map.
     editor.view.keyPressed (juce::KeyPress ('R'));
     ASSERT_EQ (editor.control (9).getButtonText(), " C(4)");
     editor.dialogs.filesToLoad.push_back (saved);
     editor.click (editor.command ("Load File"));
     EXPECT_TRUE (editor.dialogs.alerts.empty());
     EXPECT_EQ (editor.control (9).getButtonText(), "CC60");
-}
-
-TEST (ContentComponent, SaveFileAddsTheExtensionOnlyToANameWithout)
-{
-    struct Case
-    {
-        const char* typed;
-        const char* written;
-    };
-
-    const Case cases[] {
-        { "plain", "plain.travik" },
-        { "ends with a dot.", "ends with a dot.travik" },
-        { "already.travik", "already.travik" },
-        { "other.xml", "other.xml" },
-        { "two.dots.map", "two.dots.map" },
-    };
-
-    TempFolder folder;
-    Editor editor;
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.typed);
-        editor.dialogs.filesToSave.push_back (folder / c.typed);
-        editor.click (editor.command ("Save File"));
-        EXPECT_TRUE ((folder / c.written).existsAsFile());
-    }
-
-    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), (int) std::size (cases));
-    EXPECT_TRUE (editor.dialogs.alerts.empty());
-    EXPECT_TRUE (editor.dialogs.replaceQuestions.empty());
 }
 
 // The chooser asks before replacing the file it answered, but that is not the
@@ -1112,36 +1076,6 @@ TEST (ContentComponent, SaveFileAsksBeforeReplacingTheFileWithTheExtension)
     editor.click (editor.command ("Save File"));
     EXPECT_EQ (editor.dialogs.replaceQuestions.size(), 2u);
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-}
-
-// Fault: "Save File" onto an empty folder deleted the folder and put the map in
-// its place; onto a read-only file it replaced the file. Both reported nothing.
-TEST (ContentComponent, SaveFileLeavesATargetItMayNotReplace)
-{
-    TempFolder folder;
-    const auto emptyFolder = folder / "folder.travik";
-    ASSERT_TRUE (emptyFolder.createDirectory());
-    const auto readOnly = folder / "read-only.travik";
-    ASSERT_TRUE (readOnly.replaceWithText ("old content"));
-    ASSERT_TRUE (readOnly.setReadOnly (true));
-
-    Editor editor;
-
-    for (const auto& target : { emptyFolder, readOnly })
-    {
-        SCOPED_TRACE (target.getFileName());
-        editor.dialogs.alerts.clear();
-        editor.dialogs.filesToSave.push_back (target);
-        editor.click (editor.command ("Save File"));
-
-        ASSERT_EQ (editor.dialogs.alerts.size(), 1u);
-        EXPECT_EQ (editor.dialogs.alerts[0].title, "Save Mapping");
-        EXPECT_EQ (editor.dialogs.alerts[0].message, "Failed to write mapping file");
-    }
-
-    EXPECT_TRUE (emptyFolder.isDirectory());
-    EXPECT_EQ (readOnly.loadFileAsString(), "old content");
-    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 }
 
 } // namespace

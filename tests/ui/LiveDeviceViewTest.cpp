@@ -74,7 +74,7 @@ struct LiveEditor
 };
 } // namespace
 
-TEST (LiveDevice, APressSelectsItsButtonAsAClickWouldAndFlashesIt)
+TEST (LiveDeviceView, APressSelectsItsButtonAsAClickWouldAndFlashesIt)
 {
     LiveEditor editor;
     ASSERT_TRUE (editor.view.isListening());
@@ -120,7 +120,9 @@ TEST (LiveDevice, APressSelectsItsButtonAsAClickWouldAndFlashesIt)
     EXPECT_FALSE (editor.device.hasMapping());
 }
 
-TEST (LiveDevice, SaysOnceWhichModeTheDeviceSeemsToBeIn)
+// What the presses tell is LiveDeviceTest's; the view shows it in its live line
+// and leaves the selection and the mode to the user.
+TEST (LiveDeviceView, TheLiveLineSaysWhichModeTheDeviceSeemsToBeIn)
 {
     LiveEditor editor;
     editor.click (editor.control (3));
@@ -132,72 +134,41 @@ TEST (LiveDevice, SaysOnceWhichModeTheDeviceSeemsToBeIn)
     EXPECT_EQ (editor.selectedId(), 3) << "nothing switches or selects by itself";
     EXPECT_EQ (editor.view.getModeComboBox().getSelectedItemIndex(), (int) CtMode::Mackie);
 
-    ASSERT_TRUE (editor.press (29));
-    EXPECT_EQ (editor.view.getLiveStatus(), "The device seems to be in HUI mode") << "said once";
-
     // The user follows it: the line goes, and presses select again.
     editor.chooseMode (CtMode::ProTools);
     EXPECT_EQ (editor.view.getLiveStatus(), "");
     ASSERT_TRUE (editor.press (29));
     EXPECT_EQ (editor.selectedId(), 29);
-
-    // The device back in a Mackie Control mode while HUI is shown.
-    editor.device.switchToMode (CtMode::Mackie);
-    ASSERT_TRUE (editor.press (1));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getLiveStatus().isNotEmpty(); }));
-    EXPECT_EQ (editor.view.getLiveStatus(), "The device seems to be in MCP mode");
 }
 
-TEST (LiveDevice, AfterSendDataPressesConfirmTheMapOrShowWhereItDiffers)
+TEST (LiveDeviceView, AfterSendDataTheLiveLineCountsTheConfirmations)
 {
-    struct Case
-    {
-        const char* what;
-        bool deviceTakesMaps;
-        const char* afterButton9;
-        const char* afterButton1;
-    };
+    LiveEditor editor;
+    editor.chooseMode (CtMode::UserDefined);
 
-    const Case cases[] {
-        { "the device took the map", true, "1 of 50 confirmed", "2 of 50 confirmed" },
-        { "the device kept its old codes", false, "0 of 50 confirmed; button 9 differs", "1 of 50 confirmed; button 9 differs" },
-    };
+    // Button 9 sends controller 7 on channel 10 from now on.
+    editor.click (editor.control (9));
+    editor.view.getMsgTypeComboBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+    editor.view.getChannelComboBox().setSelectedItemIndex (9, juce::sendNotificationSync);
+    editor.view.getValueComboBox().setSelectedItemIndex (7, juce::sendNotificationSync);
+    ASSERT_EQ (editor.control (9).getLabelText(), "CC7");
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        LiveEditor editor;
-        editor.device.setTakesMaps (c.deviceTakesMaps);
-        editor.chooseMode (CtMode::UserDefined);
+    EXPECT_EQ (editor.view.getLiveStatus(), "") << "nothing sent yet";
+    editor.click (editor.command ("Send Data"));
+    ASSERT_EQ (editor.dialogs.alerts.back().message, "Done!");
+    EXPECT_EQ (editor.view.getLiveStatus(), "0 of 50 confirmed");
 
-        // Button 9 sends controller 7 on channel 10 from now on.
-        editor.click (editor.control (9));
-        editor.view.getMsgTypeComboBox().setSelectedItemIndex (1, juce::sendNotificationSync);
-        editor.view.getChannelComboBox().setSelectedItemIndex (9, juce::sendNotificationSync);
-        editor.view.getValueComboBox().setSelectedItemIndex (7, juce::sendNotificationSync);
-        ASSERT_EQ (editor.control (9).getLabelText(), "CC7");
+    ASSERT_TRUE (editor.press (9));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getLiveStatus() == "1 of 50 confirmed"; }))
+        << editor.view.getLiveStatus();
 
-        EXPECT_EQ (editor.view.getLiveStatus(), "") << "nothing sent yet";
-        editor.click (editor.command ("Send Data"));
-        ASSERT_EQ (editor.dialogs.alerts.back().message, "Done!");
-        EXPECT_EQ (editor.view.getLiveStatus(), "0 of 50 confirmed");
-
-        ASSERT_TRUE (editor.press (9));
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getLiveStatus() == c.afterButton9; }))
-            << editor.view.getLiveStatus();
-
-        ASSERT_TRUE (editor.press (1));
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getLiveStatus() == c.afterButton1; }))
-            << editor.view.getLiveStatus();
-
-        // Until the mode changes.
-        editor.chooseMode (CtMode::Mackie);
-        EXPECT_EQ (editor.view.getLiveStatus(), "");
-        EXPECT_FALSE (editor.view.getConfirmation().isActive());
-    }
+    // Until the mode changes.
+    editor.chooseMode (CtMode::Mackie);
+    EXPECT_EQ (editor.view.getLiveStatus(), "");
+    EXPECT_FALSE (editor.view.getConfirmation().isActive());
 }
 
-TEST (LiveDevice, AVanishedPortClosesTheInputQuietly)
+TEST (LiveDeviceView, AVanishedPortClosesTheInputQuietly)
 {
     LiveEditor editor;
     ASSERT_TRUE (editor.view.isListening());
@@ -220,7 +191,7 @@ TEST (LiveDevice, AVanishedPortClosesTheInputQuietly)
     EXPECT_EQ (editor.selectedId(), 5);
 }
 
-TEST (LiveDevice, WithoutAnInputThereIsNothingToListenTo)
+TEST (LiveDeviceView, WithoutAnInputThereIsNothingToListenTo)
 {
     ScopedDeviceModel model;
     FakeEditorDialogs dialogs;
@@ -234,80 +205,28 @@ TEST (LiveDevice, WithoutAnInputThereIsNothingToListenTo)
     EXPECT_EQ (model.midi.getNumOpenInputs(), 0);
 }
 
-TEST (LiveDevice, MessagesTheQueueCouldNotKeepAreCountedAndTheLiveLineSaysSo)
+TEST (LiveDeviceView, TheLiveLineSaysHowManyMessagesWereLost)
 {
-    // 10,000 messages, all at once while the message thread is busy elsewhere
-    // (more than the input's queue keeps), or spread over a second from the
-    // device's own thread while the view reads.
-    struct Case
-    {
-        const char* what;
-        bool spread;
-    };
+    LiveEditor editor;
+    ASSERT_TRUE (editor.view.isListening());
 
-    const Case cases[] { { "at once", false }, { "over one second", true } };
+    // More than the input's queue keeps, all at once while the message thread
+    // is busy elsewhere.
+    for (int i = 0; i < 5000; ++i)
+        editor.device.press (i % 50);
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        LiveEditor editor;
-        ASSERT_TRUE (editor.view.isListening());
+    const auto sent = editor.device.getNumPressMessagesSent();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getNumMessagesHeard() + editor.view.getNumMessagesLost() >= sent; }));
 
-        constexpr int numPresses = 5000;
+    const auto lost = editor.view.getNumMessagesLost();
+    ASSERT_GT (lost, 0);
+    EXPECT_TRUE (editor.view.getLiveStatus().contains ("Lost " + juce::String (lost) + " messages: the device sent too fast"))
+        << editor.view.getLiveStatus();
 
-        if (c.spread)
-        {
-            std::atomic<bool> pressing { true };
-
-            std::thread device ([&] {
-                const auto start = juce::Time::getMillisecondCounterHiRes();
-
-                for (int i = 0; i < numPresses; ++i)
-                {
-                    while (juce::Time::getMillisecondCounterHiRes() < start + i * 1000.0 / numPresses)
-                        std::this_thread::sleep_for (std::chrono::microseconds (100));
-
-                    editor.device.press (i % 50);
-                }
-
-                pressing = false;
-            });
-
-            runMessageLoopUntil ([&] { return ! pressing.load(); });
-            device.join();
-        }
-        else
-        {
-            for (int i = 0; i < numPresses; ++i)
-                editor.device.press (i % 50);
-        }
-
-        const auto sent = editor.device.getNumPressMessagesSent();
-        ASSERT_EQ (sent, 2 * numPresses);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.view.getNumMessagesHeard() + editor.view.getNumMessagesLost() >= sent; }));
-
-        const auto heard = editor.view.getNumMessagesHeard(), lost = editor.view.getNumMessagesLost();
-        std::printf ("[ %s ] %d of %d messages reached the view, %d lost\n", c.what, heard, sent, lost);
-
-        EXPECT_EQ (heard + lost, sent) << "every message shown or counted";
-
-        if (! c.spread)
-        {
-            EXPECT_EQ (heard, zorvane::MidiInputQueue::capacity - 1) << "all the queue holds";
-        }
-
-        const auto lostLine = "Lost " + juce::String (lost) + " messages: the device sent too fast";
-
-        if (lost > 0)
-            EXPECT_TRUE (editor.view.getLiveStatus().contains (lostLine)) << editor.view.getLiveStatus();
-        else
-            EXPECT_FALSE (editor.view.getLiveStatus().contains ("Lost")) << editor.view.getLiveStatus();
-
-        // Connecting again starts a new count.
-        editor.view.listenTo ("Dalvi V+");
-        EXPECT_EQ (editor.view.getNumMessagesLost(), 0);
-        EXPECT_FALSE (editor.view.getLiveStatus().contains ("Lost"));
-    }
+    // Connecting again starts a new count.
+    editor.view.listenTo ("Dalvi V+");
+    EXPECT_EQ (editor.view.getNumMessagesLost(), 0);
+    EXPECT_FALSE (editor.view.getLiveStatus().contains ("Lost"));
 }
 
 namespace
@@ -325,7 +244,7 @@ long residentKiB()
 }
 } // namespace
 
-TEST (LiveDevice, AFloodOfPressesKeepsTheViewAnsweringAndTheQueueBounded)
+TEST (LiveDeviceView, AFloodOfPressesKeepsTheViewAnsweringAndTheQueueBounded)
 {
     LiveEditor editor;
     ASSERT_TRUE (editor.view.isListening());

@@ -161,7 +161,8 @@ TEST (UnsavedMapsView, ACancelledChooserOrAFailedSaveStays)
 }
 
 //==============================================================================
-TEST (UnsavedMapsView, TheFileLabelNamesTheFileAndWhetherTheMapChanged)
+// What the line says is MapSessionTest's; the view keeps it current.
+TEST (UnsavedMapsView, TheFileLabelFollowsEditsSavesAndTheMode)
 {
     View v;
     EXPECT_EQ (v.label(), "No file, unchanged");
@@ -202,7 +203,8 @@ TEST (UnsavedMapsView, TheFileLabelCoversNothingElseOfTheView)
 }
 
 //==============================================================================
-TEST (UnsavedMapsView, TheChoosersOpenWhereTheLastMapWentOrInTheDocumentsFolder)
+// Where they open is MapSessionTest's; the view opens them there.
+TEST (UnsavedMapsView, TheChoosersOpenWhereTheSessionSays)
 {
     View v;
     TempFolder other;
@@ -220,19 +222,11 @@ TEST (UnsavedMapsView, TheChoosersOpenWhereTheLastMapWentOrInTheDocumentsFolder)
     v.command ("Save File");
 
     v.command ("Load File");
+    EXPECT_EQ (v.dialogs.loadFolders.back(), v.view.getSession().folderForChoosers());
     EXPECT_EQ (v.dialogs.loadFolders.back(), other.get());
 
-    // The current map's file's name is proposed again.
     v.command ("Save File");
     EXPECT_EQ (v.dialogs.proposedSaveFiles.back(), saved);
-
-    // A load moves the choosers to the loaded file's folder.
-    const auto elsewhere = v.folder / "loaded.travik";
-    ASSERT_TRUE (saved.copyFileTo (elsewhere));
-    v.dialogs.filesToLoad.push_back (elsewhere);
-    v.command ("Load File");
-    v.command ("Load File");
-    EXPECT_EQ (v.dialogs.loadFolders.back(), v.folder.get());
 }
 
 //==============================================================================
