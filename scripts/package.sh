@@ -13,4 +13,4 @@ TRAVIK_BUILD_TARGET=travik_package_contents bash scripts/build.sh "$@"
 build_dir="${TRAVIK_BUILD_DIR:-build}"
 rm -f "$build_dir"/package/*.deb
 cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$build_dir/package" >/dev/null
-ls "$PWD/$build_dir"/package/*.deb
+ls "$(cd "$build_dir/package" && pwd)"/*.deb
