@@ -11,7 +11,7 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxdamage-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev clang-format
-    xvfb openbox xdotool imagemagick x11-utils fonts-dejavu-core time util-linux python3 strace valgrind stress-ng
+    xvfb openbox xdotool imagemagick x11-utils xsettingsd fonts-dejavu-core fonts-wqy-zenhei time util-linux python3 strace valgrind stress-ng
     scdoc gzip file dpkg-dev lintian desktop-file-utils appstream shared-mime-info
     man-db groff-base bash-completion librsvg2-bin
 )

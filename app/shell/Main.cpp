@@ -3,8 +3,8 @@
 // the window system; a start while the editor runs hands its files over and
 // ends; otherwise the framework creates MainApp and runs its message loop.
 
+#include "app/platform/DisplayCheck.h"
 #include "app/shell/CommandLine.h"
-#include "app/shell/DisplayCheck.h"
 #include "app/shell/InstanceHandover.h"
 #include "app/shell/MainApp.h"
 

@@ -2,19 +2,21 @@
 
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
+#include "app/platform/FixedSizeHints.h"
+#include "app/platform/FocusForwarding.h"
+#include "app/platform/PlatformFixes.h"
+#include "app/platform/Utf8WindowTitle.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/CommandLine.h"
 #include "app/shell/FirstPaintProbe.h"
-#include "app/shell/FixedSizeHints.h"
 #include "app/shell/InstanceHandover.h"
-#include "app/shell/LostDisplay.h"
 #include "app/shell/QuitRequests.h"
 #include "app/shell/RunOptions.h"
 #include "app/shell/SessionEnd.h"
 #include "app/ui/ContentComponent.h"
 #include "app/ui/EmbeddedImages.h"
-#include "app/ui/ModalWindowOrder.h"
 #include "app/ui/TravikLookAndFeel.h"
+#include "app/ui/WindowTitle.h"
 #include "zorvane_core/MidiPorts.h"
 #include "zorvane_core/SignalWatcher.h"
 #include "zorvane_core/UncutWork.h"
@@ -53,14 +55,11 @@ MainApp::~MainApp()
 {
     instanceHandover = nullptr;
     sessionEnd = nullptr;
-    lostDisplay = nullptr;
+    platformFixes = nullptr;
     quitSignals = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
-    repaintsWithoutBlanks = nullptr;
-    queuedWindowEvents = nullptr;
     mainWindow = nullptr;
-    staleModifierKeys = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
@@ -103,16 +102,16 @@ void MainApp::initialise (const juce::String&)
 
     DalviPlus::createInstance (services->getDeviceEnvironment());
 
-    // 5. The main window, drawn with the program's own typeface.
+    // 5. The main window, drawn with the program's own typeface at the scale
+    //    the desktop asks for (the view and the title bar must fit the screen).
     lookAndFeel = std::make_unique<TravikLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-    staleModifierKeys = std::make_unique<StaleModifierKeys>();
+    platformFixes = std::make_unique<PlatformFixes>();
+    platformFixes->scaleAsTheDesktopAsks ({ 1000, 576 + 40 });
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(),
                                                services->getEditorDialogs(), midi);
-    queuedWindowEvents = std::make_unique<QueuedWindowEvents> (*mainWindow);
-    repaintsWithoutBlanks = std::make_unique<RepaintsWithoutBlanks> (*mainWindow);
-    ModalWindowOrder::install();
+    platformFixes->watchMainWindow (*mainWindow);
 
     watchDisplay();
     sessionEnd = std::make_unique<SessionEnd> ([this] { endWithTheSession(); });
@@ -169,7 +168,7 @@ void MainApp::shutdown()
 
     // The signals stay caught until the very end: one that came now would
     // otherwise end the program half-way through writing the settings.
-    lostDisplay = nullptr;
+    platformFixes = nullptr;
     quitRequests = nullptr;
     firstPaintProbe = nullptr;
 
@@ -177,10 +176,7 @@ void MainApp::shutdown()
     // before deleting), then the device model, whose destructor writes the
     // settings. A model that was never made (a second instance) is not made
     // now: the holder creates only on get().
-    repaintsWithoutBlanks = nullptr;
-    queuedWindowEvents = nullptr;
     mainWindow = nullptr;
-    staleModifierKeys = nullptr;
 
     // Nothing that could still use the look is left.
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -325,14 +321,14 @@ void MainApp::watchDisplay()
 {
     // A display that goes away during an upload is a request to quit once it has
     // ended, as a signal is.
-    lostDisplay = std::make_unique<LostDisplay> ([] { return zorvane::UncutWork::isUploadRunning(); },
-                                                 [this] {
-                                                     endAskedBySignal = true;
-                                                     std::cerr << applicationName << ": the display has gone\n";
-                                                     announceQuitAfterUpload();
-                                                     quitBySignal();
-                                                     endWhenTheUploadEnds();
-                                                 });
+    platformFixes->watchDisplay ([] { return zorvane::UncutWork::isUploadRunning(); },
+                                 [this] {
+                                     endAskedBySignal = true;
+                                     std::cerr << applicationName << ": the display has gone\n";
+                                     announceQuitAfterUpload();
+                                     quitBySignal();
+                                     endWhenTheUploadEnds();
+                                 });
 }
 
 void MainApp::endWhenTheUploadEnds()
@@ -437,9 +433,18 @@ MainApp::MainWindow::MainWindow (const juce::String& title, EditorDialogs& dialo
     : DocumentWindow (title, windowBackground, DocumentWindow::minimiseButton | DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new ContentComponent (dialogs, midi), true);
+    auto* view = new ContentComponent (dialogs, midi);
+
+    // The title names the current map's file and says whether it has changed,
+    // from the program's own title on.
+    view->onFileStatusChanged = [this, title] (const juce::String& fileName, bool changed) {
+        setName (WindowTitle::compose (title, fileName, changed));
+        Utf8WindowTitle::apply (*this);
+    };
+
+    setContentOwned (view, true);
     centreWithSize (getWidth(), getHeight());
-    fixedSize = { getWidth(), getHeight() };
+    firstConfigureGuard.holdSize (*this);
     setVisible (true);
     setResizable (false, false);
 
@@ -491,14 +496,9 @@ void MainApp::MainWindow::resized()
 {
     DocumentWindow::resized();
 
-    // Now and then, as the window first shows, the native window reports a
-    // size it never had (the 128 x 128 of its icon was seen); left so, the view
-    // would be laid out in it and the hints would fix it there.
-    if (! fixedSize.isOrigin() && getBounds().getBottomRight() - getPosition() != fixedSize)
-    {
-        setSize (fixedSize.x, fixedSize.y);
+    // Hints set from a size the window never had would fix it there.
+    if (firstConfigureGuard.restoreSize (*this))
         return;
-    }
 
     FixedSizeHints::apply (*this);
 }
@@ -525,8 +525,7 @@ void MainApp::MainWindow::focusGained (FocusChangeType cause)
     DocumentWindow::focusGained (cause);
 
     if (auto* content = getContentComponent())
-        if (content->isShowing() && ! content->hasKeyboardFocus (true))
-            content->grabKeyboardFocus();
+        FocusForwarding::toContent (*content);
 }
 
 void MainApp::MainWindow::activeWindowStatusChanged()

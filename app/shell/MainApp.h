@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/ui/QueuedWindowEvents.h"
-#include "app/ui/RepaintsWithoutBlanks.h"
-#include "app/ui/StaleModifierKeys.h"
+#include "app/platform/FirstConfigureGuard.h"
 #include "zorvane_core/Services.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +11,7 @@ class AppServices;
 class EditorDialogs;
 class FirstPaintProbe;
 class InstanceHandover;
-class LostDisplay;
+class PlatformFixes;
 class QuitRequests;
 class QuitSignals;
 class SessionEnd;
@@ -110,7 +108,7 @@ public:
         bool hasPainted = false;
 
         // The view's size: the window has no other.
-        juce::Point<int> fixedSize;
+        FirstConfigureGuard firstConfigureGuard;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
@@ -140,16 +138,10 @@ private:
     // must go first.
     std::unique_ptr<TravikLookAndFeel> lookAndFeel;
 
-    // Keys that come with a modifier key the keyboard no longer holds, in every
-    // window of the program.
-    std::unique_ptr<StaleModifierKeys> staleModifierKeys;
+    // The fixes of JUCE's platform layer for every window of the program; some
+    // run at the main window's blanks, and go before it.
+    std::unique_ptr<PlatformFixes> platformFixes;
     std::unique_ptr<MainWindow> mainWindow;
-
-    // Workarounds in JUCE's windowing for every window of the program (X events
-    // that Xlib read ahead; repaints where no vertical blanks come); made for
-    // the main window, and gone before it.
-    std::unique_ptr<QueuedWindowEvents> queuedWindowEvents;
-    std::unique_ptr<RepaintsWithoutBlanks> repaintsWithoutBlanks;
 
     // Only when the environment asks for it (see RunOptions): the start-up probe.
     std::unique_ptr<FirstPaintProbe> firstPaintProbe;
@@ -158,7 +150,6 @@ private:
     // its end; Ctrl+C, SIGTERM and SIGHUP come the same way.
     std::unique_ptr<QuitRequests> quitRequests;
     std::unique_ptr<QuitSignals> quitSignals;
-    std::unique_ptr<LostDisplay> lostDisplay;
 
     // Windows' end of the desktop session, which comes as a quit request.
     std::unique_ptr<SessionEnd> sessionEnd;

@@ -3,6 +3,7 @@
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
 #include "app/ui/EmbeddedImages.h"
+#include "app/ui/WordFitting.h"
 
 #include "BinaryData.h"
 
@@ -130,7 +131,17 @@ ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBa
 
     session.onStateChanged = [this] {
         fileStatus = session.describeCurrentFile();
+
+        // "name, state": the state is drawn whole, the name gives way to it.
+        fileStatusName = fileStatus.upToLastOccurrenceOf (", ", false, false);
+        fileStatusState = fileStatus.fromLastOccurrenceOf (", ", true, false);
         repaint (fileStatusArea());
+
+        if (onFileStatusChanged != nullptr)
+        {
+            const auto file = session.getCurrentFile();
+            onFileStatusChanged (file != juce::File() ? file.getFileName() : juce::String(), session.isCurrentModified());
+        }
     };
 
     live.onPress = [this] (int id, double arrivedMs) { selectPressed (id, arrivedMs); };
@@ -267,7 +278,9 @@ void ContentComponent::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::black);
     g.setFont (13.0f);
-    g.drawText (fileStatus, fileStatusArea(), juce::Justification::centredLeft, true);
+    const auto statusArea = fileStatusArea();
+    g.drawText (fileStatusFitting (g.getCurrentFont(), (float) statusArea.getWidth()), statusArea,
+                juce::Justification::centredLeft, false);
 
     if (liveStatus.isNotEmpty())
         g.drawFittedText (liveStatus, liveStatusArea(), juce::Justification::bottomLeft, 3, 1.0f);
@@ -674,6 +687,13 @@ void ContentComponent::offerRecovery (const juce::File& recoveryFile)
 void ContentComponent::updateFileLabel()
 {
     session.refresh();
+}
+
+juce::String ContentComponent::fileStatusFitting (const juce::Font& font, float width) const
+{
+    // The state is what the line is for: the name gives way to it.
+    const auto nameWidth = width - font.getStringWidthFloat (fileStatusState);
+    return WordFitting::shortenInMiddle (font, fileStatusName, nameWidth) + fileStatusState;
 }
 
 //==============================================================================

@@ -94,6 +94,17 @@ public:
     const juce::String& getFileStatus() const noexcept { return fileStatus; }
     juce::Rectangle<int> fileStatusArea() const;
 
+    /** The file status line as painted in `width`: the file's name shortened in
+        the middle where it must be, the state ("changed", "unchanged") whole.
+    */
+    juce::String fileStatusFitting (const juce::Font& font, float width) const;
+
+    /** Called with the current map's file name (empty: none) and whether the
+        map has changed since, whenever either changes; the window puts them
+        in its title.
+    */
+    std::function<void (const juce::String& fileName, bool changed)> onFileStatusChanged;
+
     /** Where the choosers open: the folder of the last map file loaded or saved,
         else the user's documents folder.
     */
@@ -257,7 +268,7 @@ private:
 
     ControlSection controlSection;
 
-    juce::String fileStatus;
+    juce::String fileStatus, fileStatusName, fileStatusState;
 
     bool logoHovered = false;
 

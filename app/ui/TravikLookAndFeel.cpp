@@ -1,21 +1,29 @@
 #include "app/ui/TravikLookAndFeel.h"
 
+#include "app/ui/FontFallback.h"
 #include "app/ui/TravikSans.h"
 #include "app/ui/WordFitting.h"
 
 #include "BinaryData.h"
 
+#include <map>
+
 namespace
 {
-/** The embedded typeface, with the system's typeface for the same font behind
-    it for text the embedded one does not cover.
+/** The embedded typeface, with the system's fonts behind it for the characters
+    it does not cover.
 
-    The decision is made per string rather than per character, so that a
-    string with an uncovered character keeps the system font's widths and
-    kerning throughout. Glyph numbers are character codes in both typefaces
-    (juce::CustomTypeface, which JUCE's FreeType typefaces are as well,
-    numbers glyphs that way), and a covered character has the same outline
-    in both, so drawing a glyph can go to either by its number.
+    A text the embedded typeface covers is its alone. A text with other
+    characters that the system's typeface for the same font has too is measured
+    and drawn whole by that one, so that it keeps that font's widths and kerning
+    throughout, as it did before. Only a text with a character that font lacks
+    (Chinese in a file name, say) is cut into runs that one typeface draws each:
+    the embedded one for what it covers, and for every other character the
+    system font fontconfig picks for it (FontFallback), as the desktop's other
+    programs do. Glyph numbers are character codes in all of them (juce::
+    CustomTypeface, which JUCE's FreeType typefaces are as well, numbers glyphs
+    that way), and a covered character has the same outline in the embedded and
+    the system typeface, so drawing a glyph goes to a typeface by its number.
 */
 class EmbeddedTypeface final : public juce::Typeface
 {
@@ -32,17 +40,43 @@ public:
 
     float getStringWidth (const juce::String& text) override
     {
-        return typefaceFor (text).getStringWidth (text);
+        if (auto* whole = wholeTypefaceFor (text))
+            return whole->getStringWidth (text);
+
+        auto width = 0.0f;
+        forEachRun (text, [&] (juce::Typeface& typeface, const juce::String& run) { width += typeface.getStringWidth (run); });
+        return width;
     }
 
     void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
     {
-        typefaceFor (text).getGlyphPositions (text, glyphs, xOffsets);
+        if (auto* whole = wholeTypefaceFor (text))
+        {
+            whole->getGlyphPositions (text, glyphs, xOffsets);
+            return;
+        }
+
+        xOffsets.add (0.0f);
+        auto x = 0.0f;
+
+        forEachRun (text, [&] (juce::Typeface& typeface, const juce::String& run) {
+            juce::Array<int> runGlyphs;
+            juce::Array<float> runOffsets;
+            typeface.getGlyphPositions (run, runGlyphs, runOffsets);
+
+            for (int i = 0; i < runGlyphs.size(); ++i)
+            {
+                glyphs.add (runGlyphs.getUnchecked (i));
+                xOffsets.add (x + runOffsets[i + 1]);
+            }
+
+            x += runOffsets.isEmpty() ? 0.0f : runOffsets.getLast();
+        });
     }
 
     bool getOutlineForGlyph (int glyphNumber, juce::Path& path) override
     {
-        return typefaceFor (glyphNumber).getOutlineForGlyph (glyphNumber, path);
+        return typefaceFor ((juce::juce_wchar) glyphNumber).getOutlineForGlyph (glyphNumber, path);
     }
 
     juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform,
@@ -52,7 +86,7 @@ public:
         // (EdgeTable::optimiseTable) saves memory, but sends every later clip of a
         // glyph through the path where JUCE's EdgeTable grows a full line, which
         // copies between overlapping memory.
-        return typefaceFor (glyphNumber).getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
+        return typefaceFor ((juce::juce_wchar) glyphNumber).getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
     }
 
 private:
@@ -62,23 +96,99 @@ private:
         return new juce::CustomTypeface (stream);
     }
 
-    static bool isCovered (const juce::String& text) noexcept
+    /** The one typeface that takes `text` whole, or none when it goes in runs. */
+    juce::Typeface* wholeTypefaceFor (const juce::String& text)
     {
+        juce::Typeface* whole = embedded.get();
+
         for (auto t = text.getCharPointer(); ! t.isEmpty();)
-            if (! TravikSans::covers (t.getAndAdvance()))
-                return false;
+        {
+            const auto c = t.getAndAdvance();
 
-        return true;
+            if (TravikSans::covers (c))
+                continue;
+
+            whole = &getSystemTypeface();
+
+            if (&typefaceFor (c) != whole)
+                return nullptr;
+        }
+
+        return whole;
     }
 
-    juce::Typeface& typefaceFor (const juce::String& text)
+    /** Calls `use` with each longest run of `text` that one typeface draws. */
+    template <typename Use>
+    void forEachRun (const juce::String& text, Use&& use)
     {
-        return isCovered (text) ? *embedded : getSystemTypeface();
+        juce::Typeface* current = nullptr;
+        auto runStart = text.getCharPointer();
+
+        for (auto t = text.getCharPointer(); ! t.isEmpty();)
+        {
+            const auto here = t;
+            auto* typeface = &typefaceFor (t.getAndAdvance());
+
+            if (typeface != current && current != nullptr)
+            {
+                use (*current, juce::String (runStart, here));
+                runStart = here;
+            }
+
+            current = typeface;
+        }
+
+        if (current != nullptr)
+            use (*current, juce::String (runStart, text.getCharPointer().findTerminatingNull()));
     }
 
-    juce::Typeface& typefaceFor (int glyphNumber)
+    juce::Typeface& typefaceFor (juce::juce_wchar c)
     {
-        return TravikSans::covers ((juce::juce_wchar) glyphNumber) ? *embedded : getSystemTypeface();
+        if (TravikSans::covers (c))
+            return *embedded;
+
+        const juce::ScopedLock sl (systemLock);
+
+        if (const auto known = fallbackForCharacter.find (c); known != fallbackForCharacter.end())
+            return *known->second;
+
+        auto* typeface = &typefaceOf (FontFallback::fontFor (juce::String::charToString (c), style));
+        fallbackForCharacter[c] = typeface;
+        return *typeface;
+    }
+
+    /** The system's typeface of that font in this style; the framework's
+        default sans-serif one where the font is that one, none or cannot be
+        read. Each is made once.
+    */
+    juce::Typeface& typefaceOf (const FontFallback::Font& font)
+    {
+        auto& fallback = getSystemTypeface();
+
+        if (! font.exists() || font.family == fallback.getName())
+            return fallback;
+
+        auto& typeface = otherTypefaces[font.family];
+
+        if (typeface == nullptr)
+        {
+            if (juce::Font::findAllTypefaceNames().contains (font.family))
+            {
+                typeface = juce::Font::getDefaultTypefaceForFont (juce::Font (font.family, style, 10.0f));
+            }
+            else
+            {
+                // JUCE knows only the fonts of single-font files; the CJK ones
+                // mostly come in collections (.ttc), whose first face it reads
+                // from memory. The faces of a collection share their characters.
+                juce::MemoryBlock data;
+
+                if (font.file.loadFileAsData (data) && data.getSize() > 0)
+                    typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+            }
+        }
+
+        return typeface != nullptr ? *typeface : fallback;
     }
 
     /** What the framework would have used for the default sans-serif font in
@@ -98,6 +208,8 @@ private:
 
     juce::Typeface::Ptr embedded;
     juce::Typeface::Ptr system;
+    std::map<juce::String, juce::Typeface::Ptr> otherTypefaces;
+    std::map<juce::juce_wchar, juce::Typeface*> fallbackForCharacter;
     juce::CriticalSection systemLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmbeddedTypeface)

@@ -85,3 +85,35 @@ juce::GlyphArrangement WordFitting::arrange (const Fit& fit, juce::Rectangle<flo
 
     return glyphs;
 }
+
+juce::String WordFitting::shortenInMiddle (const juce::Font& font, const juce::String& text, float width)
+{
+    if (font.getStringWidthFloat (text) <= width)
+        return text;
+
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    const auto length = text.length();
+
+    const auto shortened = [&] (int kept) {
+        const auto head = kept / 2;
+        const auto tail = kept - head;
+        return text.substring (0, head).trimEnd() + ellipsis + text.substring (length - tail).trimStart();
+    };
+
+    // The widest that fits: the width grows with what is kept, so a binary
+    // search over the number of characters kept finds it.
+    auto low = 0;
+    auto high = length - 1;
+
+    while (low < high)
+    {
+        const auto middle = (low + high + 1) / 2;
+
+        if (font.getStringWidthFloat (shortened (middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+
+    return low >= 2 ? shortened (low) : ellipsis;
+}

@@ -32,4 +32,13 @@ Fit fit (const juce::Font& font, const juce::String& text, float width, float he
     centred vertically.
 */
 juce::GlyphArrangement arrange (const Fit& fit, juce::Rectangle<float> area);
+
+/** `text` as it is when it is no wider than `width` in `font`; else its start
+    and its end with an ellipsis between them, as much of both as fits (the
+    end a character longer where they cannot be equal, since a file's
+    extension and the last words of a name tell names apart). Nothing but the
+    ellipsis when not even one character of each fits. Never splits a
+    character of more than one code unit: JUCE's strings count code points.
+*/
+juce::String shortenInMiddle (const juce::Font& font, const juce::String& text, float width);
 } // namespace WordFitting

@@ -132,13 +132,14 @@ wait_editor_ended()
 # generates (build/generated/TravikVersion.sh, from cmake/Version.cmake), so no
 # script has them typed in. Sets TRAVIK_APP_NAME, TRAVIK_VERSION,
 # TRAVIK_WINDOW_TITLE, and main_pattern, the main window's title as a pattern
-# for wait_for_window.
+# for wait_for_window: the program's title, alone or followed by an em dash and
+# the current map's file (a "*" before it when the map has changed).
 load_build_info()
 {
     [ -f "$1" ] || fail "no build information at $1 (build the project first)"
     # shellcheck source=/dev/null
     source "$1"
-    main_pattern="^$(pattern_for "$TRAVIK_WINDOW_TITLE")\$"
+    main_pattern="^$(pattern_for "$TRAVIK_WINDOW_TITLE")( — .*)?\$"
 }
 
 # Text $1 as an extended regular expression that matches it literally.

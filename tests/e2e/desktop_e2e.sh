@@ -118,12 +118,66 @@ if worst:
     sys.exit(f"{worst} pixels differ from the PNG")
 EOF
 
+step "the title names the loaded file, and marks it once the map changes"
+dash=" — "
+wait_window_named "$main" "$TRAVIK_WINDOW_TITLE${dash}my map.travik" 10 \
+    || fail "the title is \"$(xdotool getwindowname "$main")\", not the program's followed by the file"
+# R, with no control selected, sets the map back to the factory one: changed.
+press_in "$main" r
+wait_window_named "$main" "$TRAVIK_WINDOW_TITLE${dash}*my map.travik" 10 \
+    || fail "after R the title is \"$(xdotool getwindowname "$main")\", without the change mark"
+# _NET_WM_NAME, which task bars show, carries the same UTF-8 text.
+LC_ALL=C.UTF-8 xprop -id "$main" _NET_WM_NAME | grep -qF "= \"$TRAVIK_WINDOW_TITLE${dash}*my map.travik\"" \
+    || fail "_NET_WM_NAME is $(xprop -id "$main" _NET_WM_NAME)"
+screenshot "$main" "$out_dir/desktop-e2e-changed.png"
+# Put back, so that the file's map is the one the settings keep.
+press_in "$main" ctrl+z
+wait_window_named "$main" "$TRAVIK_WINDOW_TITLE${dash}my map.travik" 10 \
+    || fail "after the undo the title is \"$(xdotool getwindowname "$main")\""
+
 step "the loaded map is current when the editor ends"
 quit_editor
 modes=$("$read_settings" "$work/settings-good" modes) || fail "no maps in the settings"
 grep -q 'current="User Defined"' <<<"$modes" || fail "the file's mode (User Defined) is not current: $(grep -o 'current="[^"]*"' <<<"$modes")"
 grep -q '<control id="1" kind="button" type="note" chan="3" value="77"/>' <<<"$modes" \
     || fail "the User Defined map is not the file's (control 1 should be channel 3, value 77)"
+
+# ------------------------------------------------------------------------------
+# A name in Chinese: the file line draws its characters from a system font that
+# has them, not as the embedded typeface's boxes, and the title carries it whole.
+cjk_name="鼓 贝斯.travik"
+cp "$work/good/maps/my map.travik" "$work/good/maps/$cjk_name"
+
+step "a file named in Chinese: its glyphs in the file line, its name in the title"
+start_editor good "maps/$cjk_name"
+wait_window_named "$main" "$TRAVIK_WINDOW_TITLE${dash}$cjk_name" 10 \
+    || fail "the title is \"$(LC_ALL=C.UTF-8 xdotool getwindowname "$main")\", not the program's followed by \"$cjk_name\""
+screenshot "$main" "$out_dir/desktop-e2e-cjk.png"
+# The file line starts 14 pixels right of "Save File" (661 + 94) and is 23 high
+# at y 543; its first glyph is the drum. A box is an outline with nothing inside
+# (0 dark pixels 2 pixels in from its edges); the drum has strokes all across
+# (15 such pixels at 1).
+convert "$out_dir/desktop-e2e-cjk.png" -crop 18x23+769+543 +repage -colorspace gray -depth 8 gray:"$work/glyph.gray"
+python3 - "$work/glyph.gray" <<'PY' || fail "the first character of the file line is drawn as a box, or not at all"
+import sys
+data = open(sys.argv[1], "rb").read()
+width, height = 18, 23
+dark = {(x, y) for y in range(height) for x in range(width) if data[y * width + x] < 160}
+columns = sorted({x for x, _ in dark})
+if not columns:
+    sys.exit("no glyph")
+# The first glyph: its columns up to the first blank one.
+left = right = columns[0]
+while right + 1 in columns:
+    right += 1
+glyph = [(x, y) for x, y in dark if left <= x <= right]
+top, bottom = min(y for _, y in glyph), max(y for _, y in glyph)
+inside = [(x, y) for x, y in glyph if left + 2 <= x <= right - 2 and top + 2 <= y <= bottom - 2]
+print(f"glyph {right - left + 1} x {bottom - top + 1}, {len(glyph)} dark pixels, {len(inside)} inside")
+if len(inside) < 5:
+    sys.exit("a box")
+PY
+quit_editor
 
 # ------------------------------------------------------------------------------
 # A file that is no map, and one that does not exist: the "Load Mapping" alert,

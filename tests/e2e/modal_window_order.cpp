@@ -16,7 +16,7 @@
 // First: it asks juce_gui_basics for its X11 declarations.
 #include "tests/e2e/JuceFaultCheck.h"
 
-#include "app/ui/ModalWindowOrder.h"
+#include "app/platform/ModalWindowOrder.h"
 
 #include <X11/Xatom.h>
 

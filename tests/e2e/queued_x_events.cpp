@@ -15,7 +15,7 @@
 // First: it asks juce_gui_basics for its X11 declarations.
 #include "tests/e2e/JuceFaultCheck.h"
 
-#include "app/ui/QueuedWindowEvents.h"
+#include "app/platform/QueuedWindowEvents.h"
 
 #include <memory>
 

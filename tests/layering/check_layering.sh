@@ -5,6 +5,10 @@
 # and app/files are used together; the firmware's transfer/, steps/ and window/
 # share zorvane_firmware/) and the JUCE UI modules, whose headers every JUCE user
 # sees. In the firmware, the transfer is below the steps and both below the window.
+# app/platform, the fixes of JUCE's platform layer, is below every window (the
+# editor's and the firmware wizard's) and uses nothing of the project; it alone
+# sees X11's headers and JUCE's internals (and the checks of JUCE's faults in
+# tests/e2e, which look at what JUCE does).
 #
 # The same layering holds at link time: given the static libraries as
 # NAME=PATH, every symbol a library needs from the project must be defined in a
@@ -22,12 +26,13 @@ gui='juce_gui_[a-z_]*/|juce_graphics/'
 
 # folder (or files) | forbidden includes (extended regex on the included path)
 rules=(
-    "app/model|^(app/(device|files|ui|shell)/|sim/|tools/)|$gui"
-    "app/device|^(app/(ui|shell)/|sim/|tools/)|$gui"
-    "app/files|^(app/(device|ui|shell)/|sim/|tools/)|$gui"
+    "app/model|^(app/(device|files|platform|ui|shell)/|sim/|tools/)|$gui"
+    "app/device|^(app/(platform|ui|shell)/|sim/|tools/)|$gui"
+    "app/files|^(app/(device|platform|ui|shell)/|sim/|tools/)|$gui"
+    "app/platform|^(app/(model|device|files|ui|shell)/|sim/|tools/|zorvane_)"
     "zorvane_core|^(app/|sim/|tools/|zorvane_firmware/)|$gui"
-    "zorvane_firmware|^(app/|sim/|tools/)"
-    "zorvane_firmware/transfer zorvane_firmware/steps|^zorvane_firmware/window/|$gui"
+    "zorvane_firmware|^(app/(model|device|files|ui|shell)/|sim/|tools/)"
+    "zorvane_firmware/transfer zorvane_firmware/steps|^(zorvane_firmware/window/|app/)|$gui"
     "zorvane_firmware/transfer|^zorvane_firmware/steps/"
     "sim|^(app/|tools/|zorvane_firmware/)|$gui"
 )
@@ -50,6 +55,21 @@ for rule in "${rules[@]}"; do
     done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' $where 2>/dev/null)
 done
 
+# X11's headers, JUCE's internal ones (the native/ folders of its modules) and
+# JUCE's own X11 declarations, which JUCE_GUI_BASICS_INCLUDE_XHEADERS asks for:
+# only in app/platform and tests/e2e.
+platform_only='^[[:space:]]*#[[:space:]]*(include[[:space:]]*[<"](X11/|juce_[a-z_]+/native/)|define[[:space:]]+JUCE_GUI_BASICS_INCLUDE_XHEADERS)'
+while IFS= read -r hit; do
+    [ -n "$hit" ] || continue
+    file=${hit%%:*}
+    case $file in
+        app/platform/* | tests/e2e/*) continue ;;
+    esac
+    rest=${hit#*:}
+    echo "$file:${rest%%:*}: ${rest#*:} (only in app/platform and tests/e2e)" >&2
+    status=1
+done < <(grep -rnE --include='*.h' --include='*.cpp' "$platform_only" app zorvane_core zorvane_firmware sim tools tests 2>/dev/null)
+
 if [ $status -eq 0 ]; then
     echo "layering: every folder includes only what it may"
 fi
@@ -57,12 +77,14 @@ fi
 # library | the project's libraries whose symbols it may not need (as the
 # include rules above)
 link_rules=(
-    "travik_model|travik_files travik_device travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
-    "travik_files|travik_device travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
-    "travik_device|travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
-    "zorvane_core|travik_model travik_files travik_device travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
-    "zorvane_firmware_core|travik_model travik_files travik_device travik_ui travik_shell travik_sim zorvane_firmware"
-    "travik_sim|travik_model travik_files travik_device travik_ui travik_shell zorvane_firmware_core zorvane_firmware"
+    "travik_model|travik_files travik_device travik_platform travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
+    "travik_files|travik_device travik_platform travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
+    "travik_device|travik_platform travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
+    "travik_platform|travik_model travik_files travik_device travik_ui travik_shell travik_sim zorvane_core zorvane_firmware_core zorvane_firmware"
+    "zorvane_core|travik_model travik_files travik_device travik_platform travik_ui travik_shell travik_sim zorvane_firmware_core zorvane_firmware"
+    "zorvane_firmware_core|travik_model travik_files travik_device travik_platform travik_ui travik_shell travik_sim zorvane_firmware"
+    "zorvane_firmware|travik_model travik_files travik_device travik_ui travik_shell travik_sim"
+    "travik_sim|travik_model travik_files travik_device travik_platform travik_ui travik_shell zorvane_firmware_core zorvane_firmware"
 )
 
 declare -A library=()

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace
 {
 using testsupport::FakeEditorDialogs;
@@ -181,6 +184,37 @@ TEST (UnsavedMapsView, TheFileLabelFollowsEditsSavesAndTheMode)
     // Another mode shows its own state.
     v.chooseMode (CtMode::Logic);
     EXPECT_EQ (v.label(), "No file, unchanged");
+}
+
+TEST (UnsavedMapsView, ALongFileNameGivesWayToTheStateAndTheWindowHearsOfBoth)
+{
+    View v;
+    std::vector<std::pair<juce::String, bool>> heard;
+    v.view.onFileStatusChanged = [&] (const juce::String& fileName, bool changed) { heard.emplace_back (fileName, changed); };
+
+    const juce::String name (juce::CharPointer_UTF8 ("Drums \xc3\x9c"
+                                                     "berblick B\xc3\xa4sse \xc3\xb1 \xe9\xbc\x93 Live Set for the long tour.travik"));
+    v.chooseMode (CtMode::UserDefined);
+    v.dialogs.filesToSave.push_back (v.folder / name);
+    v.command ("Save File");
+    v.editControl1();
+
+    ASSERT_EQ (v.label(), name + ", changed");
+    ASSERT_FALSE (heard.empty());
+    EXPECT_EQ (heard.back(), std::make_pair (name, true));
+
+    const juce::Font font (13.0f);
+    const auto width = (float) v.view.fileStatusArea().getWidth();
+    ASSERT_GT (font.getStringWidthFloat (v.label()), width) << "the name must be too long for the line";
+
+    const auto shown = v.view.fileStatusFitting (font, width);
+    EXPECT_LE (font.getStringWidthFloat (shown), width) << shown;
+    EXPECT_TRUE (shown.endsWith (".travik, changed")) << shown;
+    EXPECT_TRUE (shown.startsWith ("Drums")) << shown;
+
+    // Another mode has no file and no changes: the window hears that too.
+    v.chooseMode (CtMode::Logic);
+    EXPECT_EQ (heard.back(), std::make_pair (juce::String(), false));
 }
 
 TEST (UnsavedMapsView, TheFileLabelCoversNothingElseOfTheView)

@@ -72,3 +72,53 @@ TEST (WordFitting, ArrangedLinesAreCentredInTheArea)
     EXPECT_NEAR (bounds.getCentreY(), area.getCentreY(), 0.01f);
     EXPECT_EQ (glyphs.getNumGlyphs(), juce::String ("TransportFunction").length());
 }
+
+TEST (WordFitting, ShortenedInTheMiddleKeepingBothEnds)
+{
+    ScopedTravikLook travik;
+    const juce::Font font (13.0f);
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    const juce::String longName (juce::CharPointer_UTF8 ("Drums \xc3\x9c"
+                                                         "berblick B\xc3\xa4sse \xc3\xb1 Live Set 2026 final.travik"));
+
+    struct Case
+    {
+        juce::String text;
+        float width;
+    };
+
+    const Case cases[] {
+        { longName, 120.0f },
+        { longName, 60.0f },
+        { longName, 1000.0f },
+        { "my map.travik", 1000.0f },
+        { "", 10.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text + " in " + juce::String (c.width));
+        const auto shortened = WordFitting::shortenInMiddle (font, c.text, c.width);
+
+        EXPECT_LE (font.getStringWidthFloat (shortened), c.width);
+
+        if (font.getStringWidthFloat (c.text) <= c.width)
+        {
+            EXPECT_EQ (shortened, c.text);
+            continue;
+        }
+
+        // Both ends kept, the file's extension among them, and the middle gone.
+        const auto at = shortened.indexOf (ellipsis);
+        ASSERT_GT (at, 0) << shortened;
+        EXPECT_TRUE (c.text.startsWith (shortened.substring (0, at))) << shortened;
+        EXPECT_TRUE (c.text.endsWith (shortened.substring (at + 1))) << shortened;
+        EXPECT_TRUE (c.width < 100.0f || shortened.endsWith (".travik")) << shortened;
+
+        // Not one character more would fit.
+        EXPECT_GT (font.getStringWidthFloat (shortened) + font.getStringWidthFloat ("W"), c.width - 1.0f) << shortened;
+    }
+
+    // Too narrow for a character of each end: the ellipsis alone.
+    EXPECT_EQ (WordFitting::shortenInMiddle (font, longName, 12.0f), ellipsis);
+}

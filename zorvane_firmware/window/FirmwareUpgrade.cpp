@@ -1,5 +1,6 @@
 #include "zorvane_firmware/window/FirmwareUpgrade.h"
 
+#include "app/platform/FocusForwarding.h"
 #include "zorvane_firmware/window/FirmwareUpgradeComponent.h"
 #include "zorvane_firmware/window/JuceFirmwareUpgradeDialogs.h"
 #include "zorvane_firmware/transfer/MidiInputHandler.h"
@@ -69,6 +70,7 @@ FirmwareUpgradeWindow::FirmwareUpgradeWindow (std::unique_ptr<FirmwareUpgradeCom
 
     setResizable (false, false);
     setUsingNativeTitleBar (true);
+    firstConfigureGuard.holdSize (*this);
 }
 
 FirmwareUpgradeWindow::~FirmwareUpgradeWindow() = default;
@@ -95,20 +97,25 @@ bool FirmwareUpgradeWindow::escapeKeyPressed()
     return juce::DialogWindow::escapeKeyPressed();
 }
 
+void FirmwareUpgradeWindow::resized()
+{
+    juce::DialogWindow::resized();
+    firstConfigureGuard.restoreSize (*this);
+}
+
 void FirmwareUpgradeWindow::focusGained (FocusChangeType)
 {
     // The window gets the focus when it first shows and again whenever a box in
     // front of it closes: M, T and F1 have to arrive at the wizard from then on.
-    if (wizard.isShowing())
-        wizard.grabKeyboardFocus();
+    FocusForwarding::toContent (wizard);
 }
 
 void FirmwareUpgradeWindow::activeWindowStatusChanged()
 {
     juce::DialogWindow::activeWindowStatusChanged();
 
-    if (isActiveWindow() && wizard.isShowing() && ! wizard.hasKeyboardFocus (true))
-        wizard.grabKeyboardFocus();
+    if (isActiveWindow())
+        FocusForwarding::toContent (wizard);
 }
 
 } // namespace zorvane

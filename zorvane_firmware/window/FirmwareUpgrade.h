@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/FirstConfigureGuard.h"
 #include "zorvane_core/Services.h"
 #include "zorvane_firmware/window/FirmwareUpgradeDialogs.h"
 
@@ -62,6 +63,9 @@ public:
     void closeButtonPressed() override;
     bool escapeKeyPressed() override;
 
+    /** Keeps the window at the wizard's size. */
+    void resized() override;
+
     /** Passes the keyboard focus on to the wizard whenever the window gets it:
         JUCE gives it to the window itself, which only knows Escape.
     */
@@ -72,6 +76,7 @@ public:
 
 private:
     FirmwareUpgradeComponent& wizard;
+    FirstConfigureGuard firstConfigureGuard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgradeWindow)
 };

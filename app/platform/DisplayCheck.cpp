@@ -1,4 +1,4 @@
-#include "app/shell/DisplayCheck.h"
+#include "app/platform/DisplayCheck.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <X11/Xlib.h>

@@ -3,7 +3,7 @@
 // overwritten by them.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "app/shell/FixedSizeHints.h"
+#include "app/platform/FixedSizeHints.h"
 
 void FixedSizeHints::apply (juce::Component& window)
 {

@@ -23,6 +23,9 @@
 */
 struct ModalWindowOrder final
 {
-    /** Call once on the message thread after the first window is made. */
+    /** Call on the message thread once JUCE runs; again does nothing. */
     static void install();
+
+    /** Gives JUCE its own restack back; nothing when not installed. */
+    static void uninstall();
 };

@@ -2,7 +2,7 @@
 // this must come before any other include of juce_gui_basics in this file.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "app/ui/StaleModifierKeys.h"
+#include "app/platform/StaleModifierKeys.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // must come before any other include of juce_gui_basics in this file.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "app/ui/QueuedWindowEvents.h"
+#include "app/platform/QueuedWindowEvents.h"
 
 // JUCE's own way in to the callback it runs when a watched socket has data.
 #if JUCE_LINUX || JUCE_BSD

@@ -1,7 +1,7 @@
 // The X headers and JUCE's own X11 classes, which this file alone needs.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "app/shell/LostDisplay.h"
+#include "app/platform/LostDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 // other include of juce_gui_basics in this file.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "app/ui/ModalWindowOrder.h"
+#include "app/platform/ModalWindowOrder.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <algorithm>
@@ -63,9 +63,23 @@ void ModalWindowOrder::install()
     xlibRestack = symbols->xRestackWindows;
     symbols->xRestackWindows = &restackAsMeant;
 }
+
+void ModalWindowOrder::uninstall()
+{
+    auto* symbols = juce::X11Symbols::getInstanceWithoutCreating();
+
+    if (symbols != nullptr && xlibRestack != nullptr && symbols->xRestackWindows == &restackAsMeant)
+        symbols->xRestackWindows = xlibRestack;
+
+    xlibRestack = nullptr;
+}
 #else
 void ModalWindowOrder::install()
 {
     // Win32 and macOS order windows as JUCE asks.
+}
+
+void ModalWindowOrder::uninstall()
+{
 }
 #endif

@@ -1,4 +1,4 @@
-#include "app/ui/RepaintsWithoutBlanks.h"
+#include "app/platform/RepaintsWithoutBlanks.h"
 
 #if JUCE_WINDOWS
 namespace

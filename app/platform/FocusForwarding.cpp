@@ -1,0 +1,7 @@
+#include "app/platform/FocusForwarding.h"
+
+void FocusForwarding::toContent (juce::Component& content)
+{
+    if (content.isShowing() && ! content.hasKeyboardFocus (true))
+        content.grabKeyboardFocus();
+}

@@ -1,0 +1,37 @@
+// JUCE's X11 declarations, for its display connection: properties set on
+// another connection could reach the server before JUCE's own, still
+// buffered, and be overwritten by them.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "app/platform/Utf8WindowTitle.h"
+
+void Utf8WindowTitle::apply (juce::Component& window)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* peer = window.getPeer();
+
+    if (peer == nullptr || peer->getNativeHandle() == nullptr)
+        return;
+
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return;
+
+    const auto id = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    const auto title = window.getName().toStdString();
+    auto* x11 = juce::X11Symbols::getInstance();
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto utf8String = juce::XWindowSystemUtilities::Atoms::getCreating (display, "UTF8_STRING");
+
+    for (const auto* name : { "WM_NAME", "_NET_WM_NAME", "WM_ICON_NAME", "_NET_WM_ICON_NAME" })
+        x11->xChangeProperty (display, id, juce::XWindowSystemUtilities::Atoms::getCreating (display, name), utf8String, 8,
+                              PropModeReplace, reinterpret_cast<const unsigned char*> (title.data()), (int) title.size());
+
+    x11->xFlush (display);
+#else
+    juce::ignoreUnused (window);
+#endif
+}
