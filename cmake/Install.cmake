@@ -14,8 +14,13 @@ set(TRAVIK_PACKAGE_NAME dalvi-vplus-travik)
 set(travik_desktop_dir ${PROJECT_SOURCE_DIR}/resources/desktop)
 set(travik_icon_sizes 16 22 24 32 48 64 128 256 512)
 
+# What the install rules take from the build, and nothing else: packaging
+# builds this target alone rather than every test and benchmark.
+add_custom_target(travik_package_contents)
+
 # 1. The programs.
 install(TARGETS travik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+add_dependencies(travik_package_contents travik)
 
 # For Windows only the two programs and the licence: the installer
 # (cmake/Packaging.cmake) makes the Start menu entry, the file type and the
@@ -23,6 +28,7 @@ install(TARGETS travik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(WIN32)
     if(TARGET DalviVPlusTravik)
         install(TARGETS DalviVPlusTravik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        add_dependencies(travik_package_contents DalviVPlusTravik)
     endif()
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
     return()
@@ -30,6 +36,7 @@ endif()
 
 if(TARGET DalviVPlusTravik)
     install(TARGETS DalviVPlusTravik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    add_dependencies(travik_package_contents DalviVPlusTravik)
 
     # 2. Desktop integration: the menu entry, which opens map files (%f); the
     #    MIME type of *.travik; the software centre's metainfo; the icons.
@@ -82,6 +89,7 @@ if(SCDOC AND GZIP)
     endforeach()
 
     add_custom_target(travik_man_pages ALL DEPENDS ${travik_man_outputs})
+    add_dependencies(travik_package_contents travik_man_pages)
 else()
     message(STATUS "scdoc or gzip not found: the manual pages are neither built nor installed")
 endif()
@@ -101,6 +109,7 @@ if(GZIP)
         COMMENT "Debian changelog"
         VERBATIM)
     add_custom_target(travik_changelog ALL DEPENDS ${travik_changelog})
+    add_dependencies(travik_package_contents travik_changelog)
     install(FILES ${travik_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${TRAVIK_PACKAGE_NAME})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright

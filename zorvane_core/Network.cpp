@@ -14,7 +14,6 @@ namespace
     // A reserved example domain stands in for the maker's server until
     // ZORVANE_FIRMWARE_SERVER names the real one (or a test server).
     constexpr auto builtInServerBase = "https://firmware.example.com/zorvane/";
-    constexpr auto serverEnvironmentVariable = "ZORVANE_FIRMWARE_SERVER";
 
     constexpr int maxRedirects = 5;
     constexpr int waitSliceMs = 32;
@@ -694,14 +693,24 @@ namespace
 //==============================================================================
 Network::Settings Network::Settings::standard()
 {
+    return forServer ({});
+}
+
+Network::Settings Network::Settings::forServer (const juce::String& configuredServer)
+{
     Settings settings;
-    settings.serverBase = getFirmwareServerBase();
+    settings.serverBase = serverBaseFrom (configuredServer);
     return settings;
 }
 
 juce::String Network::getFirmwareServerBase()
 {
-    auto base = juce::SystemStats::getEnvironmentVariable (serverEnvironmentVariable, {}).trim();
+    return builtInServerBase;
+}
+
+juce::String Network::serverBaseFrom (const juce::String& configuredServer)
+{
+    auto base = configuredServer.trim();
 
     if (! isHttpAddress (base))
         return builtInServerBase;

@@ -13,7 +13,8 @@ namespace zorvane
     The server's base address is built in, and can be replaced for a test server
     or a mirror through the environment variable ZORVANE_FIRMWARE_SERVER, which
     must hold an http:// or https:// address (a missing trailing "/" is added;
-    anything else in the variable is ignored).
+    anything else in the variable is ignored). The programs read it with the
+    rest of their environment, once at start, and pass the Settings down.
 
     Everything here is careful with what comes back, because the answers come from
     a network we don't control:
@@ -57,16 +58,30 @@ public:
             total time-outs are read from; nullptr means the real ones. */
         Waits* waits = nullptr;
 
-        /** The built-in server (or the environment's) with the default limits. */
+        /** The built-in server with the default limits. */
         static Settings standard();
+
+        /** The server a value of ZORVANE_FIRMWARE_SERVER names (see serverBaseFrom),
+            with the default limits.
+        */
+        static Settings forServer (const juce::String& configuredServer);
     };
+
+    /** The environment variable that names another server. */
+    static constexpr const char* serverVariableName = "ZORVANE_FIRMWARE_SERVER";
 
     /** The largest firmware list we accept from the server. */
     static constexpr juce::int64 maxFirmwareListBytes = 256 * 1024;
 
     //==============================================================================
-    /** The base address the program ships with, or the environment's replacement. */
+    /** The base address the program ships with. */
     static juce::String getFirmwareServerBase();
+
+    /** The base address a value of ZORVANE_FIRMWARE_SERVER names: an http:// or
+        https:// address, ending in "/"; for anything else (or nothing), the
+        built-in one.
+    */
+    static juce::String serverBaseFrom (const juce::String& configuredServer);
 
     /** True when the server answers this address with a status of 200 to 299. */
     static bool canConnectToWebsite (const juce::URL& url);

@@ -15,15 +15,6 @@ Services::Services (MidiBackend& midiPorts, Waits& programWaits, Network::Settin
         network.waits = &waits;
 }
 
-Services& Services::ofApplication()
-{
-    if (auto* owner = dynamic_cast<Owner*> (juce::JUCEApplicationBase::getInstance()))
-        if (auto* services = owner->getServices())
-            return *services;
-
-    return system();
-}
-
 Services& Services::system()
 {
     // Nothing can be swapped in here: this is what a run without an application

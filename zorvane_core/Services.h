@@ -31,24 +31,6 @@ public:
     juce::File settingsFolder;
 
     //==============================================================================
-    /** Implemented by an application object that owns the services of its run. */
-    class Owner
-    {
-    public:
-        virtual ~Owner() = default;
-
-        /** The application's services, or nullptr before they are built or after
-            they have gone.
-        */
-        virtual Services* getServices() = 0;
-    };
-
-    /** The services of the running application when its application object owns
-        some, otherwise system(). The constructors that take no collaborators use
-        this, so that what they list and open is what the rest of the program does.
-    */
-    static Services& ofApplication();
-
     /** The operating system's MIDI ports, real waits, the firmware server the
         program is built for and the system's folders.
     */

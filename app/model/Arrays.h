@@ -74,10 +74,10 @@ extern char PITCH[128][nameWidth];
 extern const char (*const NCP[4])[nameWidth];
 
 /** Mackie Control button names in the Logic wording, by note number. */
-extern const char logicNotes[128][nameWidth];
+extern const char (&logicNotes)[128][nameWidth];
 
 /** Mackie Control button names in the alternative wording, by note number. */
-extern const char mkModeNotes[128][nameWidth];
+extern const char (&mkModeNotes)[128][nameWidth];
 
 /** "Note", "CC", "Pitch", by CtType value. */
 extern const char msgTypes[3][msgTypeWidth];

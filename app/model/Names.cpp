@@ -213,268 +213,108 @@ void Defa::fillPitchNames()
 const char (*const Arrays::NCP[4])[nameWidth] { noteNames.records, CC, PITCH, nullptr };
 
 //==============================================================================
-const char Arrays::logicNotes[128][nameWidth] = {
-    "REC.1",         // 0
-    "REC.2",         // 1
-    "REC.3",         // 2
-    "REC.4",         // 3
-    "REC.5",         // 4
-    "REC.6",         // 5
-    "REC.7",         // 6
-    "REC.8",         // 7
-    "SOLO.1",        // 8
-    "SOLO.2",        // 9
-    "SOLO.3",        // 10
-    "SOLO.4",        // 11
-    "SOLO.5",        // 12
-    "SOLO.6",        // 13
-    "SOLO.7",        // 14
-    "SOLO.8",        // 15
-    "MUTE.1",        // 16
-    "MUTE.2",        // 17
-    "MUTE.3",        // 18
-    "MUTE.4",        // 19
-    "MUTE.5",        // 20
-    "MUTE.6",        // 21
-    "MUTE.7",        // 22
-    "MUTE.8",        // 23
-    "SEL.1",         // 24
-    "SEL.2",         // 25
-    "SEL.3",         // 26
-    "SEL.4",         // 27
-    "SEL.5",         // 28
-    "SEL.6",         // 29
-    "SEL.7",         // 30
-    "SEL.8",         // 31
-    "Mon1",          // 32
-    "Mon2",          // 33
-    "Mon3",          // 34
-    "Mon4",          // 35
-    "Mon5",          // 36
-    "Mon6",          // 37
-    "Mon7",          // 38
-    "Mon8",          // 39
-    "Track",         // 40
-    "Send",          // 41
-    "Pan/ Surround", // 42
-    "Plug-in",       // 43
-    "EQ",            // 44
-    "Inst.",         // 45
-    "<<8",           // 46
-    "8>>",           // 47
-    "1<",            // 48
-    ">1",            // 49
-    "Flip",          // 50
-    "Global View",   // 51
-    "Name/ Value",   // 52
-    "SMPTE /Beats",  // 53
-    "F1",            // 54
-    "F2",            // 55
-    "F3",            // 56
-    "F4",            // 57
-    "F5",            // 58
-    "F6",            // 59
-    "F7",            // 60
-    "F8",            // 61
-    "MIDI Tracks",   // 62
-    "Inputs",        // 63
-    "Audio Tracks",  // 64
-    "Audio Inst",    // 65
-    "Aux",           // 66
-    "Busses",        // 67
-    "Outputs",       // 68
-    "User",          // 69
-    "Shift",         // 70
-    "Option",        // 71
-    "Ctrl",          // 72
-    "Cmd/Alt",       // 73
-    "Read /Off",     // 74
-    "Write",         // 75
-    "Trim",          // 76
-    "Touch",         // 77
-    "Latch",         // 78
-    "Group",         // 79
-    "Save",          // 80
-    "Undo",          // 81
-    "Cancel",        // 82
-    "Enter",         // 83
-    "Marker",        // 84
-    "Nudge",         // 85
-    "Cycle",         // 86
-    "Drop",          // 87
-    "Replace",       // 88
-    "Click",         // 89
-    "Solo",          // 90
-    "Rewind",        // 91
-    "FastFwd",       // 92
-    "Stop",          // 93
-    "Play",          // 94
-    "Record",        // 95
-    "Up",            // 96
-    "Down",          // 97
-    "Left",          // 98
-    "Right",         // 99
-    "Zoom",          // 100
-    "Scrub",         // 101
-    "User B",        // 102
-    "User A",        // 103
-    "Touch.1",       // 104
-    "Touch.2",       // 105
-    "Touch.3",       // 106
-    "Touch.4",       // 107
-    "Touch.5",       // 108
-    "Touch.6",       // 109
-    "Touch.7",       // 110
-    "Touch.8",       // 111
-    "Touch.M",       // 112
-    "",              // 113
-    "",              // 114
-    "",              // 115
-    "",              // 116
-    "",              // 117
-    "",              // 118
-    "",              // 119
-    "",              // 120
-    "",              // 121
-    "",              // 122
-    "",              // 123
-    "",              // 124
-    "",              // 125
-    "",              // 126
-    "",              // 127
+namespace
+{
+struct ButtonNames
+{
+    char records[128][nameWidth] {};
 };
 
-//==============================================================================
-const char Arrays::mkModeNotes[128][nameWidth] = {
-    "REC.1",        // 0
-    "REC.2",        // 1
-    "REC.3",        // 2
-    "REC.4",        // 3
-    "REC.5",        // 4
-    "REC.6",        // 5
-    "REC.7",        // 6
-    "REC.8",        // 7
-    "SOLO.1",       // 8
-    "SOLO.2",       // 9
-    "SOLO.3",       // 10
-    "SOLO.4",       // 11
-    "SOLO.5",       // 12
-    "SOLO.6",       // 13
-    "SOLO.7",       // 14
-    "SOLO.8",       // 15
-    "MUTE.1",       // 16
-    "MUTE.2",       // 17
-    "MUTE.3",       // 18
-    "MUTE.4",       // 19
-    "MUTE.5",       // 20
-    "MUTE.6",       // 21
-    "MUTE.7",       // 22
-    "MUTE.8",       // 23
-    "SEL.1",        // 24
-    "SEL.2",        // 25
-    "SEL.3",        // 26
-    "SEL.4",        // 27
-    "SEL.5",        // 28
-    "SEL.6",        // 29
-    "SEL.7",        // 30
-    "SEL.8",        // 31
-    "Mon1",         // 32
-    "Mon2",         // 33
-    "Mon3",         // 34
-    "Mon4",         // 35
-    "Mon5",         // 36
-    "Mon6",         // 37
-    "Mon7",         // 38
-    "Mon8",         // 39
-    "Page<<",       // 40
-    "Page>>",       // 41
-    "Pan",          // 42
-    "Ins",          // 43
-    "EQ",           // 44
-    "FX-Send",      // 45
-    "<<8",          // 46
-    "8>>",          // 47
-    "1<",           // 48
-    ">1",           // 49
-    "Flip",         // 50
-    "Edit",         // 51
-    "Name/ Value",  // 52
-    "SMPTE /Beats", // 53
-    "F1",           // 54
-    "F2",           // 55
-    "F3",           // 56
-    "F4",           // 57
-    "F5",           // 58
-    "F6",           // 59
-    "F7",           // 60
-    "F8",           // 61
-    "",             // 62
-    "",             // 63
-    "",             // 64
-    "",             // 65
-    "",             // 66
-    "",             // 67
-    "",             // 68
-    "",             // 69
-    "Undo",         // 70
-    "Redo",         // 71
-    "Save",         // 72
-    "",             // 73
-    "Read",         // 74
-    "Write",        // 75
-    "",             // 76
-    "",             // 77
-    "Mixer",        // 78
-    "Motor",        // 79
-    "VSTi",         // 80
-    "Master",       // 81
-    "",             // 82
-    "Shift",        // 83
-    "Trnspt<",      // 84
-    "Trnspt>",      // 85
-    "Loop",         // 86
-    "Punch",        // 87
-    "Prev",         // 88
-    "Add",          // 89
-    "Next",         // 90
-    "Rewind",       // 91
-    "FastFwd",      // 92
-    "Stop",         // 93
-    "Play",         // 94
-    "Record",       // 95
-    "Up",           // 96
-    "Down",         // 97
-    "Left",         // 98
-    "Right",        // 99
-    "Zoom",         // 100
-    "Scrub",        // 101
-    "Usr B",        // 102
-    "Usr A",        // 103
-    "Touch.1",      // 104
-    "Touch.2",      // 105
-    "Touch.3",      // 106
-    "Touch.4",      // 107
-    "Touch.5",      // 108
-    "Touch.6",      // 109
-    "Touch.7",      // 110
-    "Touch.8",      // 111
-    "Touch.M",      // 112
-    "SMPTE LED",    // 113
-    "Beats LED",    // 114
-    "",             // 115
-    "",             // 116
-    "",             // 117
-    "",             // 118
-    "",             // 119
-    "",             // 120
-    "",             // 121
-    "",             // 122
-    "",             // 123
-    "",             // 124
-    "",             // 125
-    "",             // 126
-    "",             // 127
+// A button's name in the Logic wording and in the alternative one; the
+// alternative is the Logic name unless a row gives its own ("" is a button
+// without a name). A row with a count names that many buttons from its first
+// note on, each after its number: "REC." over 8 buttons is "REC.1" to "REC.8".
+struct ButtonRow
+{
+    int firstNote;
+    int count;
+    const char* logic;
+    const char* alternative;
 };
+
+constexpr const char* sameAsLogic = nullptr;
+
+// clang-format off
+constexpr ButtonRow buttonRows[] {
+    // The channel strips: eight of each, named alike in both wordings.
+    { 0, 8, "REC.", sameAsLogic },           { 8, 8, "SOLO.", sameAsLogic },
+    { 16, 8, "MUTE.", sameAsLogic },         { 24, 8, "SEL.", sameAsLogic },
+    { 32, 8, "Mon", sameAsLogic },
+
+    { 40, 1, "Track", "Page<<" },            { 41, 1, "Send", "Page>>" },
+    { 42, 1, "Pan/ Surround", "Pan" },       { 43, 1, "Plug-in", "Ins" },
+    { 44, 1, "EQ", sameAsLogic },            { 45, 1, "Inst.", "FX-Send" },
+    { 46, 1, "<<8", sameAsLogic },           { 47, 1, "8>>", sameAsLogic },
+    { 48, 1, "1<", sameAsLogic },            { 49, 1, ">1", sameAsLogic },
+    { 50, 1, "Flip", sameAsLogic },          { 51, 1, "Global View", "Edit" },
+    { 52, 1, "Name/ Value", sameAsLogic },   { 53, 1, "SMPTE /Beats", sameAsLogic },
+    { 54, 8, "F", sameAsLogic },
+
+    { 62, 1, "MIDI Tracks", "" },            { 63, 1, "Inputs", "" },
+    { 64, 1, "Audio Tracks", "" },           { 65, 1, "Audio Inst", "" },
+    { 66, 1, "Aux", "" },                    { 67, 1, "Busses", "" },
+    { 68, 1, "Outputs", "" },                { 69, 1, "User", "" },
+    { 70, 1, "Shift", "Undo" },              { 71, 1, "Option", "Redo" },
+    { 72, 1, "Ctrl", "Save" },               { 73, 1, "Cmd/Alt", "" },
+    { 74, 1, "Read /Off", "Read" },          { 75, 1, "Write", sameAsLogic },
+    { 76, 1, "Trim", "" },                   { 77, 1, "Touch", "" },
+    { 78, 1, "Latch", "Mixer" },             { 79, 1, "Group", "Motor" },
+    { 80, 1, "Save", "VSTi" },               { 81, 1, "Undo", "Master" },
+    { 82, 1, "Cancel", "" },                 { 83, 1, "Enter", "Shift" },
+    { 84, 1, "Marker", "Trnspt<" },          { 85, 1, "Nudge", "Trnspt>" },
+    { 86, 1, "Cycle", "Loop" },              { 87, 1, "Drop", "Punch" },
+    { 88, 1, "Replace", "Prev" },            { 89, 1, "Click", "Add" },
+    { 90, 1, "Solo", "Next" },
+
+    // The transport and the cursor keys, named alike in both wordings.
+    { 91, 1, "Rewind", sameAsLogic },        { 92, 1, "FastFwd", sameAsLogic },
+    { 93, 1, "Stop", sameAsLogic },          { 94, 1, "Play", sameAsLogic },
+    { 95, 1, "Record", sameAsLogic },        { 96, 1, "Up", sameAsLogic },
+    { 97, 1, "Down", sameAsLogic },          { 98, 1, "Left", sameAsLogic },
+    { 99, 1, "Right", sameAsLogic },         { 100, 1, "Zoom", sameAsLogic },
+    { 101, 1, "Scrub", sameAsLogic },        { 102, 1, "User B", "Usr B" },
+    { 103, 1, "User A", "Usr A" },
+
+    // The faders' touch sensors.
+    { 104, 8, "Touch.", sameAsLogic },       { 112, 1, "Touch.M", sameAsLogic },
+
+    { 113, 1, "", "SMPTE LED" },             { 114, 1, "", "Beats LED" },
+};
+// clang-format on
+
+constexpr ButtonNames buildButtonNames (bool alternativeWording)
+{
+    ButtonNames table;
+
+    for (const auto& row : buttonRows)
+    {
+        const auto* name = alternativeWording && row.alternative != sameAsLogic ? row.alternative : row.logic;
+
+        for (int i = 0; i < row.count; ++i)
+        {
+            auto* text = table.records[row.firstNote + i];
+            int length = 0;
+
+            while (name[length] != '\0')
+            {
+                text[length] = name[length];
+                ++length;
+            }
+
+            if (row.count > 1)
+                text[length] = static_cast<char> ('1' + i);
+        }
+    }
+
+    return table;
+}
+
+constexpr ButtonNames logicWording = buildButtonNames (false);
+constexpr ButtonNames alternativeWording = buildButtonNames (true);
+} // namespace
+
+const char (&Arrays::logicNotes)[128][nameWidth] = logicWording.records;
+const char (&Arrays::mkModeNotes)[128][nameWidth] = alternativeWording.records;
 
 //==============================================================================
 const char Arrays::msgTypes[3][msgTypeWidth] { "Note", "CC", "Pitch" };

@@ -27,7 +27,7 @@ zorvane::MidiBackend& midiFor (SimulationMode* simulation, zorvane::MidiBackend&
 AppServices::AppServices (const RunOptions& options)
     : simulation (simulationFor (options)),
       services (midiFor (simulation.get(), systemMidi), zorvane::Waits::real(),
-                zorvane::Network::Settings::standard(), options.settingsFolder)
+                zorvane::Network::Settings::forServer (options.firmwareServer), options.settingsFolder)
 {
     if (services.settingsFolder != juce::File())
         services.settingsFolder.createDirectory();

@@ -14,7 +14,8 @@
     and asks the application to quit.
 
     The editor and the minimal window program it is measured against use this
-    same class; it exists only when TRAVIK_QUIT_AFTER_FIRST_PAINT=1.
+    same class; it exists only when TRAVIK_QUIT_AFTER_FIRST_PAINT=1, which each
+    program reads with the rest of its environment at start.
 */
 class FirstPaintProbe final : public juce::Component
 {
@@ -32,11 +33,11 @@ public:
         window.juce::Component::addAndMakeVisible (this);
     }
 
-    /** True when the environment asks for the measurement. */
-    static bool isRequested()
-    {
-        return juce::SystemStats::getEnvironmentVariable ("TRAVIK_QUIT_AFTER_FIRST_PAINT", {}).trim() == "1";
-    }
+    /** The environment variable that asks for the measurement. */
+    static constexpr const char* variableName = "TRAVIK_QUIT_AFTER_FIRST_PAINT";
+
+    /** True when a value of the variable asks for the measurement. */
+    static bool isAskedForBy (const juce::String& value) { return value.trim() == "1"; }
 
     void paint (juce::Graphics&) override
     {

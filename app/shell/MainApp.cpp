@@ -20,7 +20,6 @@
 #include "zorvane_core/MidiPorts.h"
 #include "zorvane_core/SignalWatcher.h"
 #include "zorvane_core/UncutWork.h"
-#include "zorvane_firmware/transfer/MidiInputHandler.h"
 
 #include "BinaryData.h"
 #include "TravikVersion.h"
@@ -118,7 +117,7 @@ void MainApp::initialise (const juce::String&)
     watchDisplay();
     sessionEnd = std::make_unique<SessionEnd> ([this] { endWithTheSession(); });
 
-    if (FirstPaintProbe::isRequested())
+    if (options.quitAfterFirstPaint)
         firstPaintProbe = std::make_unique<FirstPaintProbe> (*mainWindow);
 
     // 6. Map files named on the command line (the desktop entry passes the file
@@ -242,11 +241,6 @@ void MainApp::anotherInstanceStarted (const juce::String& commandLine)
     openMapFiles (files);
 }
 
-zorvane::Services* MainApp::getServices()
-{
-    return services != nullptr ? &services->getServices() : nullptr;
-}
-
 void MainApp::systemRequestedQuit()
 {
     // The desktop session ends (Windows asks its windows so): nobody is there to
@@ -255,7 +249,7 @@ void MainApp::systemRequestedQuit()
     {
         endAskedBySignal = true;
 
-        if (zorvane::MidiInputHandler::isAnyTransferRunning())
+        if (zorvane::UncutWork::isUploadRunning())
             announceQuitAfterUpload();
 
         quitBySignal();
@@ -265,7 +259,7 @@ void MainApp::systemRequestedQuit()
     // During an upload nothing may be put in front of the wizard and wait for
     // an answer: the quit waits for the upload's end, and the unsaved maps are
     // kept for the next start, as for a signal.
-    if (zorvane::MidiInputHandler::isAnyTransferRunning())
+    if (zorvane::UncutWork::isUploadRunning())
     {
         announceQuitAfterUpload();
 
@@ -366,7 +360,7 @@ constexpr int lostTerminalSignal = SIGHUP;
 //==============================================================================
 void MainApp::watchQuitSignals()
 {
-    quitRequests = std::make_unique<QuitRequests> ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
+    quitRequests = std::make_unique<QuitRequests> ([] { return zorvane::UncutWork::isUploadRunning(); },
                                                    [this] { quitNow(); });
 
     // Ctrl+C always, as JUCE itself does; SIGTERM and SIGHUP unless the program
@@ -384,7 +378,7 @@ void MainApp::watchDisplay()
 {
     // A display that goes away during an upload is a request to quit once it has
     // ended, as a signal is.
-    platformFixes->watchDisplay ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); },
+    platformFixes->watchDisplay ([] { return zorvane::UncutWork::isUploadRunning(); },
                                  [this] {
                                      endAskedBySignal = true;
                                      std::cerr << applicationName << ": the display has gone\n";
@@ -481,7 +475,7 @@ void MainApp::endWithTheSession()
     // now, and the program ends as a quit would.
     const auto kept = keepUnsavedMapsForRecovery();
 
-    if (zorvane::MidiInputHandler::isAnyTransferRunning())
+    if (zorvane::UncutWork::isUploadRunning())
         return;
 
     if (auto* model = DalviPlus::singletonHolder.instance.load())
@@ -499,7 +493,7 @@ void MainApp::quitSignalReceived (int signal)
 {
     endAskedBySignal = true;
 
-    if (zorvane::MidiInputHandler::isAnyTransferRunning())
+    if (zorvane::UncutWork::isUploadRunning())
         announceQuitAfterUpload();
 
     if (signal == SIGINT)

@@ -24,8 +24,7 @@ class TravikLookAndFeel;
     model, opens the main window, and takes it all down again in a fixed order,
     which is when the settings file is written.
 */
-class MainApp : public juce::JUCEApplication,
-                public zorvane::Services::Owner
+class MainApp : public juce::JUCEApplication
 {
 public:
     MainApp();
@@ -46,9 +45,6 @@ public:
         to its end.
     */
     void quitBySignal();
-
-    /** The services of this run, once initialise() has built them. */
-    zorvane::Services* getServices() override;
 
     //==============================================================================
     /** Writes the maps that hold unsaved changes to the recovery file, for the

@@ -1,6 +1,8 @@
 #include "app/shell/RunOptions.h"
 
+#include "app/shell/FirstPaintProbe.h"
 #include "sim/SimulatedMidi.h"
+#include "zorvane_core/Network.h"
 
 namespace
 {
@@ -34,6 +36,8 @@ RunOptions RunOptions::fromVariables (const std::function<juce::String (const ch
     options.settingsFolder = fileFrom (lookup ("TRAVIK_SETTINGS_DIR"));
     options.connectTo = lookup ("TRAVIK_CONNECT");
     options.watchPorts = lookup ("TRAVIK_WATCH_PORTS").trim() != "0";
+    options.quitAfterFirstPaint = FirstPaintProbe::isAskedForBy (lookup (FirstPaintProbe::variableName));
+    options.firmwareServer = lookup (zorvane::Network::serverVariableName);
 
     // A log without the simulated device would have nothing to record.
     if (options.simulatedMidi)

@@ -38,8 +38,10 @@
     - TRAVIK_SETTINGS_DIR=<folder>: the settings file goes into this folder
       instead of the system's application-support folders.
     - TRAVIK_QUIT_AFTER_FIRST_PAINT=1: the program prints the time of its first
-      painted frame and quits (start-up measurement; read by FirstPaintProbe,
+      painted frame and quits (start-up measurement, through FirstPaintProbe,
       which the minimal window program of the measurement shares).
+    - ZORVANE_FIRMWARE_SERVER=<http(s) address>: the firmware server the
+      upgrader talks to in place of the built-in one (zorvane::Network).
 
     - TRAVIK_WATCH_PORTS=0: the editor does not look at the MIDI ports on its
       own, so it connects only when the user does (for comparing the cost of
@@ -58,6 +60,8 @@ struct RunOptions
     juce::File settingsFolder;    // juce::File() for the system's folders
     juce::String connectTo;       // empty: not connected until the user connects
     bool watchPorts = true;       // whether the editor follows the device as it comes and goes
+    bool quitAfterFirstPaint = false;
+    juce::String firmwareServer; // empty: the built-in server
 
     /** Reads the process's environment. */
     static RunOptions fromEnvironment();

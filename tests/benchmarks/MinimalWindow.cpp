@@ -35,7 +35,7 @@ public:
         window->setVisible (true);
         window->setResizable (false, false);
 
-        if (FirstPaintProbe::isRequested())
+        if (FirstPaintProbe::isAskedForBy (juce::SystemStats::getEnvironmentVariable (FirstPaintProbe::variableName, {})))
             probe = std::make_unique<FirstPaintProbe> (*window);
     }
 

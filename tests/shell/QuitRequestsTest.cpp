@@ -107,7 +107,7 @@ TEST (QuitRequests, Fault4_AQuitDuringAnUploadWaitsForItsEndWhileTheProgramRunsO
     (temp / "fw.bin").replaceWithData (image.getData(), image.getSize());
 
     int numQuits = 0;
-    QuitRequests requests ([] { return zorvane::MidiInputHandler::isAnyTransferRunning(); }, [&] { ++numQuits; });
+    QuitRequests requests ([] { return zorvane::UncutWork::isUploadRunning(); }, [&] { ++numQuits; });
     QuitAfterBlock observer (3, requests, numQuits);
 
     zorvane::MidiInputHandler handler (observer, 170, midi, zorvane::Waits::real());

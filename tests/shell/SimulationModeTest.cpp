@@ -96,6 +96,21 @@ TEST (RunOptions, TakeTheirSwitchesFromTheEnvironmentVariables)
     EXPECT_EQ (optionsFrom ({}).connectTo, "");
     EXPECT_EQ (optionsFrom ({ { "TRAVIK_CONNECT", "Dalvi V+" } }).connectTo, "Dalvi V+");
     EXPECT_EQ (optionsFrom ({ { "TRAVIK_SIM_PRESSES", "p" } }).simulationPresses, juce::File()) << "no device to press";
+
+    EXPECT_FALSE (optionsFrom ({}).quitAfterFirstPaint);
+    EXPECT_FALSE (optionsFrom ({ { "TRAVIK_QUIT_AFTER_FIRST_PAINT", "0" } }).quitAfterFirstPaint);
+    EXPECT_TRUE (optionsFrom ({ { "TRAVIK_QUIT_AFTER_FIRST_PAINT", " 1 " } }).quitAfterFirstPaint);
+}
+
+// The firmware server the upgrader is handed is the one the variable names,
+// read with the rest of the environment; without it, the built-in one.
+TEST (RunOptions, TheFirmwareServerOfTheVariableReachesTheServices)
+{
+    AppServices builtIn (optionsFrom ({}));
+    EXPECT_EQ (builtIn.getServices().network.serverBase, zorvane::Network::getFirmwareServerBase());
+
+    AppServices mirror (optionsFrom ({ { "ZORVANE_FIRMWARE_SERVER", "http://127.0.0.1:8080/fw" } }));
+    EXPECT_EQ (mirror.getServices().network.serverBase, "http://127.0.0.1:8080/fw/");
 }
 
 TEST (RunOptions, TheSimulatedDeviceAnswersAfterTheLatencyOfTheVariable)
@@ -154,48 +169,6 @@ TEST (SimulationMode, IsTheProgramsMidiWhenTheOptionsAskForIt)
     EXPECT_EQ (program.getSimulation(), nullptr);
     EXPECT_NE (&program.getServices().midi, simulatedBus);
     EXPECT_EQ (&program.getDeviceEnvironment().midi, &program.getServices().midi);
-}
-
-namespace
-{
-/** An application object that owns its services, built as the editor's are
-    from TRAVIK_MIDI=simulated.
-*/
-struct SimulatedApplication final : juce::JUCEApplication,
-                                    zorvane::Services::Owner
-{
-    const juce::String getApplicationName() override { return "SimulatedApplication"; }
-    const juce::String getApplicationVersion() override { return {}; }
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
-
-    zorvane::Services* getServices() override { return &services.getServices(); }
-
-    AppServices services { optionsFrom ({ { "TRAVIK_MIDI", "simulated" } }) };
-};
-
-juce::JUCEApplicationBase* noApplication() { return nullptr; }
-} // namespace
-
-// The pickers made without collaborators list what the rest of the program
-// talks to: the application's services, here the simulated Dalvi V+'s bus.
-TEST (SimulationMode, ThePickersDefaultsListTheApplicationsPorts)
-{
-    EXPECT_EQ (&zorvane::Services::ofApplication(), &zorvane::Services::system());
-
-    {
-        // An application object may only exist in a program that has one.
-        const juce::ScopedValueSetter<juce::JUCEApplicationBase::CreateInstanceFunction>
-            standalone (juce::JUCEApplicationBase::createInstance, noApplication);
-        SimulatedApplication application;
-
-        EXPECT_EQ (&zorvane::Services::ofApplication(), &application.services.getServices());
-        EXPECT_EQ (DeviceSelectComponent (application.services.getServices().midi).selectedName, "Dalvi V+");
-        auto& services = zorvane::Services::ofApplication();
-        EXPECT_EQ (zorvane::DeviceSelectComponent (services.midi, services.waits).selectedName, "Dalvi V+");
-    }
-
-    EXPECT_EQ (&zorvane::Services::ofApplication(), &zorvane::Services::system());
 }
 
 TEST (SimulationMode, TheDeviceAnswersOnTheDeliveryThreadByDefault)

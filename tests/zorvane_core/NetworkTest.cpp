@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 
 using testsupport::LocalHttpServer;
@@ -77,44 +76,6 @@ juce::StringArray versionsIn (const juce::ValueTree& tree)
     return versions;
 }
 
-/** Sets an environment variable for one scope, putting back what was there. */
-class ScopedEnvironmentVariable
-{
-public:
-    ScopedEnvironmentVariable (const char* n, const char* value) : name (n)
-    {
-        if (auto* old = std::getenv (name))
-            previous = old;
-
-        hadValue = std::getenv (name) != nullptr;
-
-        set (name, value);
-    }
-
-    ~ScopedEnvironmentVariable()
-    {
-        set (name, hadValue ? previous.toRawUTF8() : nullptr);
-    }
-
-private:
-    /** Sets `n` to `value`, or removes it for nullptr. */
-    static void set (const char* n, const char* value)
-    {
-#if JUCE_WINDOWS
-        // An empty value removes the variable there.
-        _putenv_s (n, value != nullptr ? value : "");
-#else
-        if (value != nullptr)
-            setenv (n, value, 1);
-        else
-            unsetenv (n);
-#endif
-    }
-
-    const char* name;
-    juce::String previous;
-    bool hadValue = false;
-};
 } // namespace
 
 //==============================================================================
@@ -312,31 +273,15 @@ TEST (FirmwareList, RedirectsOverHttpAreFollowed)
     EXPECT_EQ (versionsIn (tree), juce::StringArray ({ "1.2", "1.3" }));
 }
 
-TEST (FirmwareList, ServerFromTheEnvironment)
-{
-    LocalHttpServer server;
-    server.serve ("/firmware.xml", 200, juce::String (firmwareList));
-
-    // Without the trailing "/", which is added.
-    const ScopedEnvironmentVariable env ("ZORVANE_FIRMWARE_SERVER", server.getBaseUrl().dropLastCharacters (1).toRawUTF8());
-
-    juce::ValueTree tree ("firmwares");
-    const auto result = zorvane::Product::fetchAvailableFirmwares (170, tree);
-
-    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-    EXPECT_EQ (tree.getNumChildren(), 2);
-}
-
 TEST (FirmwareServer, BaseAddress)
 {
     struct Case
     {
-        const char* environment;
+        const char* configured;
         const char* expected; // nullptr: the built-in one
     };
 
     const Case cases[] = {
-        { nullptr, nullptr },
         { "", nullptr },
         { "ftp://mirror.example.org/fw/", nullptr },
         { "mirror.example.org", nullptr },
@@ -344,20 +289,15 @@ TEST (FirmwareServer, BaseAddress)
         { " http://127.0.0.1:8080/ ", "http://127.0.0.1:8080/" }
     };
 
+    const auto builtIn = Network::getFirmwareServerBase();
+    EXPECT_TRUE (builtIn.startsWith ("https://") && builtIn.endsWithChar ('/')) << builtIn;
+    EXPECT_EQ (Network::Settings::standard().serverBase, builtIn);
+
     for (const auto& c : cases)
     {
-        const ScopedEnvironmentVariable env ("ZORVANE_FIRMWARE_SERVER", c.environment);
-        const auto base = Network::getFirmwareServerBase();
-
-        if (c.expected != nullptr)
-        {
-            EXPECT_EQ (base, c.expected);
-        }
-        else
-        {
-            EXPECT_TRUE (base.startsWith ("https://") && base.endsWithChar ('/')) << base;
-            EXPECT_EQ (Network::Settings::standard().serverBase, base);
-        }
+        const auto expected = c.expected != nullptr ? juce::String (c.expected) : builtIn;
+        EXPECT_EQ (Network::serverBaseFrom (c.configured), expected) << c.configured;
+        EXPECT_EQ (Network::Settings::forServer (c.configured).serverBase, expected) << c.configured;
     }
 }
 

@@ -115,7 +115,8 @@ int pidArgument (const Arguments& args, const juce::String& command)
 
 zorvane::Network::Settings firmwareServerSettings (const Arguments& args)
 {
-    auto settings = zorvane::Network::Settings::standard();
+    auto settings = zorvane::Network::Settings::forServer (
+        juce::SystemStats::getEnvironmentVariable (zorvane::Network::serverVariableName, {}));
 
     if (args.has ("--server"))
     {

@@ -33,14 +33,6 @@ namespace
     constexpr double progressBase = 0.8;
     constexpr double progressSpan = 0.2;
 
-    std::atomic<int> numTransfersRunning { 0 };
-
-    struct RunningTransfer
-    {
-        RunningTransfer() { ++numTransfersRunning; }
-        ~RunningTransfer() { --numTransfersRunning; }
-    };
-
     //==============================================================================
     // The answer state in one word, so that both threads change all of it at once:
     // bits 0-1 the answers since the wait opened (0, 1, 2 for more), bit 2 a fault
@@ -149,10 +141,8 @@ juce::Result MidiInputHandler::sendProgram()
     if (const auto known = checkProductId (pid); known.failed())
         return known;
 
-    const RunningTransfer running;
-
-    // A signal that asks the program to end waits for the end of the upload,
-    // which it is told how long that takes.
+    // A signal or a quit that asks the program to end waits for the end of the
+    // upload, which it is told how long that takes.
     UncutWork uncut (UncutWork::Kind::upload);
     uncut.setBlocksLeft (numBlocks());
 
@@ -305,11 +295,6 @@ void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::
 
 void MidiInputHandler::handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int, double)
 {
-}
-
-bool MidiInputHandler::isAnyTransferRunning() noexcept
-{
-    return numTransfersRunning > 0;
 }
 
 //==============================================================================

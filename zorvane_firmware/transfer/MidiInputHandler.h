@@ -182,11 +182,6 @@ public:
     void handlePartialSysexMessage (juce::MidiInput* source, const juce::uint8* messageData,
                                     int numBytesSoFar, double timestamp) override;
 
-    /** True while a transfer runs anywhere in the process. A quit then has to wait:
-        cut off half-way, the device is left with half an image.
-    */
-    static bool isAnyTransferRunning() noexcept;
-
     /** The failure of a product id that is none of ours, or ok. */
     static juce::Result checkProductId (int pid);
 

@@ -9,12 +9,6 @@ namespace zorvane
 {
 
 //==============================================================================
-int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode)
-{
-    return runWizardDialogModal (productId, centreAround, showWarning, serverMode,
-                                 JuceFirmwareUpgradeDialogs::getInstance(), Services::ofApplication());
-}
-
 int FirmwareUpgrade::runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode,
                                            FirmwareUpgradeDialogs& dialogs, Services& services)
 {
@@ -58,7 +52,8 @@ int FirmwareUpgrade::runWizardToFinishUpgrade (int productId, juce::Component* c
 
 bool FirmwareUpgrade::displayWarningAboutHUBs()
 {
-    return JuceFirmwareUpgradeDialogs::getInstance().confirmHubWarning (getHubWarningTitle(), getHubWarningText());
+    JuceFirmwareUpgradeDialogs dialogs;
+    return dialogs.confirmHubWarning (getHubWarningTitle(), getHubWarningText());
 }
 
 juce::String FirmwareUpgrade::getHubWarningTitle()

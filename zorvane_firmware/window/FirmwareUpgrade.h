@@ -23,11 +23,9 @@ namespace FirmwareUpgrade
         in a modal "Firmware Upgrade" dialog centred on `centreAround` (which may be
         null). `serverMode` true takes the firmware from the server's list, false
         from a local file. Returns the dialog's result: 0 when it was closed, and
-        when the warning was declined.
+        when the warning was declined. The dialogs and the services are the ones
+        the program passes down.
     */
-    int runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode);
-
-    /** The same on the dialogs and services the program passes down. */
     int runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool serverMode,
                               FirmwareUpgradeDialogs& dialogs, Services& services);
 

@@ -32,12 +32,6 @@ namespace
 } // namespace
 
 //==============================================================================
-JuceFirmwareUpgradeDialogs& JuceFirmwareUpgradeDialogs::getInstance()
-{
-    static JuceFirmwareUpgradeDialogs dialogs;
-    return dialogs;
-}
-
 void JuceFirmwareUpgradeDialogs::applyCommonSettings (juce::DialogWindow::LaunchOptions& options)
 {
     options.escapeKeyTriggersCloseButton = true;

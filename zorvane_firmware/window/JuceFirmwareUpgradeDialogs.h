@@ -16,9 +16,6 @@ class JuceFirmwareUpgradeDialogs final : public FirmwareUpgradeDialogs
 public:
     JuceFirmwareUpgradeDialogs() = default;
 
-    /** One for the whole program: it keeps no state. */
-    static JuceFirmwareUpgradeDialogs& getInstance();
-
     /** What every dialog of the upgrader shares: Escape closes it, native title bar,
         fixed size, the default background.
     */
@@ -39,8 +36,7 @@ public:
     int runWizardDialog (std::unique_ptr<FirmwareUpgradeComponent> wizard, juce::Component* centreAround) override;
 
 private:
-    // Lives as long as the process, so there is nothing for a leak detector to find.
-    JUCE_DECLARE_NON_COPYABLE (JuceFirmwareUpgradeDialogs)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JuceFirmwareUpgradeDialogs)
 };
 
 } // namespace zorvane
