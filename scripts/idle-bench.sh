@@ -34,6 +34,9 @@
 # round), and the instructions each executes, side by side under callgrind, with
 # the timers whose callbacks ran.
 #
+# With TRAVIK_IDLE_MINIMISED=1 the three windows are minimised instead, under a
+# window manager (openbox), as when the user has put them away.
+#
 # With TRAVIK_IDLE_LISTENING=1 the editor runs connected to the simulated
 # Dalvi V+ (TRAVIK_MIDI=simulated, TRAVIK_CONNECT), its input open, hearing
 # nothing: listening must cost nothing while no button is pressed.
@@ -43,6 +46,7 @@
 #   TRAVIK_IDLE_ROUNDS       R, the number of rounds (default 10)
 #   TRAVIK_IDLE_CALLGRIND    seconds counted under callgrind (default 30, 0: none)
 #   TRAVIK_IDLE_LISTENING=1  the editor connected to the simulated device, listening
+#   TRAVIK_IDLE_MINIMISED=1  the windows minimised (under openbox) rather than unfocused
 #   TRAVIK_BUILD_DIR         build folder (default build)
 #   TRAVIK_BENCH_NO_BUILD=1  use the programs as they are built
 set -euo pipefail
@@ -81,6 +85,8 @@ stop_at_exit 'pids[@]'
 screen_width=3200
 screen_height=700
 start_xvfb "$work" "${screen_width}x${screen_height}"
+minimised=${TRAVIK_IDLE_MINIMISED:-0}
+[ "$minimised" != 1 ] || start_window_manager "$work"
 # xwininfo gives the id in hexadecimal, xdotool in decimal.
 root_window=$(($(xwininfo -root | awk '/Window id:/ { print $4 }')))
 
@@ -108,8 +114,18 @@ sample()
     echo "$ticks $ns $switches $threads"
 }
 
+# The per-thread wake-ups of process $1, one line per thread: "<name> <context switches>".
+sample_threads()
+{
+    local task
+    for task in /proc/"$1"/task/*; do
+        printf '%s %s\n' "$(tr ' ' _ <"$task/comm" 2>/dev/null || echo gone)" \
+            "$(awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }' "$task/status" 2>/dev/null || echo 0)"
+    done
+}
+
 # Starts program $1 (an index into names) and puts its window at place $2;
-# sets started_pid. Whatever the array launcher holds comes before the program.
+# sets started_pid and appends the window to shown_windows. Whatever the array launcher holds comes before the program.
 launcher=()
 window_timeout=30
 editor_env=()
@@ -130,13 +146,29 @@ start_program()
         # The minimal windows share a title: each is found by its process.
         "${launcher[@]}" "$minimal" >"$work/$name.log" 2>&1 &
         started_pid=$!
-        window=$(timeout "$window_timeout" xdotool search --sync --onlyvisible --pid "$started_pid" --name '^Minimal Window$' 2>/dev/null | head -n1 || true)
-        [ -n "$window" ] || fail "the minimal program opened no window: $(cat "$work/$name.log")"
+        wait_until "$window_timeout" "the minimal program's window" minimal_window "$started_pid" \
+            || fail "the minimal program opened no window: $(cat "$work/$name.log")"
+        window=$seen
     fi
     xdotool windowmove --sync "$window" $((1050 * $2)) 0
+    shown_windows+=("$window")
 }
+shown_windows=()
 
-focus_is_on_the_root() { [ "$(xdotool getwindowfocus)" = "$root_window" ]; }
+minimal_window() { xdotool search --onlyvisible --pid "$1" --name '^Minimal Window$' 2>/dev/null | head -n1 | grep .; }
+
+# Minimised, the windows cannot hold the focus, wherever the window manager puts it.
+focus_is_on_the_root()
+{
+    if [ "$minimised" = 1 ]; then
+        local window
+        for window in "${shown_windows[@]}"; do
+            xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Iconic' || return 1
+        done
+        return 0
+    fi
+    [ "$(xdotool getwindowfocus)" = "$root_window" ]
+}
 
 # Rests the pointer in a corner outside every window and gives the keyboard
 # focus to the root window. Without a window manager a program that shows a
@@ -145,14 +177,31 @@ focus_is_on_the_root() { [ "$(xdotool getwindowfocus)" = "$root_window" ]; }
 # as when the user works in another program, none of them is the active one.
 leave_the_windows()
 {
-    local attempt
     xdotool mousemove --sync $((screen_width - 5)) $((screen_height - 5)) 2>/dev/null || true
-    for attempt in 1 2 3 4 5; do
-        xdotool windowfocus --sync "$root_window" 2>/dev/null || true
-        sleep 1
-        focus_is_on_the_root && return
-    done
-    fail "the root window did not take the focus"
+    if [ "$minimised" = 1 ]; then
+        wait_until 5 "the windows to be minimised" windows_minimised || exit 1
+    else
+        wait_until 5 "the root window to take the focus" root_focused || exit 1
+    fi
+}
+
+# Succeeds when every window is minimised; minimises them otherwise.
+windows_minimised()
+{
+    focus_is_on_the_root && return 0
+    local window
+    echo "not all of ${shown_windows[*]} are minimised"
+    for window in "${shown_windows[@]}"; do xdotool windowminimize --sync "$window" 2>/dev/null || true; done
+    return 1
+}
+
+# Succeeds when the root window has the focus; gives it the focus otherwise.
+root_focused()
+{
+    focus_is_on_the_root && return 0
+    echo "focus on $(xdotool getwindowfocus 2>/dev/null)"
+    xdotool windowfocus --sync "$root_window" 2>/dev/null || true
+    return 1
 }
 
 # Round $1: the three programs start in turn, program (place + round) mod 3 at
@@ -162,6 +211,7 @@ measure_round()
 {
     local round=$1 place program started ended
     local -a round_pids=() order=()
+    shown_windows=()
     for place in 0 1 2; do
         program=$(((place + round) % 3))
         start_program "$program" "$place"
@@ -178,9 +228,11 @@ measure_round()
         kill -0 "${round_pids[$program]}" 2>/dev/null || fail "${names[$program]} ended before the measurement"
     done
     for program in 0 1 2; do sample "${round_pids[$program]}" >"$work/$program.start"; done
+    for program in 0 1; do sample_threads "${round_pids[$program]}" >"$work/$program.threads.start"; done
     started=$EPOCHREALTIME
     sleep "$seconds"
     for program in 0 1 2; do sample "${round_pids[$program]}" >"$work/$program.end"; done
+    for program in 0 1; do sample_threads "${round_pids[$program]}" >"$work/$program.threads.end"; done
     ended=$EPOCHREALTIME
     focus_is_on_the_root || fail "a window took the focus during the measurement"
 
@@ -189,6 +241,13 @@ measure_round()
         echo "$round ${names[$program]} ${order[$program]} $(cat "$work/$program.start") $(cat "$work/$program.end")" \
              "$(awk -v a="$started" -v b="$ended" 'BEGIN { print b - a }')"
     done >>"$work/samples"
+
+    # "<name> <thread> <context switches>" per thread of the editor and a
+    # minimal window; threads of one name are added up.
+    for program in 0 1; do
+        paste -d' ' "$work/$program.threads.start" "$work/$program.threads.end" \
+            | awk -v n="${names[$program]}" '$1 == $3 { d[$1] += $4 - $2 } END { for (t in d) print n, t, d[t] }'
+    done >>"$work/threads"
 
     # The system calls of the editor and of a minimal window, counted side by
     # side by strace, show what each does when it wakes (an X round trip is a
@@ -219,6 +278,7 @@ count_instructions()
     command -v valgrind >/dev/null && command -v callgrind_control >/dev/null || return 0
     local program pid file total timers
     local -a counted_pids=() totals=()
+    shown_windows=()
     window_timeout=300
     for program in 0 1; do
         launcher=(valgrind --tool=callgrind --instr-atstart=no "--callgrind-out-file=$work/${names[$program]}.callgrind")
@@ -252,12 +312,14 @@ count_instructions()
 }
 
 : >"$work/samples"
+: >"$work/threads"
 for ((round = 0; round < rounds; ++round)); do
     measure_round "$round"
 done
 [ "$callgrind_seconds" -gt 0 ] && count_instructions
 
-echo "display $DISPLAY, $rounds rounds of ${seconds} s idle, side by side, pointer outside every window"
+echo "display $DISPLAY, $rounds rounds of ${seconds} s idle, side by side, pointer outside every window," \
+     "$([ "$minimised" = 1 ] && echo "windows minimised" || echo "focus on none")"
 awk '
 {
     # round name place | ticks ns switches threads (start) | (end) | seconds
@@ -324,6 +386,21 @@ END {
     printf "goal: editor no higher than a minimal window, beyond chance -> %s\n", \
            cpuHigher || wakeHigher ? "NOT met (higher in " (cpuHigher ? (wakeHigher ? "CPU and wake-ups" : "CPU") : "wake-ups") ")" : "met"
 }' "$work/samples"
+
+# The wake-ups by thread, and the editor's against the goal: at most 10 a
+# second in all its threads together (JUCE's timer thread alone wakes 10 times
+# a second, whatever runs).
+echo
+echo "wake-ups per second by thread (all rounds)"
+measured_seconds=$(awk '$2 == "editor" { s += $12 } END { print s }' "$work/samples")
+awk -v s="$measured_seconds" '
+{ w[$1 " " $2] += $3; all[$1] += $3 }
+END {
+    for (k in w) { split(k, p, " "); printf "%-10s %-20s %10.1f\n", p[1], p[2], w[k] / s }
+    for (n in all) printf "%-10s %-20s %10.1f\n", n, "(all threads)", all[n] / s
+}' "$work/threads" | sort -k1,1 -k3,3nr
+awk -v s="$measured_seconds" '$1 == "editor" { n += $3 } END {
+    printf "goal: the editor at most 10 wake-ups per second -> %s (%.1f)\n", n / s <= 10 ? "met" : "NOT met", n / s }' "$work/threads"
 
 if [ -s "$work/editor.syscalls" ] && [ -s "$work/minimal.syscalls" ]; then
     echo

@@ -34,34 +34,32 @@ start_desktop "$work"
 TRAVIK_MIDI=simulated TRAVIK_SETTINGS_DIR="$work/settings" "$editor" >"$work/editor.log" 2>&1 &
 editor_pid=$!
 
-window=""
-deadline=$((SECONDS + 30))
-while [ -z "$window" ]; do
-    window=$(windows_named "$main_pattern" | head -n1)
-    [ -n "$window" ] && break
-    kill -0 "$editor_pid" 2>/dev/null || fail "the editor ended without opening its window (is another $TRAVIK_APP_NAME running?)"
-    [ $SECONDS -lt $deadline ] || fail "the editor's window did not appear within 30 s"
-    sleep 0.2
-done
+# Not start_editor: the window probe it waits with comes with the tests' build.
+running_with_window()
+{
+    still_running "$editor_pid" "the editor, without opening its window (is another $TRAVIK_APP_NAME running?)" "$work/editor.log"
+    shown_window "$main_pattern"
+}
+wait_until 30 "the editor's window" running_with_window
+window=$seen
 
 # The window is mapped before its first frame is painted: wait until the view's
-# light grey ground shows.
+# light grey ground shows (and take the screenshot as it is after 10 s).
 screenshot="$build_dir/screenshot.png"
-deadline=$((SECONDS + 10))
-while :; do
+grey_ground()
+{
     import -window "$window" "$screenshot"
+    local pixel
     pixel=$(convert "$screenshot" -format "%[pixel:p{5,5}]" info:)
+    echo "$pixel at (5, 5)"
     case "$pixel" in
-        "srgb(238,238,238)"|"gray(238)"|"grey(238)") break ;;
+        "srgb(238,238,238)"|"gray(238)"|"grey(238)") return 0 ;;
     esac
-    [ $SECONDS -lt $deadline ] || break
-    sleep 0.2
-done
+    return 1
+}
+wait_until 10 "the view's light grey ground" grey_ground || true
 echo "Screenshot of the editor: $(realpath "$screenshot")"
 
 # Escape ends the editor the way a user would.
 focus "$window" && xdotool key Escape || true
-deadline=$((SECONDS + 10))
-while kill -0 "$editor_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-    sleep 0.1
-done
+wait_until 10 "the editor to end on Escape" editor_ended || true

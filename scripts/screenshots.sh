@@ -53,15 +53,17 @@ move_pointer $((X + 990)) $((Y + 5))
 # ($3, $4) that is no longer $5 (the colour before the change).
 shoot_when_changed()
 {
-    local deadline=$((SECONDS + 10)) pixel
-    while :; do
-        import -window "$main" "$out_dir/$1"
-        pixel=$(convert "$out_dir/$1" -format "%[pixel:p{$3,$4}]" info:)
-        [ "$pixel" != "$5" ] && [ "$pixel" != "srgb(0,0,0)" ] && break
-        [ $SECONDS -lt $deadline ] || fail "no $2 ($pixel at $3, $4)"
-        sleep 0.2
-    done
+    wait_until 10 "the $2" shot_changed "$@" || exit 1
     echo "$out_dir/$1"
+}
+
+shot_changed()
+{
+    import -window "$main" "$out_dir/$1"
+    local pixel
+    pixel=$(convert "$out_dir/$1" -format "%[pixel:p{$3,$4}]" info:)
+    echo "$pixel at ($3, $4)"
+    [ "$pixel" != "$5" ] && [ "$pixel" != "srgb(0,0,0)" ]
 }
 
 # The first button's left edge, half-way down: (60, 64 + 58 + 18) in the view.

@@ -9,22 +9,31 @@
 #                programs print that moment and quit)
 #   peak memory: maximum resident set size of the whole run (/usr/bin/time)
 #
-# Prints the medians and the ratios editor / minimal; the goal is below 1.2 for
-# both. The editor runs with the system's MIDI service unless TRAVIK_MIDI says
+# Prints the medians and the ratios editor / minimal. The goal: a first paint
+# at most 1.10 times the minimal window's, and a peak memory at most the
+# minimal window's plus the decoded artwork (1.9 MiB: the background, the two
+# logos) plus 1 MiB. The editor runs with the system's MIDI service unless TRAVIK_MIDI says
 # otherwise, and with its settings in a temporary folder.
 #
-# usage: scripts/startup-bench.sh [N]
+# usage: scripts/startup-bench.sh [N [EDITOR [MINIMAL]]]
+#   EDITOR, MINIMAL         the programs (default: those in the build folder), for
+#                           a measurement of other builds (before and after a change)
 #   TRAVIK_BUILD_DIR        build folder (default build)
 #   TRAVIK_BENCH_NO_BUILD=1 use the programs as they are built
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# A /var/tmp of its own, so that an editor running elsewhere on the machine
+# takes none of the editor's starts (scripts/lib/x11.sh).
+source scripts/lib/x11.sh
+run_with_private_var_tmp "$0" "$@"
+
 runs=${1:-10}
 build_dir=${TRAVIK_BUILD_DIR:-build}
-editor="$build_dir/app/shell/DalviVPlusTravik"
-minimal="$build_dir/tests/benchmarks/travik_minimal_window"
+editor=${2:-$build_dir/app/shell/DalviVPlusTravik}
+minimal=${3:-$build_dir/tests/benchmarks/travik_minimal_window}
 
-if [ "${TRAVIK_BENCH_NO_BUILD:-0}" != 1 ]; then
+if [ $# -lt 2 ] && [ "${TRAVIK_BENCH_NO_BUILD:-0}" != 1 ]; then
     bash scripts/install-deps.sh
     [ -f "$build_dir/CMakeCache.txt" ] || bash scripts/build.sh
     cmake --build "$build_dir" --target DalviVPlusTravik travik_minimal_window
@@ -34,13 +43,12 @@ for program in "$editor" "$minimal"; do
     [ -x "$program" ] || { echo "not built: $program" >&2; exit 1; }
 done
 
-source scripts/lib/x11.sh
 load_build_info "$build_dir/generated/TravikVersion.sh"
 
 begin_session travik-startup
 start_desktop "$work"
 
-if lslocks -n -o PATH 2>/dev/null | grep -qF "juceAppLock_$TRAVIK_APP_NAME"; then
+if [ -z "${TRAVIK_PRIVATE_VAR_TMP:-}" ] && lslocks -n -o PATH 2>/dev/null | grep -qF "juceAppLock_$TRAVIK_APP_NAME"; then
     echo "another $TRAVIK_APP_NAME is running on this machine; it would take the editor's starts" >&2
     exit 1
 fi
@@ -69,7 +77,7 @@ median() # column file
     cut -d' ' -f"$1" "$2" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-echo "display $DISPLAY, $runs runs each"
+echo "display $DISPLAY, $runs runs each: $editor against $minimal"
 measure warmup "$editor"
 measure warmup "$minimal"
 for ((i = 1; i <= runs; ++i)); do
@@ -80,10 +88,12 @@ done
 editor_us=$(median 1 "$work/editor");   minimal_us=$(median 1 "$work/minimal")
 editor_kb=$(median 2 "$work/editor");   minimal_kb=$(median 2 "$work/minimal")
 
-awk -v eu="$editor_us" -v mu="$minimal_us" -v ek="$editor_kb" -v mk="$minimal_kb" 'BEGIN {
+awk -v eu="$editor_us" -v mu="$minimal_us" -v ek="$editor_kb" -v mk="$minimal_kb" -v art=1.9 'BEGIN {
     printf "%-10s %18s %18s\n", "", "first paint (ms)", "peak memory (MiB)"
     printf "%-10s %18.1f %18.1f\n", "editor", eu / 1000, ek / 1024
     printf "%-10s %18.1f %18.1f\n", "minimal", mu / 1000, mk / 1024
     printf "%-10s %18.2f %18.2f\n", "ratio", eu / mu, ek / mk
-    printf "goal: ratios below 1.2 -> %s\n", (eu / mu < 1.2 && ek / mk < 1.2) ? "met" : "NOT met"
+    printf "%-10s %18s %18.1f\n", "excess", "", (ek - mk) / 1024
+    printf "goal: first paint at most 1.10 x minimal -> %s; peak memory at most minimal + %.1f + 1 MiB -> %s\n", \
+           eu / mu <= 1.10 ? "met" : "NOT met", art, (ek - mk) / 1024 <= art + 1 ? "met" : "NOT met"
 }'

@@ -117,19 +117,18 @@ Settings::Settings (const juce::File& folder)
     open ({ file, file });
 }
 
+Settings::Settings (const Files& files)
+{
+    open (files);
+}
+
 Settings::~Settings()
 {
     // The files are written here, through the program's writer; JUCE's own save,
-    // which each file would make as it goes, is not needed then. A file that
-    // cannot be written is left as it was: at shutdown there is no one to tell.
-    for (auto* properties : { separateUserProps.get(), commonProps.get() })
-    {
-        if (properties != nullptr && properties->needsToBeSaved())
-        {
-            juce::ignoreUnused (write (*properties));
-            properties->setNeedsToBeSaved (false);
-        }
-    }
+    // which each file would make as it goes, is not needed then. The program
+    // calls writeChanges() itself while it can still say what failed; what is
+    // left unwritten now is left as it was.
+    juce::ignoreUnused (writeChanges());
 
     // The user's file falls back to the common one: it goes first.
     userProps = nullptr;
@@ -151,10 +150,37 @@ void Settings::open (const Files& files)
         return;
     }
 
+#if JUCE_LINUX || JUCE_BSD
+    // Defaults to read, not a place to write (see the class comment).
+    commonSettingsAreReadOnly = 1;
+#endif
+
     options.commonToAllUsers = false;
     separateUserProps = std::make_unique<juce::PropertiesFile> (files.user, options);
     separateUserProps->setFallbackPropertySet (commonProps.get());
     userProps = separateUserProps.get();
+}
+
+juce::Result Settings::writeChanges()
+{
+    juce::StringArray failures;
+
+    for (auto* properties : { separateUserProps.get(), commonProps.get() })
+    {
+        if (properties == nullptr || ! properties->needsToBeSaved())
+            continue;
+
+        const auto result = write (*properties);
+
+        // Tried once: a file that cannot be written now is not tried again.
+        properties->setNeedsToBeSaved (false);
+
+        if (result.failed())
+            failures.add ("The settings could not be written to " + properties->getFile().getFullPathName() + ":\n"
+                          + result.getErrorMessage());
+    }
+
+    return failures.isEmpty() ? juce::Result::ok() : juce::Result::fail (failures.joinIntoString ("\n"));
 }
 
 juce::PropertiesFile* Settings::getCommonSettings (bool returnUserPropsIfReadOnly)

@@ -15,6 +15,13 @@
 
     On Linux the files follow the XDG base directories (see findFiles); on other
     systems they are where JUCE's application properties put them.
+
+    On Linux the common file is only read, never written: the folders of
+    $XDG_CONFIG_DIRS (/etc/xdg) hold defaults an administrator or a package puts
+    there for programs to read, not state a program writes, and a file a run as
+    root left there would belong to no package and outlive its removal. Every
+    run, root's too, writes its settings to its user's own file, which reads
+    through to the common one.
 */
 class Settings
 {
@@ -25,12 +32,17 @@ public:
     /** Both the common and the user's settings file in this folder (for tests). */
     explicit Settings (const juce::File& folder);
 
+    /** These two files (for tests). */
+    struct Files;
+    explicit Settings (const Files& files);
+
     ~Settings();
 
     //==============================================================================
     /** The common settings; when `returnUserPropsIfReadOnly` is set and the common
         file cannot be written, the user's instead (as
-        juce::ApplicationProperties::getCommonSettings).
+        juce::ApplicationProperties::getCommonSettings). On Linux the common file
+        always counts as read-only (see above).
     */
     juce::PropertiesFile* getCommonSettings (bool returnUserPropsIfReadOnly);
 
@@ -73,6 +85,12 @@ public:
         of the options above; the file is left as it was on failure.
     */
     static juce::Result write (juce::PropertiesFile& properties);
+
+    /** Writes every file that holds changes not written yet; fails, naming the
+        file and why, when one of them could not be written (the others are
+        written all the same). The destructor does it too, without a word.
+    */
+    juce::Result writeChanges();
 
 private:
     void open (const Files& files);

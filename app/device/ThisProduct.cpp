@@ -471,4 +471,13 @@ juce::Array<CtMode> DalviPlus::getModifiedModes() const
 juce::Result DalviPlus::saveMapping (CtMode mode, const juce::File& file) { return pimpl->saveMapping (mode, file); }
 juce::Result DalviPlus::keepUnsavedMaps (const juce::File& file) const { return pimpl->keepUnsavedMaps (file); }
 juce::Result DalviPlus::restoreUnsavedMaps (const juce::File& file) { return pimpl->restoreUnsavedMaps (file); }
+
+juce::Result DalviPlus::writeSettings()
+{
+    if (pimpl->settings == nullptr)
+        return juce::Result::ok();
+
+    pimpl->saveSettings();
+    return pimpl->settings->writeChanges();
+}
 juce::File DalviPlus::getMapFolder() const { return pimpl->mapFolder; }

@@ -122,6 +122,12 @@ public:
     */
     juce::Result restoreUnsavedMaps (const juce::File& recoveryFile);
 
+    /** Writes the settings now, as the destructor does at the end of the run, and
+        says why a file could not be written (the destructor cannot); the
+        destructor then writes only what changed since.
+    */
+    juce::Result writeSettings();
+
     //==============================================================================
     /** The folder of the last map file loaded or saved, this run or one before
         (kept in the user's settings); juce::File() when none is known.

@@ -1,5 +1,7 @@
 #include "app/files/MapFile.h"
 
+#include "app/files/FileFailure.h"
+
 #include "app/model/Arrays.h"
 #include "app/model/ControllerMap.h"
 #include "zorvane_core/CheckedFileWriter.h"
@@ -58,12 +60,32 @@ namespace
         return "\"" + v.toString() + "\"";
     }
 
-    juce::String loadFailureFor (const zorvane::XmlGuard::Refusal& refusal)
+    juce::String sizeText (juce::int64 bytes)
     {
-        // A file that is not XML at all gets the bare text; one that any XML tool
-        // would read is told why it is refused here.
-        return refusal.wellFormed ? loadFailure + ": " + refusal.reason : loadFailure;
+        return juce::String (bytes) + (bytes == 1 ? " byte" : " bytes");
     }
+
+    /** Why the parser refused the bytes: not XML at all, or XML that any XML tool
+        would read but this program does not take.
+    */
+    juce::String reasonFor (const zorvane::XmlGuard::Refusal& refusal)
+    {
+        return "the file is not a map file: " + (refusal.reason.isNotEmpty() ? refusal.reason : juce::String ("not XML"));
+    }
+
+    /** Why a file could not be read whole. */
+    juce::String unreadableReason (const juce::File& file)
+    {
+        if (const auto reason = FileFailure::readReason (file); reason.isNotEmpty())
+            return "the file " + reason;
+
+        if (const auto size = file.getSize(); size > maxFileSize)
+            return "the file is too large for a map file (" + sizeText (size) + "; at most " + sizeText (maxFileSize) + ")";
+
+        return "the file could not be read";
+    }
+
+    bool parseMap (const void* data, size_t numBytes, juce::ValueTree& map, juce::StringArray* notes, juce::String& reason);
 
     //==============================================================================
     /** What the device gets for a control of a mode whose buttons are fixed. */
@@ -290,9 +312,9 @@ juce::Result write (const juce::ValueTree& map, const juce::File& file)
     if (xml == nullptr)
         return juce::Result::fail ("Could not save current mapping to disk");
 
-    // Whatever the writer's reason, the editor says what it has always said.
-    if (zorvane::CheckedFileWriter::replace (file, xml->toString (fileFormat())).failed())
-        return juce::Result::fail ("Failed to write mapping file");
+    // The program's text first, then the file and the writer's reason.
+    if (const auto written = zorvane::CheckedFileWriter::replace (file, xml->toString (fileFormat())); written.failed())
+        return juce::Result::fail (FileFailure::compose ("Failed to write mapping file", file, written.getErrorMessage()));
 
     return juce::Result::ok();
 }
@@ -302,13 +324,13 @@ juce::StringArray checkFile (const juce::File& file, juce::StringArray* notes)
     juce::MemoryBlock bytes;
 
     if (! readBounded (file, bytes))
-        return { loadFailure };
+        return { FileFailure::compose (loadFailure, file, unreadableReason (file)) };
 
     zorvane::XmlGuard::Refusal refusal;
     const auto xml = zorvane::XmlGuard::parse (bytes.getData(), bytes.getSize(), maxDepth, &refusal);
 
     if (xml == nullptr)
-        return { loadFailureFor (refusal) };
+        return { FileFailure::compose (loadFailure, file, reasonFor (refusal)) };
 
     const auto problems = findProblems (juce::ValueTree::fromXml (*xml));
 
@@ -317,8 +339,12 @@ juce::StringArray checkFile (const juce::File& file, juce::StringArray* notes)
 
     // What loading would say besides.
     juce::ValueTree map;
-    const auto result = parse (bytes.getData(), bytes.getSize(), map, notes);
-    return result.failed() ? juce::StringArray { result.getErrorMessage() } : juce::StringArray();
+    juce::String reason;
+
+    if (! parseMap (bytes.getData(), bytes.getSize(), map, notes, reason))
+        return { FileFailure::compose (loadFailure, file, reason) };
+
+    return {};
 }
 
 juce::Result read (const juce::File& file, juce::ValueTree& map, juce::StringArray* notes)
@@ -326,59 +352,86 @@ juce::Result read (const juce::File& file, juce::ValueTree& map, juce::StringArr
     juce::MemoryBlock bytes;
 
     if (! readBounded (file, bytes))
-        return juce::Result::fail (loadFailure);
+        return juce::Result::fail (FileFailure::compose (loadFailure, file, unreadableReason (file)));
 
-    return parse (bytes.getData(), bytes.getSize(), map, notes);
+    juce::String reason;
+
+    if (! parseMap (bytes.getData(), bytes.getSize(), map, notes, reason))
+        return juce::Result::fail (FileFailure::compose (loadFailure, file, reason));
+
+    return juce::Result::ok();
 }
 
 juce::Result parse (const void* data, size_t numBytes, juce::ValueTree& map, juce::StringArray* notes)
 {
-    zorvane::XmlGuard::Refusal refusal;
-    const auto xml = zorvane::XmlGuard::parse (data, numBytes, maxDepth, &refusal);
+    juce::String reason;
 
-    if (xml == nullptr)
-        return juce::Result::fail (loadFailureFor (refusal));
-
-    const auto loaded = juce::ValueTree::fromXml (*xml);
-    const auto problems = findProblems (loaded);
-
-    if (! problems.isEmpty())
-        return juce::Result::fail (loadFailure + ": " + problems[0]);
-
-    auto found = findNotes (loaded);
-
-    // The mode may have come with blanks around it, or not at all: store the map
-    // under its mode's exact slug and name, so it is found as that mode's map.
-    const auto mode = CtMap (loaded).getCtMode();
-    juce::ValueTree canonical (Tags::map);
-    canonical.setProperty (Tags::mode, CtMode::slugForType (mode), nullptr);
-    canonical.setProperty (Tags::name, CtMode::nameForType (mode), nullptr);
-
-    for (int i = 0; i < loaded.getNumProperties(); ++i)
-    {
-        const auto property = loaded.getPropertyName (i);
-
-        if (property != Tags::mode && property != Tags::name)
-            canonical.setProperty (property, loaded[property], nullptr);
-    }
-
-    for (const auto& child : loaded)
-        canonical.appendChild (child.createCopy(), nullptr);
-
-    takeFixedCodes (canonical, true);
-
-    // Whatever loads must load again once saved. JUCE writes every character
-    // outside ASCII as a reference of up to eight bytes, so a file near the size
-    // limit with much such text would come back too large.
-    if ((juce::int64) toText (canonical).getNumBytesAsUTF8() > maxFileSize)
-        return juce::Result::fail (loadFailure + ": saved again, the map would be larger than a map file may be");
-
-    map = canonical;
-
-    if (notes != nullptr)
-        *notes = found;
+    if (! parseMap (data, numBytes, map, notes, reason))
+        return juce::Result::fail (loadFailure + "\n" + reason);
 
     return juce::Result::ok();
 }
+
+namespace
+{
+    bool parseMap (const void* data, size_t numBytes, juce::ValueTree& map, juce::StringArray* notes, juce::String& reason)
+    {
+        zorvane::XmlGuard::Refusal refusal;
+        const auto xml = zorvane::XmlGuard::parse (data, numBytes, maxDepth, &refusal);
+
+        if (xml == nullptr)
+        {
+            reason = reasonFor (refusal);
+            return false;
+        }
+
+        const auto loaded = juce::ValueTree::fromXml (*xml);
+        const auto problems = findProblems (loaded);
+
+        if (! problems.isEmpty())
+        {
+            reason = problems[0];
+            return false;
+        }
+
+        auto found = findNotes (loaded);
+
+        // The mode may have come with blanks around it, or not at all: store the map
+        // under its mode's exact slug and name, so it is found as that mode's map.
+        const auto mode = CtMap (loaded).getCtMode();
+        juce::ValueTree canonical (Tags::map);
+        canonical.setProperty (Tags::mode, CtMode::slugForType (mode), nullptr);
+        canonical.setProperty (Tags::name, CtMode::nameForType (mode), nullptr);
+
+        for (int i = 0; i < loaded.getNumProperties(); ++i)
+        {
+            const auto property = loaded.getPropertyName (i);
+
+            if (property != Tags::mode && property != Tags::name)
+                canonical.setProperty (property, loaded[property], nullptr);
+        }
+
+        for (const auto& child : loaded)
+            canonical.appendChild (child.createCopy(), nullptr);
+
+        takeFixedCodes (canonical, true);
+
+        // Whatever loads must load again once saved. JUCE writes every character
+        // outside ASCII as a reference of up to eight bytes, so a file near the size
+        // limit with much such text would come back too large.
+        if ((juce::int64) toText (canonical).getNumBytesAsUTF8() > maxFileSize)
+        {
+            reason = "saved again, the map would be larger than a map file may be";
+            return false;
+        }
+
+        map = canonical;
+
+        if (notes != nullptr)
+            *notes = found;
+
+        return true;
+    }
+} // namespace
 
 } // namespace MapFile

@@ -26,18 +26,22 @@ constexpr int maxDepth = 3;
 /** Writes a map tree in the file format, replacing the file atomically: on
     failure an existing file is left as it was. Only a regular file is
     replaced, and only one that may be written; it keeps its permissions, and
-    a symbolic link is written through, in its target's folder.
+    a symbolic link is written through, in its target's folder. A failure says
+    "Failed to write mapping file", then the file and the writer's reason on a
+    line of its own.
 */
 juce::Result write (const juce::ValueTree& map, const juce::File& file);
 
 /** Reads, checks and returns a map with its canonical "mode" and "name" first.
-    Fails with "Could not load mapping data" (and what was wrong, when the file
-    is well-formed) and leaves `map` untouched. `notes`, when given, receives
+    Fails with "Could not load mapping data", then the file and what was wrong
+    on a line of its own (FileFailure::compose), and leaves `map` untouched. `notes`, when given, receives
     what of the file was not taken as it stood (see findNotes).
 */
 juce::Result read (const juce::File& file, juce::ValueTree& map, juce::StringArray* notes = nullptr);
 
-/** The same for the bytes of a map file already in memory. */
+/** The same for the bytes of a map file already in memory; the second line
+    of a failure is what was wrong, without a file.
+*/
 juce::Result parse (const void* data, size_t numBytes, juce::ValueTree& map, juce::StringArray* notes = nullptr);
 
 /** Every problem that keeps a tree from being a proper map, one text each,
@@ -51,9 +55,9 @@ juce::StringArray findProblems (const juce::ValueTree& map);
 */
 juce::StringArray findNotes (const juce::ValueTree& map);
 
-/** The problems of a file: "Could not load mapping data" (with the reason, when
-    the file is well-formed but refused) when it cannot be read or parsed, else
-    those of findProblems. When there are none, `notes` receives its notes.
+/** The problems of a file: read's failure (the reason on its second line) when
+    it cannot be read or parsed, else those of findProblems. When there are
+    none, `notes` receives its notes.
 */
 juce::StringArray checkFile (const juce::File& file, juce::StringArray* notes = nullptr);
 

@@ -21,6 +21,7 @@ using SetExitHandler = void (*) (::Display*, ExitHandler, void*);
 
 std::function<bool()> mustHoldNow;
 std::function<void()> onLost;
+std::function<void()> onLostToEnd;
 XIOErrorHandler previousIoHandler = nullptr;
 bool lostWhileHeld = false;
 
@@ -45,7 +46,13 @@ int ioErrorHandler (::Display* display)
         return 0;
 
     if (mustHoldNow == nullptr || ! mustHoldNow())
+    {
+        // Called once: it ends the process.
+        if (auto end = std::exchange (onLostToEnd, nullptr))
+            end();
+
         return previousIoHandler != nullptr ? previousIoHandler (display) : 0;
+    }
 
     lostWhileHeld = true;
 
@@ -70,7 +77,8 @@ void exitHandler (::Display*, void*)
 }
 } // namespace
 
-LostDisplay::LostDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld)
+LostDisplay::LostDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld,
+                          std::function<void()> onLostWhenFree)
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
@@ -81,6 +89,7 @@ LostDisplay::LostDisplay (std::function<bool()> mustHold, std::function<void()> 
 
     mustHoldNow = std::move (mustHold);
     onLost = std::move (onLostWhileHeld);
+    onLostToEnd = std::move (onLostWhenFree);
     lostWhileHeld = false;
 
     previousIoHandler = juce::X11Symbols::getInstance()->xSetIOErrorHandler (ioErrorHandler);
@@ -99,11 +108,12 @@ LostDisplay::~LostDisplay()
     previousIoHandler = nullptr;
     mustHoldNow = nullptr;
     onLost = nullptr;
+    onLostToEnd = nullptr;
 }
 
 #else
 
-LostDisplay::LostDisplay (std::function<bool()>, std::function<void()>)
+LostDisplay::LostDisplay (std::function<bool()>, std::function<void()>, std::function<void()>)
 {
 }
 

@@ -12,14 +12,20 @@
     device without firmware, so from libX11 1.7 on, which lets a program decide
     instead of exiting (XSetIOErrorExitHandler), the program carries on without
     its windows: `onLostWhileHeld` is called once, on the message thread, and the
-    dead connection is no longer watched. Otherwise the program ends as before.
+    dead connection is no longer watched.
+
+    Otherwise `onLost` is called, once, from within Xlib's handler: it keeps
+    what must not be lost (the unsaved maps, the settings) and ends the process
+    itself, since nothing of the windows can be taken down any more. Without it,
+    or should it return, the program ends as Xlib's default would, with status 1.
 
     With an older libX11, or without X, it does nothing.
 */
 class LostDisplay final
 {
 public:
-    LostDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld);
+    LostDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld,
+                 std::function<void()> onLost = nullptr);
     ~LostDisplay();
 
     /** True when the installed libX11 lets the program survive a lost display. */

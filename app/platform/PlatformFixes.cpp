@@ -6,6 +6,7 @@
 #include "app/platform/QueuedWindowEvents.h"
 #include "app/platform/RepaintsWithoutBlanks.h"
 #include "app/platform/StaleModifierKeys.h"
+#include "app/platform/VBlankPause.h"
 
 #include <utility>
 
@@ -31,6 +32,9 @@ void PlatformFixes::watchMainWindow (juce::Component& window)
     mainWindow->addComponentListener (this);
     queuedWindowEvents = std::make_unique<QueuedWindowEvents> (window);
     repaintsWithoutBlanks = std::make_unique<RepaintsWithoutBlanks> (window);
+
+    // Made once the window exists, which it takes in at once.
+    vblankPause = std::make_unique<VBlankPause>();
 }
 
 void PlatformFixes::scaleAsTheDesktopAsks (juce::Point<int> largestWindow)
@@ -38,11 +42,12 @@ void PlatformFixes::scaleAsTheDesktopAsks (juce::Point<int> largestWindow)
     DesktopScaleReading::apply (largestWindow);
 }
 
-void PlatformFixes::watchDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld)
+void PlatformFixes::watchDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld,
+                                  std::function<void()> onLost)
 {
     // Only one handler of the lost connection at a time: the old one goes first.
     lostDisplay = nullptr;
-    lostDisplay = std::make_unique<LostDisplay> (std::move (mustHold), std::move (onLostWhileHeld));
+    lostDisplay = std::make_unique<LostDisplay> (std::move (mustHold), std::move (onLostWhileHeld), std::move (onLost));
 }
 
 void PlatformFixes::componentBeingDeleted (juce::Component&)
@@ -53,6 +58,7 @@ void PlatformFixes::componentBeingDeleted (juce::Component&)
 
 void PlatformFixes::stopWatchingMainWindow()
 {
+    vblankPause = nullptr;
     repaintsWithoutBlanks = nullptr;
     queuedWindowEvents = nullptr;
 

@@ -9,6 +9,7 @@ class LostDisplay;
 class QueuedWindowEvents;
 class RepaintsWithoutBlanks;
 class StaleModifierKeys;
+class VBlankPause;
 
 //==============================================================================
 /** The fixes of JUCE's platform layer that serve every window of the program,
@@ -18,7 +19,8 @@ class StaleModifierKeys;
     key the keyboard no longer holds (StaleModifierKeys), and a modal dialog kept
     in front of the windows it blocks (ModalWindowOrder). watchMainWindow() adds
     those that run at a window's vertical blanks (QueuedWindowEvents,
-    RepaintsWithoutBlanks), watchDisplay() what happens when the X connection
+    RepaintsWithoutBlanks) and the stop of every window's blank timer while it
+    has nothing to paint (VBlankPause), watchDisplay() what happens when the X connection
     breaks (LostDisplay). A window that is not resizable calls the fixes of its
     own (FirstConfigureGuard, FixedSizeHints, FocusForwarding) itself.
 
@@ -32,7 +34,8 @@ public:
     ~PlatformFixes() override;
 
     /** Hands Xlib's waiting events and the waiting repaints of every window on
-        at the blanks of this one; taken out when the window goes, if before.
+        at the blanks of this one, and stops the blank timers of the windows
+        that have nothing to paint; taken out when the window goes, if before.
     */
     void watchMainWindow (juce::Component& window);
 
@@ -43,9 +46,11 @@ public:
     void scaleAsTheDesktopAsks (juce::Point<int> largestWindow);
 
     /** See LostDisplay: while mustHold() is true, a lost display calls
-        onLostWhileHeld in place of ending the program.
+        onLostWhileHeld in place of ending the program; otherwise onLost, which
+        keeps what must not be lost and ends the program itself.
     */
-    void watchDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld);
+    void watchDisplay (std::function<bool()> mustHold, std::function<void()> onLostWhileHeld,
+                       std::function<void()> onLost = nullptr);
 
 private:
     void componentBeingDeleted (juce::Component&) override;
@@ -57,6 +62,7 @@ private:
     juce::Component* mainWindow = nullptr;
     std::unique_ptr<QueuedWindowEvents> queuedWindowEvents;
     std::unique_ptr<RepaintsWithoutBlanks> repaintsWithoutBlanks;
+    std::unique_ptr<VBlankPause> vblankPause;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlatformFixes)
 };

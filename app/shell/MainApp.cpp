@@ -54,6 +54,7 @@ MainApp::MainApp() = default;
 
 MainApp::~MainApp()
 {
+    afterFirstFrame = nullptr;
     instanceHandover = nullptr;
     sessionEnd = nullptr;
     platformFixes = nullptr;
@@ -125,10 +126,28 @@ void MainApp::initialise (const juce::String&)
     //    a later start hands its files over to this one.
     openMapFiles (CommandLine::parse (getCommandLineParameterArray()).files);
 
-    if (options.connectTo.isNotEmpty())
-        if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
-            content->connectTo (options.connectTo);
+    // 7. What the first frame does not show waits until it is on the screen
+    //    (or a second has passed, for a window that does not paint).
+    connectTo = options.connectTo;
+    mainWindow->onFirstPaint = [this] { startAfterFirstFrame(); };
+    afterFirstFrame = std::make_unique<AfterFirstFrame> ([this] { startAfterFirstFrame(); });
+}
 
+void MainApp::startAfterFirstFrame()
+{
+    if (std::exchange (startedAfterFirstFrame, true) || mainWindow == nullptr)
+        return;
+
+    if (afterFirstFrame != nullptr)
+        afterFirstFrame->stop();
+
+    // The connection the environment asks for, with its live input.
+    if (connectTo.isNotEmpty())
+        if (auto* content = dynamic_cast<ContentComponent*> (mainWindow->getContentComponent()))
+            content->connectTo (connectTo);
+
+    // The socket a later start hands its files to; a start that comes before
+    // this listens waits for it (InstanceHandover::handOver).
     instanceHandover = std::make_unique<InstanceHandover> ([this] (const juce::StringArray& files) {
         juce::StringArray quoted;
 
@@ -138,8 +157,8 @@ void MainApp::initialise (const juce::String&)
         anotherInstanceStarted (quoted.joinIntoString (" "));
     });
 
-    // 7. Maps a signal ended the last run with, once the window shows.
-    juce::MessageManager::callAsync ([this] { offerRecovery(); });
+    // Maps a signal ended the last run with, offered over the window.
+    offerRecovery();
 }
 
 void MainApp::openMapFiles (const juce::StringArray& files)
@@ -164,6 +183,12 @@ void MainApp::offerRecovery()
 
 void MainApp::shutdown()
 {
+    afterFirstFrame = nullptr;
+
+    // Unsaved maps that could be neither saved nor kept are a failure to report.
+    if (unsavedMapsLost)
+        setApplicationReturnValue (1);
+
     instanceHandover = nullptr;
     sessionEnd = nullptr;
 
@@ -270,24 +295,49 @@ bool MainApp::mayQuitWithUnsavedMaps()
     return content->settleUnsavedMapsBeforeQuit();
 }
 
-void MainApp::keepUnsavedMapsForRecovery()
+bool MainApp::keepUnsavedMapsForRecovery()
 {
     auto* model = DalviPlus::singletonHolder.instance.load();
 
     if (model == nullptr || services == nullptr)
-        return;
+        return true;
 
     const auto result = model->keepUnsavedMaps (services->getRecoveryFile());
 
-    if (result.failed())
-        std::cerr << "The unsaved maps could not be kept: " << result.getErrorMessage() << "\n";
+    if (result.wasOk())
+        return true;
+
+    unsavedMapsProblem = result.getErrorMessage();
+    std::cerr << applicationName << ": the unsaved maps could not be kept for the next start: " << unsavedMapsProblem
+              << std::endl;
+    return false;
 }
 
 void MainApp::quitBySignal()
 {
     // A signal cannot wait for an answer: the unsaved maps are kept for the next
     // start instead of asked about, and only an upload is waited for.
-    keepUnsavedMapsForRecovery();
+    if (! keepUnsavedMapsForRecovery())
+    {
+        // Ending now would lose them. The first time, while the window is there,
+        // the editor says so in it and stays open for them to be saved (an
+        // upload still runs to its end, and the program ends after it); asked
+        // again, it ends without them, with status 1.
+        if (mainWindow != nullptr && ! std::exchange (toldUnsavedMapsNotKept, true))
+        {
+            juce::AlertWindow::showMessageBoxAsync (
+                juce::MessageBoxIconType::WarningIcon, "Unsaved Maps Not Kept",
+                "The editor was asked to end, but the maps with unsaved changes could not be kept for the next "
+                "start:\n"
+                    + unsavedMapsProblem
+                    + "\n\nSave them with Save File. Asked to end again, the editor ends without them.");
+
+            if (! zorvane::MidiInputHandler::isAnyTransferRunning())
+                return;
+        }
+
+        unsavedMapsLost = true;
+    }
 
     if (quitRequests != nullptr)
         quitRequests->request();
@@ -334,7 +384,65 @@ void MainApp::watchDisplay()
                                      announceQuitAfterUpload();
                                      quitBySignal();
                                      endWhenTheUploadEnds();
-                                 });
+                                 },
+                                 [this] { endWithoutDisplay(); });
+}
+
+void MainApp::endWithoutDisplay()
+{
+    // Nothing of the windows can be shown or taken down any more, and nobody can
+    // be asked: the unsaved maps go to the recovery file, as for a signal, the
+    // settings are written, and the program ends here. Its status says whether
+    // the unsaved maps were kept.
+    endAskedBySignal = true;
+    std::cerr << applicationName << ": the display has gone" << std::endl;
+
+    auto* model = DalviPlus::singletonHolder.instance.load();
+    const auto hadUnsavedMaps = model != nullptr && ! model->getModifiedModes().isEmpty();
+    const auto kept = keepUnsavedMapsForRecovery();
+
+    if (kept && hadUnsavedMaps && services != nullptr)
+        std::cerr << applicationName << ": the unsaved maps are kept in " << services->getRecoveryFile().getFullPathName()
+                  << " for the next start" << std::endl;
+
+    if (model != nullptr)
+        if (const auto written = model->writeSettings(); written.failed())
+            std::cerr << applicationName << ": " << written.getErrorMessage() << std::endl;
+
+    std::cerr << std::flush;
+    std::_Exit (kept ? 0 : 1);
+}
+
+bool MainApp::writeSettingsOrTell (std::function<void()> afterTelling)
+{
+    if (std::exchange (settingsWritten, true))
+        return true;
+
+    auto* model = DalviPlus::singletonHolder.instance.load();
+
+    if (model == nullptr)
+        return true;
+
+    const auto written = model->writeSettings();
+
+    if (written.wasOk())
+        return true;
+
+    std::cerr << applicationName << ": " << written.getErrorMessage() << std::endl;
+
+    // Told in the window when the user asked for the end there and is there to
+    // read it; the program ends once the box is closed.
+    if (endAskedBySignal || mainWindow == nullptr)
+        return true;
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings Not Written",
+                                            written.getErrorMessage()
+                                                + "\n\nThe editor ends all the same; at its next start it will "
+                                                  "not know the folder of the last map file.",
+                                            {}, nullptr,
+                                            juce::ModalCallbackFunction::create (
+                                                [after = std::move (afterTelling)] (int) { after(); }));
+    return false;
 }
 
 void MainApp::endWhenTheUploadEnds()
@@ -364,16 +472,20 @@ void MainApp::endWithTheSession()
     // The process may be ended as soon as this returns. An upload that still
     // runs could not hold the session's end; otherwise the settings are written
     // now, and the program ends as a quit would.
-    keepUnsavedMapsForRecovery();
+    const auto kept = keepUnsavedMapsForRecovery();
 
     if (zorvane::MidiInputHandler::isAnyTransferRunning())
         return;
+
+    if (auto* model = DalviPlus::singletonHolder.instance.load())
+        if (const auto written = model->writeSettings(); written.failed())
+            std::cerr << applicationName << ": " << written.getErrorMessage() << std::endl;
 
     if (DalviPlus::singletonHolder.instance != nullptr)
         DalviPlus::singletonHolder.deleteInstance();
 
     std::cerr << std::flush;
-    std::_Exit (0);
+    std::_Exit (kept ? 0 : 1);
 }
 
 void MainApp::quitSignalReceived (int signal)
@@ -423,6 +535,10 @@ void MainApp::quitNow()
             setApplicationReturnValue (*succeeded ? 0 : 1);
         }
     }
+
+    // A settings file that cannot be written is said while the window is there.
+    if (! writeSettingsOrTell ([] { quit(); }))
+        return;
 
     quit();
 }
@@ -523,6 +639,10 @@ void MainApp::MainWindow::paintOverChildren (juce::Graphics& g)
     {
         hasPainted = true;
         FixedSizeHints::apply (*this);
+
+        // Once this frame is on the screen.
+        if (onFirstPaint != nullptr)
+            juce::MessageManager::callAsync (std::exchange (onFirstPaint, nullptr));
     }
 }
 

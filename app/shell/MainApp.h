@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class AppServices;
@@ -52,9 +53,10 @@ public:
     //==============================================================================
     /** Writes the maps that hold unsaved changes to the recovery file, for the
         next start to offer back; for an end that cannot ask the user first (a
-        signal). Nothing when no map holds unsaved changes.
+        signal). Nothing when no map holds unsaved changes. False, and the
+        reason on standard error, when they could not be kept.
     */
-    void keepUnsavedMapsForRecovery();
+    bool keepUnsavedMapsForRecovery();
 
     //==============================================================================
     /** The one window of the program; its content is the main editor view. */
@@ -90,6 +92,9 @@ public:
             it when the window is activated through its frame.
         */
         void activeWindowStatusChanged() override;
+
+        /** Called once, on the message thread, after the window's first frame. */
+        std::function<void()> onFirstPaint;
 
         //==============================================================================
         /** The program shows no menu of its own; on macOS the menu bar carries
@@ -130,6 +135,36 @@ private:
     /** Offers back the maps of a run that a signal ended. */
     void offerRecovery();
 
+    /** What start-up leaves until the first frame is on the screen: the
+        connection the environment asks for, the socket a later start hands its
+        files to, and the offer of the maps a signal ended the last run with.
+        Runs once.
+    */
+    void startAfterFirstFrame();
+
+    /** Starts what comes after the first frame a second after start-up, for a
+        window that does not paint (one shown minimised).
+    */
+    class AfterFirstFrame final : private juce::Timer
+    {
+    public:
+        explicit AfterFirstFrame (std::function<void()> start) : callback (std::move (start)) { startTimer (1000); }
+        ~AfterFirstFrame() override { stopTimer(); }
+        void stop() { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            stopTimer();
+            juce::MessageManager::callAsync (callback);
+        }
+
+        std::function<void()> callback;
+    };
+
+    juce::String connectTo;
+    bool startedAfterFirstFrame = false;
+
     bool askingAboutUnsavedMaps = false;
 
     //==============================================================================
@@ -163,6 +198,18 @@ private:
     // not by the user in the window.
     bool endAskedBySignal = false;
 
+    // The run ends with unsaved maps that could not be kept (status 1), and the
+    // window has said so once.
+    bool unsavedMapsLost = false;
+    bool toldUnsavedMapsNotKept = false;
+    juce::String unsavedMapsProblem;
+
+    // The settings were written, or why not was said, before the window went.
+    bool settingsWritten = false;
+
+    void endWithoutDisplay();
+    bool writeSettingsOrTell (std::function<void()> afterTelling);
+
     void watchQuitSignals();
     void watchDisplay();
     void endWhenTheUploadEnds();
@@ -174,6 +221,7 @@ private:
 
     // Takes the files of a second start (InstanceHandover).
     std::unique_ptr<InstanceHandover> instanceHandover;
+    std::unique_ptr<AfterFirstFrame> afterFirstFrame;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainApp)
 };

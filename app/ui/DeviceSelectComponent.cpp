@@ -11,6 +11,11 @@ bool namesDalvi (const juce::String& portName)
 } // namespace
 
 //==============================================================================
+const char* const DeviceSelectComponent::noDeviceText =
+    "No Dalvi V+ is connected. Plug it in with its USB cable and switch it on, then close this window and "
+    "press Connect again.";
+
+//==============================================================================
 DeviceSelectComponent::DeviceSelectComponent (zorvane::MidiBackend& midi)
     : juce::Component ("DeviceSelectComponent")
 {
@@ -24,6 +29,17 @@ DeviceSelectComponent::DeviceSelectComponent (zorvane::MidiBackend& midi)
         deviceList.setSelectedItemIndex (0, juce::dontSendNotification);
 
     selectedName = deviceList.getText();
+
+    // An empty list and a button that does nothing would leave the user guessing.
+    if (! canConnect())
+    {
+        noDeviceNote.setText (noDeviceText, juce::dontSendNotification);
+        noDeviceNote.setJustificationType (juce::Justification::centredLeft);
+        noDeviceNote.setFont (juce::Font (14.0f));
+        noDeviceNote.setMinimumHorizontalScale (1.0f);
+        addAndMakeVisible (noDeviceNote);
+        connectButton.setEnabled (false);
+    }
 
     connectButton.addListener (this);
     cancelButton.addListener (this);
@@ -57,6 +73,11 @@ bool DeviceSelectComponent::canConnect() const
     return namesDalvi (deviceList.getText());
 }
 
+juce::String DeviceSelectComponent::getNoDeviceNote() const
+{
+    return noDeviceNote.isVisible() ? noDeviceNote.getText() : juce::String();
+}
+
 //==============================================================================
 void DeviceSelectComponent::paint (juce::Graphics&)
 {
@@ -69,6 +90,9 @@ void DeviceSelectComponent::resized()
     const auto h = getHeight();
 
     deviceList.setBounds (8, h / 2 - 24, w - 16, 24);
+
+    // Above the list, in the space the dialog leaves empty there.
+    noDeviceNote.setBounds (8, 4, w - 16, juce::jmax (0, h / 2 - 24 - 8));
 
     const auto bw = juce::jmin (w, 100);
     const auto bh = juce::jmin (h, 30);
@@ -101,4 +125,15 @@ void DeviceSelectComponent::comboBoxChanged (juce::ComboBox* box)
 {
     if (box == &deviceList)
         selectedName = deviceList.getText();
+
+    // An empty list and a button that does nothing would leave the user guessing.
+    if (! canConnect())
+    {
+        noDeviceNote.setText (noDeviceText, juce::dontSendNotification);
+        noDeviceNote.setJustificationType (juce::Justification::centredLeft);
+        noDeviceNote.setFont (juce::Font (14.0f));
+        noDeviceNote.setMinimumHorizontalScale (1.0f);
+        addAndMakeVisible (noDeviceNote);
+        connectButton.setEnabled (false);
+    }
 }

@@ -10,7 +10,8 @@
 
     The dialog runs modally; it ends with 1 from Connect and 0 from Cancel, and the
     caller then reads `selectedName`. The port list is read once, when the dialog is
-    built.
+    built. With nothing to list, the dialog says that no Dalvi V+ is connected and
+    what to do, and Connect is greyed out.
 */
 class DeviceSelectComponent : public juce::Component,
                               public juce::Button::Listener,
@@ -30,6 +31,14 @@ public:
     /** True when the list shows a port that Connect would accept. */
     bool canConnect() const;
 
+    /** What the dialog says above an empty list: that no Dalvi V+ is connected
+        and what to do; empty when the list has a port.
+    */
+    juce::String getNoDeviceNote() const;
+
+    /** The note's text. */
+    static const char* const noDeviceText;
+
     /** The output names the dialog offers, in the order the system lists them:
         duplicates and blank names dropped, then only those with "Dalvi" in them.
     */
@@ -41,6 +50,7 @@ public:
 private:
     //==============================================================================
     juce::ComboBox deviceList;
+    juce::Label noDeviceNote;
     juce::TextButton cancelButton { "Cancel" };
     juce::TextButton connectButton { "Connect" };
 

@@ -21,12 +21,8 @@ start_firmware_server()
 
     "$1" "$work/image.bin" "$work/base_url" >"$work/server.log" 2>&1 &
     server_pid=$!
-    local deadline=$((SECONDS + 15))
-    until [ -s "$work/base_url" ]; do
-        kill -0 $server_pid 2>/dev/null || fail "the firmware server did not start: $(cat "$work/server.log")"
-        [ $SECONDS -lt $deadline ] || fail "the firmware server gave no address"
-        sleep 0.1
-    done
+    wait_until 15 "the firmware server's address" \
+        filled_by "$work/base_url" "$server_pid" "the firmware server" "$work/server.log" || exit 1
     export ZORVANE_FIRMWARE_SERVER
     ZORVANE_FIRMWARE_SERVER=$(cat "$work/base_url")
 }
@@ -52,19 +48,37 @@ check_t_key_reaches_wizard()
         || fail "the second T did not reach the wizard: it is titled \"$(xdotool getwindowname "$wizard")\""
 }
 
-# The wizard's step buttons: 90 x 20 at x 17 + 96 i, y 92 in the wizard (514 x
-# 491). It asks for a native title bar, which the window manager draws around
-# it; a window that comes a little larger than its content (as without a window
-# manager) has the content in its top left corner inside an even border.
+# The wizard's layout, the one place the scripts know it: sets area to
+# (X Y WIDTH HEIGHT) of part $1 in the wizard's window: "step" with $2 the
+# step's number (its button), "progress" (the bar), "notice" (over the first
+# instruction rows: why a close, or the end of the program, waits for the
+# upload) or "device-name" (the Update Device Name button). It is
+# FirmwareUpgradeComponent::resized's for the wizard's 514 x 491, which
+# FirmwareUpgradeComponentTest checks in process. The wizard asks for a native
+# title bar, which the window manager draws around it; a window that comes a
+# little larger than its content (as without a window manager) has the content
+# in its top left corner inside an even border. Also sets X, Y, WIDTH and
+# HEIGHT (geometry).
+wizard_area()
+{
+    geometry "$wizard"
+    local border=$(((WIDTH - 514) / 2)) left=$(((WIDTH - 514) / 2 + 257 - 240))
+    case $1 in
+        step) area=($((left + 96 * $2)) $((border + 92)) 90 20) ;;
+        progress) area=($((border + 40)) $((border + 36)) 434 24) ;;
+        notice) area=("$left" $((border + 122)) 480 116) ;;
+        device-name) area=($((border + 257 - 48)) $((border + 446)) 90 20) ;;
+        *) fail "no part \"$1\" in the wizard" ;;
+    esac
+}
+
 # Clicks step button $1, then runs the command that follows, which waits for the
 # step to begin (see click_then).
 click_step()
 {
-    local i=$1
+    wizard_area step "$1"
     shift
-    geometry "$wizard"
-    local border=$(((WIDTH - 514) / 2))
-    click_then "$wizard" $((border + 17 + 96 * i + 45)) $((border + 92 + 10)) "$@"
+    click_then "$wizard" $((area[0] + area[2] / 2)) $((area[1] + area[3] / 2)) "$@"
 }
 
 device_picker='^Choose Your Zorvane Device$'
@@ -75,19 +89,16 @@ upgrade_alert='^Firmware Upgrade (Success|Error)$'
 # looks different from an enabled one.
 step_look()
 {
-    geometry "$wizard"
-    local border=$(((WIDTH - 514) / 2))
-    region_digest "$wizard" $((border + 17 + 96 * $1)) $((border + 92)) 90 20 \
-        || fail "the wizard has not painted"
+    wizard_area step "$1"
+    region_digest "$wizard" "${area[@]}" || fail "the wizard has not painted"
 }
 
 # Waits until step button $1 looks other than $2, its look while it was
 # disabled: the step before it has ended and it has come on.
 wait_step_enabled()
 {
-    geometry "$wizard"
-    local border=$(((WIDTH - 514) / 2))
-    wait_region_changes "$wizard" $((border + 17 + 96 * $1)) $((border + 92)) 90 20 "$2" 30
+    wizard_area step "$1"
+    wait_region_changes "$wizard" "${area[@]}" "$2" 30
 }
 
 # The pickers' confirm button ("Select", "Load") sits 10 px in from the bottom
@@ -173,16 +184,21 @@ run_steps_up_to_upgrade()
     upgrade_off=$(step_look 4)
     click_step 3 appears "$version_picker" "$answer" || fail "no version picker after Select Version"
     pick_in "$version_picker"
-    deadline=$((SECONDS + $(scaled 15)))
-    until [ "$(grep -c '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log")" -gt "$1" ]; do
-        [ $SECONDS -lt $deadline ] || fail "the image was never asked for: $(cat "$work/server.log")"
-        sleep 0.1
-    done
+    wait_until 15 "the server to be asked for the image (request $(($1 + 1)))" image_requests_above "$1" || exit 1
     # The download ends, and Upgrade comes on, a moment after the request.
     if ! wait_step_enabled 4 "$upgrade_off"; then
         [ -z "$(windows_named '^Firmware Donwload$')" ] || fail "the download failed (\"Firmware Donwload\")"
         fail "Upgrade did not come on after the download"
     fi
+}
+
+# Succeeds once the server has been asked for the image more than $1 times.
+image_requests_above()
+{
+    local requests
+    requests=$(grep -c '^/fw/dalvi_v_plus_1_3.bin$' "$work/server.log") || true
+    echo "$requests requests; the server's log: $(tail -3 "$work/server.log")"
+    [ "$requests" -gt "$1" ]
 }
 
 # The question $1 about a device in its upgrade mode answered with Return
@@ -204,12 +220,11 @@ continue_upgrade()
     close_with_return "$alert" "the success alert"
 }
 
-# The wizard's progress bar (40, 36, W - 80, 24), as an image in file $1.
+# The wizard's progress bar, as an image in file $1.
 progress_bar_shot()
 {
-    geometry "$wizard"
-    local border=$(((WIDTH - 514) / 2))
-    import -window "$wizard" -crop 434x24+$((border + 40))+$((border + 36)) +repage "$1"
+    wizard_area progress
+    import -window "$wizard" -crop "${area[2]}x${area[3]}+${area[0]}+${area[1]}" +repage "$1"
 }
 
 # Presses Return in window $1, which $2 names for the failure, and waits until
@@ -237,43 +252,39 @@ different_images() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" != 0 ]; }
 # Keeps the bar's images in the output folder when it does not begin in 30 s.
 upload_started()
 {
-    local deadline=$((SECONDS + $(scaled 30)))
-    until progress_bar_shot "$work/bar-0.png" && different_images "$work/bar-before.png" "$work/bar-0.png"; do
-        if [ $SECONDS -ge $deadline ]; then
-            cp "$work/bar-before.png" "$out_dir/${wizard_shots:-firmware-e2e}-bar-before.png"
-            cp "$work/bar-0.png" "$out_dir/${wizard_shots:-firmware-e2e}-bar-last.png" 2>/dev/null || true
-            return 1
-        fi
-        sleep 0.05
-    done
+    wait_until 30 "the progress bar to move (the upload to begin)" bar_moved && return 0
+    cp "$work/bar-before.png" "$out_dir/${wizard_shots:-firmware-e2e}-bar-before.png"
+    cp "$work/bar-0.png" "$out_dir/${wizard_shots:-firmware-e2e}-bar-last.png" 2>/dev/null || true
+    return 1
 }
 
-# The wizard's notice, over its first instruction rows (480 x 116 at 17, 122):
-# why a close, or the end of the program, waits for the upload. A digest of
-# its pixels now.
+bar_moved()
+{
+    progress_bar_shot "$work/bar-0.png" || { echo "no shot of the bar"; return 1; }
+    different_images "$work/bar-before.png" "$work/bar-0.png" || { echo "the bar as before"; return 1; }
+}
+
+# The wizard's notice: a digest of its pixels now.
 notice_digest()
 {
-    geometry "$wizard"
-    local border=$(((WIDTH - 514) / 2))
-    region_digest "$wizard" $((border + 17)) $((border + 122)) 480 116 || fail "the wizard has not painted"
+    wizard_area notice
+    region_digest "$wizard" "${area[@]}" || fail "the wizard has not painted"
 }
 
 # Waits until the notice looks other than $1.
 wait_notice_changes()
 {
-    geometry "$wizard"
-    local border=$(((WIDTH - 514) / 2))
-    wait_region_changes "$wizard" $((border + 17)) $((border + 122)) 480 116 "$1" "$answer"
+    wizard_area notice
+    wait_region_changes "$wizard" "${area[@]}" "$1" "$answer"
 }
 
 # True when the notice shows: the inside of its box, just within its top left
 # corner, has the notice's background colour.
 notice_shown()
 {
-    geometry "$wizard"
-    local border=$(((WIDTH - 514) / 2))
+    wizard_area notice
     [ "$(import -window "$wizard" png:- 2>/dev/null \
-            | convert png:- -crop 1x1+$((border + 19))+$((border + 124)) +repage -format '%[hex:p{0,0}]' info:-)" = FFF0B3 ]
+            | convert png:- -crop 1x1+$((area[0] + 2))+$((area[1] + 2)) +repage -format '%[hex:p{0,0}]' info:-)" = FFF0B3 ]
 }
 
 # The client window at the top of the window manager's stacking order, as a

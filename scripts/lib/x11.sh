@@ -24,47 +24,10 @@ step() { echo "== $* (at ${SECONDS} s)"; }
 # a longer time-out costs a passing run nothing.
 scaled() { echo $(($1 * ${TRAVIK_E2E_TIME_SCALE:-1})) ; }
 
-# ------------------------------------------------------------------------------
-# wait_until LIMIT WHAT COMMAND...: runs COMMAND every 0.1 s until it succeeds,
-# for up to LIMIT seconds (scaled). COMMAND runs in this shell, so what it sets
-# stays set and a `fail` in it ends the script; what it prints is what it saw,
-# kept in $seen (the last attempt's). On time-out prints one line naming WHAT,
-# the time waited and what was last seen, and returns 1: a bare call under
-# set -e ends the script, and a caller that has a way out tests the status.
-# Inside a function, write `wait_until ... || return 1`: set -e does not reach
-# into a function called as `f || ...`. A COMMAND that blocks a while itself
-# can use $wait_left (whole seconds left, at least 1) as its own time-out.
-#
-#   wait_until 20 "the editor to end" editor_ended
-seen=""
-wait_left=0
-
-wait_until()
-{
-    local limit=$(($1 * ${TRAVIK_E2E_TIME_SCALE:-1})) what=$2 out status now end shown
-    shift 2
-    out=$(mktemp "${work:-${TMPDIR:-/tmp}}/wait_until.XXXXXX")
-    end=$((${EPOCHREALTIME/./} + limit * 1000000))
-    while :; do
-        now=${EPOCHREALTIME/./}
-        wait_left=$(((end - now) / 1000000))
-        [ $wait_left -ge 1 ] || wait_left=1
-        status=0
-        "$@" >"$out" || status=$?
-        seen=$(<"$out")
-        if [ $status -eq 0 ]; then
-            rm -f "$out"
-            return 0
-        fi
-        [ "${EPOCHREALTIME/./}" -lt $end ] || break
-        sleep 0.1
-    done
-    rm -f "$out"
-    shown=${seen//$'\n'/ | }
-    [ ${#shown} -le 400 ] || shown="${shown:0:400}..."
-    echo "FAIL: waited ${limit} s for ${what}; last seen: ${shown:-nothing (\`$*\` ended with status $status)}" >&2
-    return 1
-}
+# Every wait goes through wait_until (wait.sh): one limit, what is awaited, a
+# check; on time-out one line naming what, how long and what was last seen.
+# shellcheck source=scripts/lib/wait.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
 # ------------------------------------------------------------------------------
 # begin_session NAME: makes the work folder $work (named after NAME in TMPDIR)
@@ -109,22 +72,27 @@ end_session()
     exit $status
 }
 
-# Waits up to 20 s for the editor, whose pid editor_pid holds, to end after
-# what $1 names, and checks that it ended with status 0; empties editor_pid.
+# Waits up to $2 seconds (default 20) for the editor, whose pid editor_pid
+# holds, to end after what $1 names, and checks that it ended with status 0;
+# empties editor_pid.
 wait_editor_ended()
 {
-    local deadline=$((SECONDS + $(scaled 20)))
-    while kill -0 "$editor_pid" 2>/dev/null; do
-        if [ $SECONDS -ge $deadline ]; then
-            [ -z "${failure_screenshot:-}" ] || import -window root "$failure_screenshot" 2>/dev/null || true
-            fail "the editor still runs 20 s after $1"
-        fi
-        sleep 0.1
-    done
+    wait_until "${2:-20}" "the editor to end after $1" editor_ended || exit 1
     local status=0
     wait "$editor_pid" || status=$?
     editor_pid=""
     [ $status -eq 0 ] || fail "the editor ended with status $status after $1"
+}
+
+editor_ended()
+{
+    ! kill -0 "$editor_pid" 2>/dev/null || { echo "the editor (pid $editor_pid) runs; windows: $(shown_window_names)"; return 1; }
+}
+
+# The names of the windows shown, for a diagnostic.
+shown_window_names()
+{
+    xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | sort -u | paste -sd, - || true
 }
 
 # ------------------------------------------------------------------------------
@@ -154,12 +122,7 @@ start_xvfb()
     stop_at_exit xvfb_pid
     Xvfb -displayfd 3 -nolisten tcp -screen 0 "${2:-1280x1024}x24" 3>"$1/display" >"$1/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    local deadline=$((SECONDS + 15))
-    until [ -s "$1/display" ]; do
-        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$1/xvfb.log")"
-        [ $SECONDS -lt $deadline ] || fail "Xvfb gave no display number"
-        sleep 0.1
-    done
+    wait_until 15 "Xvfb's display number" filled_by "$1/display" "$xvfb_pid" Xvfb "$1/xvfb.log" || exit 1
     export DISPLAY=":$(head -n1 "$1/display")"
 }
 
@@ -172,12 +135,22 @@ start_window_manager()
     stop_at_exit wm_pid
     openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$1/openbox.log" 2>&1 &
     wm_pid=$!
-    local deadline=$((SECONDS + $(scaled 15)))
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id #'; do
-        kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$1/openbox.log")"
-        [ $SECONDS -lt $deadline ] || fail "openbox did not take over the screen"
-        sleep 0.1
-    done
+    wait_until 15 "openbox to take the screen over" window_manager_runs "$1/openbox.log" || exit 1
+}
+
+window_manager_runs()
+{
+    still_running "$wm_pid" openbox "$1"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id #'
+}
+
+# Succeeds once file $1 has content, which process $2 ($3, output in file $4)
+# writes; fails the script when the process has ended first.
+filled_by()
+{
+    file_filled "$1" && return 0
+    still_running "$2" "$3" "$4"
+    return 1
 }
 
 # Xvfb and the window manager, as a user's desktop has them: folder $1 for
@@ -221,11 +194,118 @@ run_with_private_var_tmp()
 wait_for_single_instance_lock()
 {
     [ -z "${TRAVIK_PRIVATE_VAR_TMP:-}" ] || return 0
-    local deadline=$((SECONDS + 30))
-    while lslocks -n -o PATH 2>/dev/null | grep -qF "juceAppLock_${TRAVIK_APP_NAME:?load_build_info first}"; do
-        [ $SECONDS -lt $deadline ] || fail "another $TRAVIK_APP_NAME keeps running on this machine"
-        sleep 0.5
+    wait_until 30 "another ${TRAVIK_APP_NAME:?load_build_info first} on this machine to end" no_instance_lock || exit 1
+}
+
+no_instance_lock() { ! lslocks -n -o PID,PATH 2>/dev/null | grep -F "juceAppLock_$TRAVIK_APP_NAME"; }
+
+# ------------------------------------------------------------------------------
+# begin_editor_test NAME "ARG_NAMES" "$@": the start every editor test shares,
+# called first. Runs the script again in a mount namespace of its own
+# (run_with_private_var_tmp), checks its arguments against ARG_NAMES, one word
+# each, and sets a variable for each: EDITOR sets $editor to the argument's full
+# path, READ_SETTINGS $read_settings, and so on; OUTPUT_DIR sets $out_dir (made
+# if need be). Then loads the build information (TRAVIK_BUILD_INFO), begins the
+# session (begin_session; editor_pid is stopped and editor.log shown at a
+# failure, and the screen saved to $out_dir/NAME-failure.png), starts the
+# desktop, and gives the editor a home folder of its own and the simulated
+# Dalvi V+ (TRAVIK_MIDI=simulated).
+begin_editor_test()
+{
+    local test_name=$1 arg_names=$2 arg_name
+    shift 2
+    run_with_private_var_tmp "$0" "$@"
+    local -a names
+    read -r -a names <<<"$arg_names"
+    if [ $# -ne ${#names[@]} ]; then
+        echo "usage: $0 $arg_names" >&2
+        exit 2
+    fi
+    for arg_name in "${names[@]}"; do
+        if [ "$arg_name" = OUTPUT_DIR ]; then
+            mkdir -p "$1"
+            out_dir=$(realpath "$1")
+        else
+            printf -v "${arg_name,,}" '%s' "$(realpath "$1")"
+        fi
+        shift
     done
+
+    load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
+    begin_session "travik-$test_name"
+    editor_pid=""
+    stop_at_exit editor_pid
+    show_at_failure editor.log
+    failure_screenshot="$out_dir/$test_name-failure.png"
+
+    step "Xvfb and the window manager"
+    start_desktop "$work"
+    echo "display $DISPLAY"
+    mkdir -p "$work/home"
+    export HOME="$work/home"
+    export TRAVIK_MIDI=simulated
+}
+
+# start_editor [--in FOLDER] [--limit SECONDS] [--] [ARG...]: starts the editor
+# with the arguments: the command in the array editor_command (the Wine tests
+# set it), or else $editor once no other one holds the single-instance lock,
+# run in folder FOLDER of $work (or $work itself), its output in
+# $work/editor.log. Sets editor_pid, and main to its main window once that has
+# painted, main_windows to all windows named so. Waits 40 s for it, or SECONDS
+# (Wine's start takes longer); an editor that ends first fails the script with
+# its output. Variables set before the call (VAR=value start_editor) reach it.
+start_editor()
+{
+    local folder=$work limit=40
+    while [ $# -gt 0 ]; do
+        case $1 in
+            --in) folder=$work/$2; shift 2 ;;
+            --limit) limit=$2; shift 2 ;;
+            --) shift; break ;;
+            *) break ;;
+        esac
+    done
+    # The lock file is the Linux editor's; Windows keeps its own, inside Wine.
+    [ -n "${editor_command[*]:-}" ] || wait_for_single_instance_lock
+    local -a command=("${editor_command[@]:-$editor}")
+    (cd "$folder" && exec "${command[@]}" "$@") >"$work/editor.log" 2>&1 &
+    editor_pid=$!
+    wait_until "$limit" "the editor's main window to show and paint" editor_window || exit 1
+    main_windows=$seen
+    main=$(head -n1 <<<"$seen")
+}
+
+editor_window()
+{
+    still_running "$editor_pid" "the editor" "$work/editor.log"
+    painted_window_named "$main_pattern" ""
+}
+
+# begin_wine_test NAME: the start every test of the Windows editor under Wine
+# shares, after its arguments: the build information, the session (as
+# begin_editor_test's, editor_pid stopped and editor.log shown at a failure,
+# the screen saved to $out_dir/NAME-failure.png), the Wine session's prefix and
+# X server (TRAVIK_WINE_STATE, scripts/windows/wine-session.sh) with openbox on
+# it, and no maps kept by a run before (they would be offered back first, in
+# front of the window). The editor is started with start_editor, the command
+# being set in editor_command.
+begin_wine_test()
+{
+    load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
+    local state=${TRAVIK_WINE_STATE:?names the Wine session}
+    export WINEPREFIX="$state/prefix"
+    [ -s "$state/display" ] || fail "no Wine session (scripts/windows/wine-session.sh start)"
+    export DISPLAY=":$(head -n1 "$state/display")"
+
+    begin_session "travik-$1"
+    editor_pid=""
+    stop_at_exit editor_pid
+    show_at_failure editor.log
+    failure_screenshot="$out_dir/$1-failure.png"
+
+    step "openbox on $DISPLAY"
+    start_window_manager "$work"
+    find "$WINEPREFIX/drive_c/users" -name recovery.travik-set -delete 2>/dev/null || true
 }
 
 # Window ids whose name matches the pattern $1, after waiting up to $2 seconds
@@ -238,25 +318,28 @@ wait_for_single_instance_lock()
 # is left out (a dialog named as the window it stands in front of).
 wait_for_window()
 {
-    local deadline=$((SECONDS + $(scaled "$2"))) ids status
-    while :; do
-        ids=$(timeout $((deadline > SECONDS ? deadline - SECONDS : 1)) \
-                  xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) || true
-        if [ -n "${3:-}" ]; then
-            ids=$(grep -vx "$3" <<<"$ids" || true)
-        fi
-        if [ -z "$ids" ]; then
-            [ $SECONDS -lt $deadline ] || return 0
-            sleep 0.1
-            continue
-        fi
-        status=0
-        wait_painted "$(head -n1 <<<"$ids")" || status=$?
-        if [ $status -ne 2 ] || [ $SECONDS -ge $deadline ]; then
-            echo "$ids"
-            return 0
-        fi
-    done
+    wait_until "$2" "a window named $1 to show and paint" painted_window_named "$1" "${3:-}" && echo "$seen"
+    return 0
+}
+
+# The ids of the windows named as pattern $1 but $2, once the first has
+# painted or has had its time to; fails while there is none, or the first went
+# before it painted.
+painted_window_named()
+{
+    local ids status=0
+    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || true
+    [ -z "$2" ] || ids=$(grep -vx "$2" <<<"$ids" || true)
+    if [ -z "$ids" ]; then
+        echo "no such window; shown: $(shown_window_names)"
+        return 1
+    fi
+    wait_painted "$(head -n1 <<<"$ids")" || status=$?
+    if [ $status -eq 2 ]; then
+        echo "window $(head -n1 <<<"$ids") went before it painted"
+        return 1
+    fi
+    echo "$ids"
 }
 
 # The first window wait_for_window finds (same arguments); empty if none.
@@ -269,23 +352,28 @@ windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; 
 # another window (X hands a freed id out again, and JUCE makes windows often).
 wait_window_gone()
 {
-    local deadline=$((SECONDS + $(scaled "$2"))) name
+    local name
     name=$(xdotool getwindowname "$1" 2>/dev/null) || return 0
-    while [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$name" ] \
-        && xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
+    wait_until "$2" "window $1 (\"$name\") to go" window_gone "$1" "$name"
+}
+
+window_gone()
+{
+    [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ] \
+        && xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' \
+        && { echo "still shown"; return 1; }
+    return 0
 }
 
 # Waits up to $3 seconds for the window $1 to be named $2.
-wait_window_named()
+wait_window_named() { wait_until "$3" "window $1 to be named \"$2\"" window_named "$1" "$2"; }
+
+window_named()
 {
-    local deadline=$((SECONDS + $(scaled "$3")))
-    while [ "$(xdotool getwindowname "$1" 2>/dev/null)" != "$2" ]; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
+    local name
+    name=$(xdotool getwindowname "$1" 2>/dev/null) || true
+    echo "named \"$name\""
+    [ "$name" = "$2" ]
 }
 
 # Sets X, Y (on the screen), WIDTH and HEIGHT of window $1. xwininfo, not
@@ -301,15 +389,13 @@ geometry()
 
 # Waits up to $3 seconds until window $1 is $2 (WIDTHxHEIGHT) big: a window may
 # show up small and take its size a moment later. Sets X, Y, WIDTH and HEIGHT.
-wait_window_size()
+wait_window_size() { wait_until "$3" "window $1 to be $2" window_size "$1" "$2"; }
+
+window_size()
 {
-    local deadline=$((SECONDS + $(scaled "$3")))
     geometry "$1"
-    until [ "${WIDTH}x${HEIGHT}" = "$2" ]; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-        geometry "$1"
-    done
+    echo "${WIDTH}x${HEIGHT}"
+    [ "${WIDTH}x${HEIGHT}" = "$2" ]
 }
 
 window_label() { echo "$1 (\"$(xdotool getwindowname "$1" 2>/dev/null)\")"; }
@@ -331,13 +417,19 @@ wait_painted()
 # (_NET_ACTIVE_WINDOW) and the X server gives it the keyboard focus, asking
 # again for up to 10 seconds: a window the manager has not taken on yet (just
 # mapped) is not activated.
-focus()
+focus() { wait_until 10 "window $(window_label "$1") to take the focus" focused "$1" || exit 1; }
+
+# Succeeds when window $1 is active and has the keyboard focus; asks the window
+# manager to activate it otherwise.
+focused()
 {
-    local deadline=$((SECONDS + $(scaled 10)))
-    until [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
-        [ $SECONDS -lt $deadline ] || fail "window $(window_label "$1") does not take the focus"
-        timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || sleep 0.1
-    done
+    local active focused
+    active=$(xdotool getactivewindow 2>/dev/null) || true
+    focused=$(xdotool getwindowfocus 2>/dev/null) || true
+    [ "$active" = "$1" ] && [ "$focused" = "$1" ] && return 0
+    echo "active $(window_label "$active"), focus on $(window_label "$focused")"
+    timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    return 1
 }
 
 # Waits until the program has handled every event sent to window $1 so far:
@@ -453,8 +545,8 @@ let_go_elsewhere()
     local other_pid=$! other
     # Not wait_for_window: the window probe knows JUCE's windows, and would wait
     # its whole time-out for xmessage's, which draws into child windows.
-    other=$(timeout "$(scaled 10)" xdotool search --sync --onlyvisible --name '^travik-elsewhere$' 2>/dev/null | head -n1) || true
-    [ -n "$other" ] || fail "xmessage shows no window"
+    wait_until 10 "xmessage's window" shown_window '^travik-elsewhere$' || exit 1
+    other=$seen
     focus "$other"
     xdotool keyup "$key"
     kill $other_pid
@@ -481,12 +573,20 @@ region_digest()
 # looks other than the digest $6 (a button that was disabled comes on, say).
 wait_region_changes()
 {
-    local deadline=$((SECONDS + $(scaled "$7"))) digest
-    while :; do
-        if digest=$(region_digest "$1" "$2" "$3" "$4" "$5") && [ "$digest" != "$6" ]; then
-            return 0
-        fi
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
+    wait_until "$7" "the area ${4}x${5}+${2}+${3} of window $1 to change" region_changed "$@"
+}
+
+region_changed()
+{
+    local digest
+    digest=$(region_digest "$1" "$2" "$3" "$4" "$5") || { echo "the window does not paint"; return 1; }
+    echo "digest $digest"
+    [ "$digest" != "$6" ]
+}
+
+# The first window shown named as pattern $1, without waiting for it to paint
+# (a program not JUCE's: the window probe knows only JUCE's windows).
+shown_window()
+{
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 | grep . || { echo "none; shown: $(shown_window_names)"; return 1; }
 }

@@ -9,6 +9,8 @@
 #
 #   TRAVIK_WINE_STATE   the session's folder (default: build-windows/wine)
 set -euo pipefail
+# shellcheck source=scripts/lib/wait.sh
+source "$(dirname "$0")/../lib/wait.sh"
 
 state="${TRAVIK_WINE_STATE:-$(cd "$(dirname "$0")/../.." && pwd)/build-windows/wine}"
 export WINEPREFIX="$state/prefix"
@@ -42,11 +44,8 @@ start()
     setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$state/display" \
         </dev/null >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/xvfb.pid"
-    local deadline=$((SECONDS + 20))
-    until [ -s "$state/display" ]; do
-        [ $SECONDS -lt $deadline ] || { echo "Xvfb did not start: $(cat "$state/xvfb.log")" >&2; exit 1; }
-        sleep 0.1
-    done
+    wait_until 20 "Xvfb's display number" file_filled "$state/display" \
+        || { echo "Xvfb's output: $(cat "$state/xvfb.log")" >&2; exit 1; }
     export DISPLAY=":$(head -n1 "$state/display")"
 
     if [ ! -f "$WINEPREFIX/.travik-ready" ]; then

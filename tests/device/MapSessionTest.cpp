@@ -181,12 +181,24 @@ TEST (MapSession, ASaveLeavesATargetItMayNotReplaceAndSaysWhy)
     ASSERT_TRUE (readOnly.replaceWithText ("old content"));
     ASSERT_TRUE (readOnly.setReadOnly (true));
 
-    for (const auto& target : { emptyFolder, readOnly, (s.folder / "no-such-folder").getChildFile ("x.travik") })
+    const struct
+    {
+        juce::File target;
+        const char* reason;
+    } cases[] {
+        { emptyFolder, "it is a folder" },
+        { readOnly, "the file is read-only" },
+        { (s.folder / "no-such-folder").getChildFile ("x.travik"), "the folder does not exist" },
+    };
+
+    for (const auto& [target, reason] : cases)
     {
         SCOPED_TRACE (target.getFullPathName());
         const auto outcome = s.session.save (CtMode::Mackie, target);
         EXPECT_FALSE (outcome.wasOk());
-        EXPECT_EQ (outcome.message, "Failed to write mapping file");
+
+        // The program's text, then which file and why.
+        EXPECT_EQ (outcome.message, "Failed to write mapping file\n" + target.getFullPathName() + ": " + reason);
         EXPECT_EQ (s.session.getCurrentFile(), juce::File());
     }
 
@@ -204,7 +216,8 @@ TEST (MapSession, ALoadSaysWhyItFailedOrWhatItDidNotTake)
     s.model->setCtMode (CtMode::UserDefined);
     const auto failed = s.session.load (garbage);
     EXPECT_FALSE (failed.wasOk());
-    EXPECT_TRUE (failed.message.startsWith ("Could not load mapping data")) << failed.message;
+    EXPECT_EQ (failed.message, "Could not load mapping data\n" + garbage.getFullPathName()
+                                   + ": the file is not a map file: no element found (at byte 28)");
     EXPECT_EQ (s.model->getCurrentCtMode(), CtMode::UserDefined);
 
     // A Mackie file whose control 1 says what the Mackie map cannot send.

@@ -96,6 +96,57 @@ TEST (SettingsPaths, AFolderGivenHoldsOneFileForBoth)
 }
 
 #if ! JUCE_WINDOWS
+// Regression: run as root, where every folder may be written, the editor wrote
+// its maps to /etc/xdg/Zorvane/DalviVPlus/DalviVPlus.conf, a file no package
+// owns. The common file holds defaults to read; every run writes its own.
+TEST (SettingsPaths, TheCommonFileIsReadButNeverWritten)
+{
+    testsupport::TempFolder folder;
+    const Settings::Files files { folder / "xdg/Zorvane/DalviVPlus/DalviVPlus.conf",
+                                  folder / "home/.config/Zorvane/DalviVPlus/DalviVPlus.conf" };
+    ASSERT_TRUE (files.common.getParentDirectory().createDirectory());
+
+    {
+        // A default an administrator put there.
+        juce::PropertiesFile defaults (files.common, Settings::makeOptions());
+        defaults.setValue ("mapFolder", "/srv/maps");
+        ASSERT_TRUE (Settings::write (defaults).wasOk());
+    }
+
+    juce::MemoryBlock before;
+    ASSERT_TRUE (files.common.loadFileAsData (before));
+
+    {
+        Settings settings (files);
+        EXPECT_EQ (settings.getUserSettings().getValue ("mapFolder"), "/srv/maps");
+
+        auto* common = settings.getCommonSettings (true);
+        ASSERT_NE (common, nullptr);
+        EXPECT_EQ (common, &settings.getUserSettings());
+        common->setValue ("modes", "four maps");
+        EXPECT_TRUE (settings.writeChanges().wasOk());
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (files.common.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (juce::PropertiesFile (files.user, Settings::makeOptions()).getValue ("modes"), "four maps");
+}
+
+// Settings that cannot be written say which file and why.
+TEST (SettingsPaths, AFileThatCannotBeWrittenIsSaid)
+{
+    testsupport::TempFolder folder;
+    const auto file = folder / "DalviVPlus.conf";
+    ASSERT_TRUE (file.createDirectory()); // a folder where the file would go
+
+    Settings settings (folder.get());
+    settings.getUserSettings().setValue ("modes", "four maps");
+    const auto result = settings.writeChanges();
+
+    EXPECT_EQ (result.getErrorMessage(), "The settings could not be written to " + file.getFullPathName() + ":\nit is a folder");
+}
+
 // Regression: JUCE's own save of a property file ignored a failed write and
 // renamed what it had into place, so a full disk or a quota left a settings
 // file cut short. A write cut short now leaves the file it would replace.

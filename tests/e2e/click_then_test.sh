@@ -37,12 +37,17 @@ xdotool()
         command xdotool windowmove --sync "$moving_window" "$X" $((Y - 40)) >/dev/null 2>&1 \
             || command xdotool windowmove "$moving_window" "$X" $((Y - 40))
         # openbox has placed the window anew once its position has changed.
-        local deadline=$((SECONDS + 10))
-        until [ "$(window_position "$moving_window")" != "$X,$Y" ]; do
-            [ $SECONDS -lt $deadline ] || fail "the window did not move"
-            sleep 0.05
-        done
+        wait_until 10 "the window to move from ($X,$Y)" moved_from "$moving_window" "$X,$Y" || exit 1
     fi
+}
+
+# Succeeds once window $1 is no longer at "X,Y" $2.
+moved_from()
+{
+    local now
+    now=$(window_position "$1")
+    echo "at ($now)"
+    [ "$now" != "$2" ]
 }
 
 # Shows the message window; sets message (its id) and message_pid.
@@ -55,14 +60,8 @@ show_message()
     moving_window=$message
 }
 
-message_ended()
-{
-    local deadline=$((SECONDS + $(scaled "$1")))
-    while kill -0 "$message_pid" 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
-}
+message_ended() { wait_until "$1" "xmessage to end" message_gone; }
+message_gone() { ! kill -0 "$message_pid" 2>/dev/null || { echo "xmessage runs"; return 1; }; }
 
 # The button of xmessage's window, in its bottom left corner.
 button_x=20

@@ -15,40 +15,16 @@
 set -euo pipefail
 
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
-run_with_private_var_tmp "$0" "$@"
-
-if [ $# -ne 5 ]; then
-    echo "usage: $0 EDITOR TRAVIK READ_SETTINGS ICON_PNG OUTPUT_DIR" >&2
-    exit 2
-fi
-
-editor=$(realpath "$1")
-travik=$(realpath "$2")
-read_settings=$(realpath "$3")
-icon_png=$(realpath "$4")
-out_dir=$5
-mkdir -p "$out_dir"
-out_dir=$(realpath "$out_dir")
-
-load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
-
-begin_session travik-desktop-e2e
-editor_pid=""
-stop_at_exit editor_pid
-show_at_failure editor.log
-failure_screenshot="$out_dir/desktop-e2e-failure.png"
+begin_editor_test desktop-e2e "EDITOR TRAVIK READ_SETTINGS ICON_PNG OUTPUT_DIR" "$@"
 
 # Starts the editor from folder $1 with the arguments after it, settings in
 # $work/settings-$1; sets editor_pid and main.
-start_editor()
+start_from()
 {
     local folder=$1
     shift
     mkdir -p "$work/settings-$folder"
-    (cd "$work/$folder" && TRAVIK_SETTINGS_DIR="$work/settings-$folder" exec "$editor" "$@") >"$work/editor.log" 2>&1 &
-    editor_pid=$!
-    main=$(wait_for_window "$main_pattern" 20)
-    [ -n "$main" ] || fail "no main window"
+    TRAVIK_SETTINGS_DIR="$work/settings-$folder" start_editor --in "$folder" -- "$@"
 }
 
 # Ends the editor with Escape, the way a user would, and checks its status.
@@ -58,16 +34,7 @@ quit_editor()
     wait_editor_ended Escape
 }
 
-# ------------------------------------------------------------------------------
-step "Xvfb and the window manager"
-start_desktop "$work"
-echo "display $DISPLAY"
-
-mkdir -p "$work/home" "$work/good" "$work/good/maps" "$work/bad"
-export HOME="$work/home"
-export TRAVIK_MIDI=simulated
-
-wait_for_single_instance_lock
+mkdir -p "$work/good" "$work/good/maps" "$work/bad"
 
 # A User Defined map that differs from the factory one in control 1, under a name
 # with a blank, given relative to the editor's working folder.
@@ -79,7 +46,7 @@ sed 's/<control id="1" \(.*\) chan="1" value="40"\/>/<control id="1" \1 chan="3"
 
 # ------------------------------------------------------------------------------
 step "a map file on the command line is loaded and its mode made current"
-start_editor good "maps/my map.travik"
+start_from good "maps/my map.travik"
 
 # Once the window has painted, the view's light grey ground shows and any alert
 # of the load would be up.
@@ -186,7 +153,7 @@ printf 'not a map\n' >"$work/bad/garbage.travik"
 
 for bad in garbage.travik missing.travik; do
     step "a bad map file on the command line ($bad): the \"Load Mapping\" alert"
-    start_editor bad "$bad"
+    start_from bad "$bad"
     alert=$(wait_for_window '^Load Mapping$' 10)
     [ -n "$alert" ] || fail "no \"Load Mapping\" alert for $bad"
     screenshot "$alert" "$out_dir/desktop-e2e-alert-${bad%.travik}.png"

@@ -17,29 +17,8 @@
 set -euo pipefail
 
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
-run_with_private_var_tmp "$0" "$@"
-
-if [ $# -ne 4 ]; then
-    echo "usage: $0 EDITOR TRAVIK READ_SETTINGS OUTPUT_DIR" >&2
-    exit 2
-fi
-
-editor=$(realpath "$1")
-travik=$(realpath "$2")
-read_settings=$(realpath "$3")
-out_dir=$4
-mkdir -p "$out_dir"
-out_dir=$(realpath "$out_dir")
-
-load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
+begin_editor_test editor-e2e "EDITOR TRAVIK READ_SETTINGS OUTPUT_DIR" "$@"
 about_pattern="^About $(pattern_for "$TRAVIK_APP_NAME")\$"
-
-begin_session travik-e2e
-editor_pid=""
-second_pid=""
-stop_at_exit editor_pid second_pid
-show_at_failure editor.log
-failure_screenshot="$out_dir/editor-e2e-failure.png"
 
 # Presses F1 in the main window and closes the About box it opens with Escape.
 about_from_f1()
@@ -92,16 +71,19 @@ shoot_control_9()
 pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
 # Waits until control 9's button looks as in $work/$1.png again, shooting it to
-# $work/$2.png; fails with $3 when it does not within 10 s.
+# $work/$2.png; fails, naming $3, when it does not within 10 s.
 wait_control_9_like()
 {
-    local deadline=$((SECONDS + $(scaled 10)))
-    while :; do
-        shoot_control_9 "$2"
-        [ "$(pixels_differing "$work/$1.png" "$work/$2.png")" = 0 ] && return 0
-        [ $SECONDS -lt $deadline ] || fail "$3"
-        sleep 0.2
-    done
+    wait_until 10 "control 9's button to look as in $1.png: $3" control_9_like "$1" "$2" || exit 1
+}
+
+control_9_like()
+{
+    shoot_control_9 "$2"
+    local differing
+    differing=$(pixels_differing "$work/$1.png" "$work/$2.png")
+    echo "$differing pixels differ"
+    [ "$differing" = 0 ]
 }
 
 # Connect (choosing the Dalvi V+), then Send Data, closing its alert after
@@ -124,26 +106,13 @@ connect_and_send()
     wait_window_gone "$alert" 10 || fail "the alert did not close on Return"
 }
 
-# ------------------------------------------------------------------------------
-step "Xvfb and the window manager"
-start_desktop "$work"
-echo "display $DISPLAY"
-
-mkdir -p "$work/home" "$work/settings" "$work/settings-second"
-export HOME="$work/home"
-export TRAVIK_MIDI=simulated
+mkdir -p "$work/settings" "$work/settings-second"
 export TRAVIK_SIM_LOG="$work/device.log"
-
-wait_for_single_instance_lock
 
 # ------------------------------------------------------------------------------
 step "start: one window with the title"
-TRAVIK_SETTINGS_DIR="$work/settings" "$editor" >"$work/editor.log" 2>&1 &
-editor_pid=$!
-
-main=$(wait_for_window "$main_pattern" 20)
-[ -n "$main" ] || fail "no window titled \"$TRAVIK_WINDOW_TITLE\""
-[ "$(echo "$main" | wc -l)" -eq 1 ] || fail "more than one main window"
+TRAVIK_SETTINGS_DIR="$work/settings" start_editor
+[ "$(wc -l <<<"$main_windows")" -eq 1 ] || fail "more than one main window"
 [ "$(xdotool getwindowname "$main")" = "$TRAVIK_WINDOW_TITLE" ] || fail "title is \"$(xdotool getwindowname "$main")\""
 
 
@@ -219,13 +188,7 @@ shoot_control_9 control-9-edited
     || fail "choosing CC did not relabel control 9"
 connect_and_send
 press_in "$main" r
-deadline=$((SECONDS + $(scaled 10)))
-while :; do
-    shoot_control_9 control-9-after-r
-    [ "$(pixels_differing "$work/control-9-factory.png" "$work/control-9-after-r.png")" = 0 ] && break
-    [ $SECONDS -lt $deadline ] || fail "R left the edited control 9 as it was ($(pixels_differing "$work/control-9-edited.png" "$work/control-9-after-r.png") pixels differ from the edited button)"
-    sleep 0.2
-done
+wait_control_9_like control-9-factory control-9-after-r "R left the edited control 9 as it was"
 
 # ------------------------------------------------------------------------------
 step "Ctrl+Z and Ctrl+Shift+Z undo and redo an edit; Ctrl+Z after R brings it back"

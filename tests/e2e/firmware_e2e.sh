@@ -19,46 +19,19 @@ set -euo pipefail
 
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
 source "$(dirname "$0")/../../scripts/lib/wizard.sh"
-run_with_private_var_tmp "$0" "$@"
-
-if [ $# -ne 4 ]; then
-    echo "usage: $0 EDITOR TRAVIK FIRMWARE_SERVER OUTPUT_DIR" >&2
-    exit 2
-fi
-
-editor=$(realpath "$1")
-travik=$(realpath "$2")
-firmware_server=$(realpath "$3")
-out_dir=$4
-mkdir -p "$out_dir"
-out_dir=$(realpath "$out_dir")
-
-load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
-
-begin_session travik-firmware-e2e
-editor_pid=""
+begin_editor_test firmware-e2e "EDITOR TRAVIK FIRMWARE_SERVER OUTPUT_DIR" "$@"
 server_pid=""
-stop_at_exit editor_pid server_pid
-show_at_failure editor.log server.log cut-server.log device.log
-failure_screenshot="$out_dir/firmware-e2e-failure.png"
+stop_at_exit server_pid
+show_at_failure server.log cut-server.log device.log
 
 # ------------------------------------------------------------------------------
 step "firmware image and server"
 start_firmware_server "$firmware_server"
 echo "server $ZORVANE_FIRMWARE_SERVER"
 
-# ------------------------------------------------------------------------------
-step "Xvfb and the window manager"
-start_desktop "$work"
-echo "display $DISPLAY"
-
-mkdir -p "$work/home" "$work/settings"
-export HOME="$work/home"
-export TRAVIK_MIDI=simulated
+mkdir -p "$work/settings"
 export TRAVIK_SIM_LOG="$work/device.log"
 export TRAVIK_SETTINGS_DIR="$work/settings"
-
-wait_for_single_instance_lock
 
 # ------------------------------------------------------------------------------
 step "start the editor, with a User Defined map that differs from the factory one"
@@ -77,11 +50,7 @@ if [ -n "${TRAVIK_PRIVATE_VAR_TMP:-}" ]; then
     mount -t tmpfs -o size=4k none "$editor_tmp" || fail "no tmpfs for the editor's TMPDIR"
     echo "TMPDIR of the editor: $editor_tmp, $(df --output=avail -B1 "$editor_tmp" | tail -1) bytes free"
 fi
-TMPDIR="$editor_tmp" "$editor" "$work/changed.travik" >"$work/editor.log" 2>&1 &
-editor_pid=$!
-
-main=$(first_window "$main_pattern" 20)
-[ -n "$main" ] || fail "no main window"
+TMPDIR="$editor_tmp" start_editor "$work/changed.travik"
 
 # ------------------------------------------------------------------------------
 step "Firmware Upgrade: the hub warning, then the wizard"
@@ -96,16 +65,20 @@ check_t_key_reaches_wizard "Firmware Upgrade"
 # device's name on Linux, under the button's name (macOS's has no title), and
 # starts no other program.
 step "Update Device Name: how Linux shows the device's new name"
-geometry "$wizard"
-border=$(((WIDTH - 514) / 2))
-click_then "$wizard" $((border + 257 - 48 + 45)) $((border + 446 + 10)) appears '^Update Device Name$' "$answer" \
+wizard_area device-name
+click_then "$wizard" $((area[0] + area[2] / 2)) $((area[1] + area[3] / 2)) appears '^Update Device Name$' "$answer" \
     || fail "no \"Update Device Name\" help after its button"
 help=$(first_window '^Update Device Name$' "$answer")
 screenshot "$help" "$out_dir/firmware-e2e-device-name-help.png"
 geometry "$help"
 # Taller than it is wide: the help's lines, one below the other, whole.
 [ "$HEIGHT" -gt 200 ] && [ "$WIDTH" -lt 600 ] || fail "the help box is ${WIDTH}x${HEIGHT}"
-[ -z "$(pgrep -P "$editor_pid")" ] || fail "the help started a program: $(pgrep -a -P "$editor_pid")"
+# JUCE asks gsettings for the desktop's scale factor as windows come and go,
+# and leaves it unreaped when it takes more than 200 ms (a loaded machine):
+# that one is not the help's.
+started=$(pgrep -a -P "$editor_pid" \
+              | grep -vE '^[0-9]+ (\[gsettings\] <defunct>|/usr/bin/gsettings get org\.gnome\.desktop\.interface scaling-factor)$' || true)
+[ -z "$started" ] || fail "the help started a program: $started"
 close_with_return "$help" "the device-name help"
 
 run_steps_up_to_upgrade 0
@@ -165,16 +138,6 @@ settle "$main"
 # its progress while there is one, the editor says once on its terminal that it
 # finishes the upload first, and then ends with the upload's status, 0.
 
-# Starts the editor anew (the one before has ended).
-start_editor()
-{
-    wait_for_single_instance_lock
-    "$editor" >"$work/editor.log" 2>&1 &
-    editor_pid=$!
-    main=$(first_window "$main_pattern" 20)
-    [ -n "$main" ] || fail "no main window"
-}
-
 # After an upload that a close or a signal ($2) waited for: one reset more than
 # the $1 before it, the whole image on the device, and the wait said once.
 upload_ended_whole()
@@ -185,6 +148,19 @@ upload_ended_whole()
         || fail "the bootloader holds something else after $2: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
     [ "$(grep -c 'finishing the firmware upload first, about [0-9]* s more' "$work/editor.log")" -eq 1 ] \
         || fail "the editor did not say exactly once that it finishes the upload first after $2"
+}
+
+# Counts in `changes` the times the progress bar has moved on since
+# $work/bar-0.png; succeeds at 2. An editor or a wizard that ends first fails.
+bar_moved_twice()
+{
+    still_running "$editor_pid" "the editor, its progress bar moved on $changes times"
+    progress_bar_shot "$work/bar-$((changes + 1)).png" 2>/dev/null || fail "the wizard went, its progress bar moved on $changes times"
+    if different_images "$work/bar-$changes.png" "$work/bar-$((changes + 1)).png"; then
+        changes=$((changes + 1))
+    fi
+    echo "the bar moved on $changes times"
+    [ $changes -ge 2 ]
 }
 
 # $1: what ends it (INT, TERM, HUP: a signal; display: the X server is killed);
@@ -211,15 +187,7 @@ end_during_upload()
         # The bar has to move on twice: a frame already on its way when the signal
         # came could show once even from a window that no longer paints.
         changes=0
-        deadline=$((SECONDS + $(scaled 20)))
-        while [ $changes -lt 2 ] && [ $SECONDS -lt $deadline ] && kill -0 $editor_pid 2>/dev/null; do
-            sleep 0.1
-            progress_bar_shot "$work/bar-$((changes + 1)).png" 2>/dev/null || break
-            if different_images "$work/bar-$changes.png" "$work/bar-$((changes + 1)).png"; then
-                changes=$((changes + 1))
-            fi
-        done
-        [ $changes -ge 2 ] || fail "the wizard stopped painting its progress after SIG$what"
+        wait_until 20 "the wizard to paint its progress twice more after SIG$what" bar_moved_twice || exit 1
         # The wizard says in its window that the program ends after the upload.
         ! kill -0 $editor_pid 2>/dev/null || notice_shown || ! kill -0 $editor_pid 2>/dev/null \
             || fail "no notice in the wizard that the program ends after the upload (SIG$what)"
@@ -227,16 +195,7 @@ end_during_upload()
         kill -"$what" $editor_pid 2>/dev/null || true
     fi
 
-    deadline=$((SECONDS + $(scaled 30)))
-    while kill -0 $editor_pid 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "the editor still runs 30 s after $what"
-        sleep 0.1
-    done
-    status=0
-    wait $editor_pid || status=$?
-    editor_pid=""
-    [ $status -eq 0 ] || fail "the editor ended with status $status after $what"
-
+    wait_editor_ended "$what" 30
     upload_ended_whole "$uploads" "$what"
 }
 
@@ -306,11 +265,8 @@ step "the editor again, with a firmware server that cuts the image short"
 "$firmware_server" "$work/image.bin" "$work/cut_base_url" --cut >"$work/cut-server.log" 2>&1 &
 cut_server_pid=$!
 stop_at_exit cut_server_pid
-deadline=$((SECONDS + 15))
-until [ -s "$work/cut_base_url" ]; do
-    [ $SECONDS -lt $deadline ] || fail "the cutting firmware server gave no address"
-    sleep 0.1
-done
+wait_until 15 "the cutting firmware server's address" \
+    filled_by "$work/cut_base_url" "$cut_server_pid" "the cutting firmware server" "$work/cut-server.log"
 full_server=$ZORVANE_FIRMWARE_SERVER
 ZORVANE_FIRMWARE_SERVER=$(cat "$work/cut_base_url")
 start_editor
@@ -325,27 +281,27 @@ upgrade_off=$(step_look 4)
 click_step 3 appears "$version_picker" "$answer" || fail "no version picker after Select Version"
 pick_in "$version_picker"
 # Either the download is refused, or Upgrade comes on with the cut image.
-deadline=$((SECONDS + $(scaled "$answer")))
-download_alert=""
-until [ -n "$download_alert" ]; do
-    download_alert=$(windows_named '^Firmware Donwload$' | head -n1)
-    if [ -z "$download_alert" ] && [ "$(step_look 4)" != "$upgrade_off" ]; then
+download_refused()
+{
+    windows_named '^Firmware Donwload$' | head -n1 | grep . && return 0
+    if [ "$(step_look 4)" != "$upgrade_off" ]; then
         click_step 4 appears "$upgrade_alert" 30 || fail "the cut image was taken; no alert after Upgrade"
         fail "the cut image was taken and uploaded: \"$(xdotool getwindowname "$(first_window "$upgrade_alert" 5)")\""
     fi
-    [ $SECONDS -lt $deadline ] || fail "no \"Firmware Donwload\" alert after the cut download"
-    sleep 0.1
-done
+    echo "no alert; Upgrade still off"
+    return 1
+}
+wait_until "$answer" "the \"Firmware Donwload\" alert after the cut download" download_refused
+download_alert=$seen
 screenshot "$download_alert" "$out_dir/firmware-e2e-cut-download.png"
 close_with_return "$download_alert" "the download alert"
 grep -qx '/fw/dalvi_v_plus_1_3.bin' "$work/cut-server.log" || fail "the cut image was never asked for"
 
 step "Upgrade stays off: a click on it starts nothing"
 [ "$(step_look 4)" = "$upgrade_off" ] || fail "Upgrade came on after the cut download"
-geometry "$wizard"
-border=$(((WIDTH - 514) / 2))
-click_in "$wizard" $((border + 17 + 96 * 4 + 45)) $((border + 92 + 10))
-! appears "$upgrade_alert" 3 || fail "Upgrade after the cut download ended in \"$(xdotool getwindowname "$(first_window "$upgrade_alert" 1)")\""
+wizard_area step 4
+click_in "$wizard" $((area[0] + area[2] / 2)) $((area[1] + area[3] / 2))
+! appears "$upgrade_alert" 3 2>/dev/null || fail "Upgrade after the cut download ended in \"$(xdotool getwindowname "$(first_window "$upgrade_alert" 1)")\""
 [ "$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")" -eq "$resets" ] \
     || fail "the device booted an image after the cut download: $(grep '^firmware' "$TRAVIK_SIM_LOG" | tail -1)"
 press_in "$wizard" Escape
@@ -370,7 +326,7 @@ end_during_upload HUP 6
 # with status 0 and the image whole on the device.
 close_main_during_upload()
 {
-    local uploads no_notice escape_notice deadline
+    local uploads no_notice escape_notice
     uploads=$(grep -c '^firmware sha256 ' "$TRAVIK_SIM_LOG")
 
     step "another upgrade, up to Upgrade"
@@ -393,12 +349,7 @@ close_main_during_upload()
     click_close_button "$main"
     wait_notice_changes "$escape_notice" || fail "the wizard did not say that the program ends after the upload"
     notice_shown || fail "no notice in the wizard after the main window's close button"
-    deadline=$((SECONDS + $(scaled 10)))
-    until in_front "$wizard"; do
-        [ $SECONDS -lt $deadline ] \
-            || fail "the wizard is not in front after the main window's close button: on top $(window_label "$(top_window)"), active $(window_label "$(xdotool getactivewindow)")"
-        sleep 0.1
-    done
+    wait_until 10 "the wizard in front after the main window's close button" in_front "$wizard" || exit 1
     screenshot "$wizard" "$out_dir/firmware-e2e-close-during-upload.png"
     import -window root "$out_dir/firmware-e2e-close-during-upload-screen.png"
 
@@ -406,16 +357,14 @@ close_main_during_upload()
     click_close_button "$main"
     # The program may end meanwhile; until then the wizard comes back in front
     # (once the step, which pauses after the upload, lets the program answer).
-    deadline=$((SECONDS + $(scaled 5)))
-    until ! kill -0 $editor_pid 2>/dev/null || in_front "$wizard"; do
-        [ $SECONDS -lt $deadline ] || fail "the wizard is not in front after the second close"
-        sleep 0.1
-    done
+    wait_until 5 "the wizard in front after the second close, or the editor's end" ended_or_in_front || exit 1
 
     wait_editor_ended "its window was closed during the upload"
 
     upload_ended_whole "$uploads" "the close"
 }
+
+ended_or_in_front() { ! kill -0 "$editor_pid" 2>/dev/null || in_front "$wizard"; }
 
 # The device answers each packet 300 ms late: the upload lasts some 10 s, time
 # enough for what a user does during it.

@@ -10,40 +10,9 @@
 set -euo pipefail
 
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
-run_with_private_var_tmp "$0" "$@"
-
-if [ $# -ne 4 ]; then
-    echo "usage: $0 EDITOR TRAVIK READ_SETTINGS OUTPUT_DIR" >&2
-    exit 2
-fi
-
-editor=$(realpath "$1")
-travik=$(realpath "$2")
-read_settings=$(realpath "$3")
-out_dir=$4
-mkdir -p "$out_dir"
-out_dir=$(realpath "$out_dir")
-
-begin_session travik-window-e2e
-editor_pid=""
-stop_at_exit editor_pid
-show_at_failure editor.log second.log openbox.log
-failure_screenshot="$out_dir/window-e2e-failure.png"
-
-load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
+begin_editor_test window-e2e "EDITOR TRAVIK READ_SETTINGS OUTPUT_DIR" "$@"
+show_at_failure second.log openbox.log
 unsaved_pattern='^Unsaved Changes$'
-
-# Starts the editor from folder $1 with the arguments after it; sets editor_pid
-# and main.
-start_editor()
-{
-    local folder=$1
-    shift
-    (cd "$work/$folder" && exec "$editor" "$@") >"$work/editor.log" 2>&1 &
-    editor_pid=$!
-    main=$(wait_for_window "$main_pattern" 40)
-    [ -n "$main" ] || fail "no main window"
-}
 
 # Asks for the end with key $1 in the main window and waits for the question.
 ask_to_quit()
@@ -53,17 +22,8 @@ ask_to_quit()
     [ -n "$question" ] || fail "$1 with unsaved changes did not ask (\"Unsaved Changes\")"
 }
 
-# ------------------------------------------------------------------------------
-step "Xvfb and openbox"
-start_desktop "$work"
-echo "display $DISPLAY"
-
-mkdir -p "$work/home" "$work/first" "$work/second/maps" "$work/settings"
-export HOME="$work/home"
-export TRAVIK_MIDI=simulated
+mkdir -p "$work/first" "$work/second/maps" "$work/settings"
 export TRAVIK_SETTINGS_DIR="$work/settings"
-
-wait_for_single_instance_lock
 
 # A User Defined map that differs from the factory one in control 1.
 "$travik" factory "User Defined" -o "$work/factory.travik"
@@ -77,8 +37,7 @@ step "every start shows the window at 1000 x 576"
 # One start in fifteen or so got a configure of 128 x 128 as the window first
 # showed, and kept that size.
 for run in 1 2 3 4 5 6 7 8 9 10; do
-    wait_for_single_instance_lock
-    start_editor first
+    start_editor --in first
     settle "$main"
     geometry "$main"
     [ "${WIDTH}x${HEIGHT}" = 1000x576 ] || fail "start $run showed the window at ${WIDTH}x${HEIGHT}"
@@ -87,18 +46,17 @@ for run in 1 2 3 4 5 6 7 8 9 10; do
 done
 
 step "the window's size hints fix its size at 1000 x 576"
-wait_for_single_instance_lock
-start_editor first
+start_editor --in first
 xprop -id "$main" WM_NORMAL_HINTS >"$work/hints.txt"
 grep -q 'minimum size: 1000 by 576' "$work/hints.txt" || fail "no minimum size of 1000 x 576: $(cat "$work/hints.txt")"
 grep -q 'maximum size: 1000 by 576' "$work/hints.txt" || fail "no maximum size of 1000 x 576: $(cat "$work/hints.txt")"
 
 # A resize asked of the window manager is turned down.
 xdotool windowsize "$main" 1200 700
-if wait_window_size "$main" 1200x700 3; then
+if wait_window_size "$main" 1200x700 3 2>/dev/null; then
     fail "the window manager resized the window to 1200 x 700"
 fi
-wait_window_size "$main" 1000x576 5 || fail "the window is ${WIDTH}x${HEIGHT}, not 1000x576"
+wait_window_size "$main" 1000x576 5
 
 # A dialog centred over a window at the screen's edge lies partly off the
 # screen, where it gets no Expose: the window probe watches the part on it.
@@ -143,7 +101,7 @@ grep -q 'current="User Defined"' <<<"$modes" || fail "the handed-over file's mod
 
 # ------------------------------------------------------------------------------
 step "with nothing unsaved, Escape ends the editor at once"
-start_editor first
+start_editor --in first
 press_in "$main" Escape
 wait_editor_ended "Escape"
 [ -z "$(windows_named "$unsaved_pattern")" ] || fail "Escape asked with nothing unsaved"
@@ -164,7 +122,7 @@ file_status=(770 543 210 22)
 # (R) and waits until the window shows the change.
 start_with_unsaved_change()
 {
-    start_editor second "$1"
+    start_editor --in second "$1"
     local before
     before=$(region_digest "$main" "${file_status[@]}") || fail "the window does not paint"
     press_in "$main" r
@@ -179,6 +137,7 @@ grep -qF "source=\"$work/second/maps/a.travik\"" "$recovery" 2>/dev/null \
     || fail "no recovery file with the map from a.travik after SIGTERM"
 
 step "the next start offers them; after Later, SIGHUP keeps the new run's map beside them"
+# Not start_editor: the offer comes before the main window.
 wait_for_single_instance_lock
 (cd "$work/second" && exec "$editor" maps/b.travik) >"$work/editor.log" 2>&1 &
 editor_pid=$!

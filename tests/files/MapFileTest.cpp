@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -186,7 +188,6 @@ TEST_F (MapFiles, BadFilesAreRefusedAndChangeNothing)
 {
     model->setCtMode (CtMode::UserDefined);
     const auto before = snapshot();
-    const auto notWellFormed = "Could not load mapping data";
 
     const auto controlEdit = [] (int which, juce::String replacement) {
         return [=] (int id, juce::String line) { return id == which ? replacement : line; };
@@ -202,48 +203,53 @@ TEST_F (MapFiles, BadFilesAreRefusedAndChangeNothing)
         juce::String expected;
     };
     const Case cases[] = {
-        { "empty", "", notWellFormed },
-        { "truncated inside an element", mapText (udMode).substring (0, 300), notWellFormed },
-        { "not XML", "mode=Logic", notWellFormed },
+        { "empty", "", "the file is not a map file: the document is empty (at byte 0)" },
+        { "truncated inside an element", mapText (udMode).substring (0, 300), "the file is not a map file: unclosed token*" },
+        { "not XML", "mode=Logic", "the file is not a map file: not well-formed (invalid token) (at byte 4)" },
         { "processing instruction then text", "<map><?x?>b</map>",
-          "Could not load mapping data: a processing instruction, which is not accepted (at byte 5)" },
-        { "entity in a document type", "<!DOCTYPE map [<!ENTITY e \"&e;\">]><map>&e;</map>", notWellFormed },
+          "the file is not a map file: a processing instruction, which is not accepted (at byte 5)" },
+        { "entity in a document type", "<!DOCTYPE map [<!ENTITY e \"&e;\">]><map>&e;</map>",
+          "the file is not a map file: an entity declaration, which is not accepted (at byte 15)" },
         { "deeper than a map", "<map><controls><control><x/></control></controls></map>",
-          "Could not load mapping data: elements nested too deeply (at byte 24)" },
+          "the file is not a map file: elements nested too deeply (at byte 24)" },
         { "wrong document element", "<mapping mode=\"Logic\"/>",
-          "Could not load mapping data: the document is <mapping>, not <map>" },
-        { "no controls", "<map mode=\"Logic\"/>", "Could not load mapping data: the map has no <controls>" },
-        { "control missing", mapText (udMode, controlEdit (7, {})), "Could not load mapping data: control 7 is missing" },
+          "the document is <mapping>, not <map>" },
+        { "no controls", "<map mode=\"Logic\"/>", "the map has no <controls>" },
+        { "control missing", mapText (udMode, controlEdit (7, {})), "control 7 is missing" },
         { "duplicate id", mapText (udMode, controlEdit (7, controlLine (8, "note", 1, 1))),
-          "Could not load mapping data: control 8 appears more than once" },
+          "control 8 appears more than once" },
         { "id out of range", mapText (udMode, controlEdit (7, controlLine (51, "note", 1, 1))),
-          "Could not load mapping data: a control has \"id\" \"51\", expected 1 to 50" },
+          "a control has \"id\" \"51\", expected 1 to 50" },
         { "channel 0", mapText (udMode, controlEdit (12, controlLine (12, "note", 0, 1))),
-          "Could not load mapping data: control 12 has \"chan\" \"0\", expected 1 to 16" },
+          "control 12 has \"chan\" \"0\", expected 1 to 16" },
         { "channel 17", mapText (udMode, controlEdit (12, controlLine (12, "note", 17, 1))),
-          "Could not load mapping data: control 12 has \"chan\" \"17\", expected 1 to 16" },
+          "control 12 has \"chan\" \"17\", expected 1 to 16" },
         { "value 128", mapText (udMode, controlEdit (3, controlLine (3, "cc", 1, 128))),
-          "Could not load mapping data: control 3 has \"value\" \"128\", expected 0 to 127" },
+          "control 3 has \"value\" \"128\", expected 0 to 127" },
         { "Pro Tools function 50", mapText (ptMode, controlEdit (3, controlLine (3, "cc", 1, 50))),
-          "Could not load mapping data: control 3 has \"value\" \"50\", expected 0 to 49" },
+          "control 3 has \"value\" \"50\", expected 0 to 49" },
         { "upper-case type", mapText (udMode, controlEdit (3, controlLine (3, "CC", 1, 5))),
-          "Could not load mapping data: control 3 has \"type\" \"CC\", expected note, cc or pitch" },
+          "control 3 has \"type\" \"CC\", expected note, cc or pitch" },
         { "value not a number", mapText (udMode, controlEdit (4, "<control id=\"4\" kind=\"button\" type=\"note\" chan=\"1\" value=\"7x\"/>")),
-          "Could not load mapping data: control 4 has \"value\" \"7x\", expected 0 to 127" },
+          "control 4 has \"value\" \"7x\", expected 0 to 127" },
         // Found by fuzzing: an id with a leading zero passed the checks but matched
         // no control when looked up by number.
         { "id with a leading zero", mapText (udMode, controlEdit (27, controlLine (27, "note", 1, 1).replace ("\"27\"", "\"027\""))),
-          "Could not load mapping data: a control has \"id\" \"027\", expected 1 to 50" },
+          "a control has \"id\" \"027\", expected 1 to 50" },
         { "channel missing", mapText (udMode, controlEdit (4, "<control id=\"4\" kind=\"button\" type=\"note\" value=\"7\"/>")),
-          "Could not load mapping data: control 4 has no \"chan\"" },
+          "control 4 has no \"chan\"" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto result = model->openFile (write (c.text));
+        const auto file = write (c.text);
+        const auto result = model->openFile (file);
         EXPECT_TRUE (result.failed());
-        EXPECT_EQ (result.getErrorMessage(), c.expected);
+
+        // The program's text, then the file and why.
+        const auto expected = "Could not load mapping data\n" + file.getFullPathName() + ": " + c.expected;
+        EXPECT_TRUE (result.getErrorMessage().matchesWildcard (expected, false)) << result.getErrorMessage();
         EXPECT_EQ (snapshot(), before);
     }
 }
@@ -258,9 +264,19 @@ TEST_F (MapFiles, UnreadableOrHugeFilesAreRefused)
         out << mapText ("mode=\"Logic\"").replace ("<controls>", "<controls>" + juce::String::repeatedString (" ", 1 << 20));
     }
 
-    for (const auto& file : { folder / "missing.travik", folder.get(), huge })
+    const struct
     {
-        EXPECT_EQ (model->openFile (file).getErrorMessage(), "Could not load mapping data");
+        juce::File file;
+        juce::String reason;
+    } cases[] {
+        { folder / "missing.travik", "the file does not exist" },
+        { folder.get(), "the file is a folder" },
+        { huge, "the file is too large for a map file (" + juce::String (huge.getSize()) + " bytes; at most 1048576 bytes)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (model->openFile (c.file).getErrorMessage(), "Could not load mapping data\n" + c.file.getFullPathName() + ": " + c.reason);
         EXPECT_EQ (snapshot(), before);
     }
 }
@@ -276,15 +292,18 @@ TEST_F (MapFiles, FailedSaveLeavesWhatWasThere)
 {
     // A folder that does not exist, and a target that is a folder: both fail
     // without leaving a temporary file behind or touching what was there.
+    // The message names the file and why, under the program's own text.
     const auto inMissingFolder = folder / "no-such-folder/map.travik";
-    EXPECT_EQ (model->saveCurrentMapping (inMissingFolder).getErrorMessage(), "Failed to write mapping file");
+    EXPECT_EQ (model->saveCurrentMapping (inMissingFolder).getErrorMessage(),
+               "Failed to write mapping file\n" + inMissingFolder.getFullPathName() + ": the folder does not exist");
     EXPECT_FALSE (inMissingFolder.exists());
 
     const auto existingFolder = folder / "taken.travik";
     existingFolder.createDirectory();
     existingFolder.getChildFile ("keep").replaceWithText ("kept");
 
-    EXPECT_EQ (model->saveCurrentMapping (existingFolder).getErrorMessage(), "Failed to write mapping file");
+    EXPECT_EQ (model->saveCurrentMapping (existingFolder).getErrorMessage(),
+               "Failed to write mapping file\n" + existingFolder.getFullPathName() + ": it is a folder");
     EXPECT_EQ (existingFolder.getChildFile ("keep").loadFileAsString(), "kept");
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 0);
 }
@@ -508,7 +527,8 @@ TEST_F (MapFiles, SaveOntoAFolderFailsAndLeavesIt)
     const auto empty = folder / "empty.travik";
     ASSERT_TRUE (empty.createDirectory());
 
-    EXPECT_EQ (model->saveCurrentMapping (empty).getErrorMessage(), "Failed to write mapping file");
+    EXPECT_EQ (model->saveCurrentMapping (empty).getErrorMessage(),
+               "Failed to write mapping file\n" + empty.getFullPathName() + ": it is a folder");
     EXPECT_TRUE (empty.isDirectory());
     EXPECT_EQ (namesIn (folder.get()), juce::StringArray { "empty.travik" });
 }
@@ -520,7 +540,8 @@ TEST_F (MapFiles, SaveOntoAReadOnlyFileFailsAndLeavesIt)
     const auto readOnly = write ("old content", "read-only.travik");
     ASSERT_EQ (::chmod (readOnly.getFullPathName().toRawUTF8(), 0444), 0);
 
-    EXPECT_EQ (model->saveCurrentMapping (readOnly).getErrorMessage(), "Failed to write mapping file");
+    EXPECT_EQ (model->saveCurrentMapping (readOnly).getErrorMessage(),
+               "Failed to write mapping file\n" + readOnly.getFullPathName() + ": the file is read-only");
     EXPECT_EQ (readOnly.loadFileAsString(), "old content");
     EXPECT_EQ (permissionsOf (readOnly), (mode_t) 0444);
     EXPECT_EQ (namesIn (folder.get()), juce::StringArray { "read-only.travik" });
@@ -578,8 +599,9 @@ TEST_F (MapFiles, SaveWritesThroughASymbolicLink)
     // A link to a folder, or a loop of links, fails and changes nothing.
     ASSERT_EQ (::symlink ("../maps", links.getChildFile ("folder.travik").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink ("loop.travik", links.getChildFile ("loop.travik").getFullPathName().toRawUTF8()), 0);
-    EXPECT_EQ (model->saveCurrentMapping (links.getChildFile ("folder.travik")).getErrorMessage(), "Failed to write mapping file");
-    EXPECT_EQ (model->saveCurrentMapping (links.getChildFile ("loop.travik")).getErrorMessage(), "Failed to write mapping file");
+    for (const auto& [name, reason] : { std::pair { "folder.travik", "it is a folder" }, std::pair { "loop.travik", "too many symbolic links" } })
+        EXPECT_EQ (model->saveCurrentMapping (links.getChildFile (name)).getErrorMessage(),
+                   "Failed to write mapping file\n" + links.getChildFile (name).getFullPathName() + ": " + reason);
     EXPECT_TRUE (maps.isDirectory());
     EXPECT_EQ (namesIn (links), juce::StringArray ({ "folder.travik", "link.travik", "loop.travik", "new.travik" }));
 }
@@ -607,15 +629,17 @@ TEST_F (MapFiles, LoadingAFifoIsRefusedWithoutBlocking)
     }
 
     ASSERT_TRUE (finished) << "reading a FIFO blocked";
-    EXPECT_EQ (loading.get(), "Could not load mapping data");
+    const auto refused = "Could not load mapping data\n" + fifo.getFullPathName() + ": the file is a FIFO (a pipe), not a regular file";
+    EXPECT_EQ (loading.get(), refused);
 
     const auto before = snapshot();
-    EXPECT_EQ (model->openFile (fifo).getErrorMessage(), "Could not load mapping data");
-    EXPECT_EQ (MapFile::checkFile (fifo), juce::StringArray { "Could not load mapping data" });
+    EXPECT_EQ (model->openFile (fifo).getErrorMessage(), refused);
+    EXPECT_EQ (MapFile::checkFile (fifo), juce::StringArray { refused });
     EXPECT_EQ (snapshot(), before);
 
     // Nor anything else that is not a regular file.
-    EXPECT_EQ (model->openFile (juce::File ("/dev/null")).getErrorMessage(), "Could not load mapping data");
+    EXPECT_EQ (model->openFile (juce::File ("/dev/null")).getErrorMessage(),
+               "Could not load mapping data\n/dev/null: the file is a device or socket, not a regular file");
     EXPECT_EQ (snapshot(), before);
 }
 
@@ -683,7 +707,8 @@ TEST_F (MapFiles, WellFormedFilesTheGuardRefusesSayWhy)
 {
     const auto map = properMapText ("Logic");
     const auto body = map.fromFirstOccurrenceOf ("\r\n\r\n", false, false);
-    const auto prefix = juce::String ("Could not load mapping data: ");
+    const auto file = folder / "refused.travik";
+    const auto prefix = "Could not load mapping data\n" + file.getFullPathName() + ": the file is not a map file: ";
 
     const auto utf16 = [] (const juce::String& text, bool bigEndian, bool byteOrderMark) {
         juce::MemoryOutputStream out;
@@ -743,13 +768,13 @@ TEST_F (MapFiles, WellFormedFilesTheGuardRefusesSayWhy)
           prefix + "text in UTF-16, which is not accepted (only UTF-8 is)" },
         { "Latin-1", latin1 ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n" + withNote),
           prefix + "text in ISO-8859-1, which is not accepted (only UTF-8 is)" },
-        // Not well-formed: the bare text, as before.
-        { "Latin-1 without a declaration", latin1 (withNote), "Could not load mapping data" },
+        // Not well-formed: the parser's reason.
+        { "Latin-1 without a declaration", latin1 (withNote), prefix + "text that is not UTF-8 (at byte *)" },
         { "UTF-16 cut in the middle of a character", [&] { auto b = utf16 (body, false, true); b.setSize (b.getSize() - 1); return b; }(),
-          "Could not load mapping data" },
+          prefix + "*" },
         { "entity that refers to itself", ascii ("<!DOCTYPE map [<!ENTITY e \"&e;\">]><map>&e;</map>"),
-          "Could not load mapping data" },
-        { "truncated after a document type", ascii ("<!DOCTYPE map><map><controls>"), "Could not load mapping data" },
+          prefix + "an entity declaration, which is not accepted (at byte 15)" },
+        { "truncated after a document type", ascii ("<!DOCTYPE map><map><controls>"), prefix + "no element found (at byte 29)" },
     };
 
     const auto before = snapshot();
@@ -757,11 +782,11 @@ TEST_F (MapFiles, WellFormedFilesTheGuardRefusesSayWhy)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto file = folder / "refused.travik";
         ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 
-        EXPECT_EQ (model->openFile (file).getErrorMessage(), c.expected);
-        EXPECT_EQ (MapFile::checkFile (file), juce::StringArray { c.expected });
+        const auto refused = model->openFile (file).getErrorMessage();
+        EXPECT_TRUE (refused.matchesWildcard (c.expected, false)) << refused;
+        EXPECT_EQ (MapFile::checkFile (file), juce::StringArray { refused });
         EXPECT_EQ (snapshot(), before);
     }
 }

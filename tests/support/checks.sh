@@ -4,6 +4,10 @@
 failures=0
 checks=0
 
+# wait_until, the scripts' one wait.
+# shellcheck source=scripts/lib/wait.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/wait.sh"
+
 check() {
     checks=$((checks + 1))
     if [ "$2" != "$3" ]; then
@@ -25,10 +29,7 @@ serve_firmware() {
     server_pid=$!
     trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
 
-    for _ in $(seq 1 200); do
-        [ -s base-url ] && break
-        sleep 0.05
-    done
-    base="$(cat base-url 2>/dev/null)"
-    [ -n "$base" ] || { echo "FAIL: the firmware server did not start"; exit 1; }
+    wait_until 10 "the firmware server's address" file_filled base-url \
+        || { echo "FAIL: the firmware server did not start: $(cat requests.log)"; exit 1; }
+    base="$(cat base-url)"
 }

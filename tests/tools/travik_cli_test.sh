@@ -148,7 +148,8 @@ XML
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
 python3 -m http.server "$port" --bind 127.0.0.1 --directory www >/dev/null 2>&1 &
 server=$!
-for _ in $(seq 50); do python3 -c "import socket; socket.create_connection(('127.0.0.1',$port),1)" 2>/dev/null && break; sleep 0.1; done
+wait_until 5 "the HTTP server on port $port" python3 -c "import socket; socket.create_connection(('127.0.0.1',$port),1)" \
+    2>/dev/null || true
 base="http://127.0.0.1:$port/"
 check "firmware list for 170" "Dalvi V+ v1.2	${base}fw/dalvi_v_plus_1.2.bin
 Dalvi V+ v1.3	${base}fw/dalvi_v_plus_1.3.bin" "$("$travik" firmware list --server "$base")"
@@ -273,11 +274,17 @@ OK" "$("$travik" check lookalike.travik)"
 # it was; a file keeps its permissions; a link is written through.
 mkdir folder.travik
 check "-o onto an empty folder fails" "1" "$(status "$travik" factory 1 -o folder.travik)"
-check "-o onto a folder says so" "travik: folder.travik: Failed to write mapping file" "$("$travik" factory 1 -o folder.travik 2>&1)"
+check "-o onto a folder says so, and why" "travik: folder.travik: Failed to write mapping file (it is a folder)" "$("$travik" factory 1 -o folder.travik 2>&1)"
+check "-o onto /dev/full says why" "1|travik: /dev/full: Failed to write mapping file (it is not a regular file)" \
+    "$("$travik" factory 1 -o /dev/full 2>err.txt; echo "$?|$(cat err.txt)")"
+check "-o into a missing folder says why" "travik: no/such/x.travik: Failed to write mapping file (the folder does not exist)" \
+    "$("$travik" factory 1 -o no/such/x.travik 2>&1)"
 check "the folder is still there" "yes" "$([ -d folder.travik ] && echo yes)"
 echo "old content" > read-only.travik
 chmod 444 read-only.travik
 check "-o onto a read-only file fails" "1" "$(status "$travik" factory 1 -o read-only.travik)"
+check "-o onto a read-only file says why" "travik: read-only.travik: Failed to write mapping file (the file is read-only)" \
+    "$("$travik" factory 1 -o read-only.travik 2>&1)"
 check "the read-only file is as it was" "old content" "$(cat read-only.travik)"
 echo "old content" > private.travik
 chmod 600 private.travik
@@ -302,11 +309,11 @@ check "show refuses a FIFO at once" "1" "$(status timeout 10 "$travik" show fifo
 
 # Files that any XML tool reads but the program refuses say why.
 { printf '<!DOCTYPE map>\r\n'; tail -n +3 mackie.travik; } > doctype.travik
-check "a document type is named" "Could not load mapping data: a document type or markup declaration, which is not accepted (at byte 0)" \
-    "$("$travik" check doctype.travik)"
+check "a document type is named" "1||travik: doctype.travik: Could not load mapping data (the file is not a map file: a document type or markup declaration, which is not accepted (at byte 0))" \
+    "$("$travik" check doctype.travik >out.txt 2>err.txt; echo "$?|$(cat out.txt)|$(cat err.txt)")"
 iconv -f UTF-8 -t UTF-16 mackie.travik > utf16.travik
-check "UTF-16 is named" "Could not load mapping data: text in UTF-16, which is not accepted (only UTF-8 is)" \
-    "$("$travik" check utf16.travik)"
+check "UTF-16 is named" "travik: utf16.travik: Could not load mapping data (the file is not a map file: text in UTF-16, which is not accepted (only UTF-8 is))" \
+    "$("$travik" check utf16.travik 2>&1)"
 
 # Output that cannot be written is a failure.
 for command in "factory Mackie" "bytes 1" "show Logic" "check ud.travik"; do
@@ -446,6 +453,7 @@ statuses=(
     "2|recognise|travik: recognise needs more arguments"
     "2|firmware|travik: firmware needs list, upgrade or download"
     "2|firmware frobnicate|travik: unknown firmware command: frobnicate"
+    "2|firmware download -o -|travik: firmware download does not write the image to standard output (-o -)"
     "2|firmware list --pid x|travik: --pid needs a product id"
     "2|firmware upgrade fw.bin --simulate --port X|travik: firmware upgrade takes --port NAME or --simulate, not both"
     "2|firmware upgrade fw.bin --simulate --pid 999999|travik: --pid 999999 is not a Zorvane product"
@@ -652,11 +660,9 @@ done
 start_travik() {
     TMPDIR="$work/tmp" "$travik" "$@" >/dev/null 2>&1 &
     pid=$!
-    for _ in $(seq 200); do
-        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$travik" ] && break
-        sleep 0.005
-    done
+    wait_poll=0.005 wait_until 1 "travik to run" travik_runs || true
 }
+travik_runs() { [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$travik" ]; }
 for _ in $(seq 20); do
     start_travik send ud.travik --simulate
     sleep "0.0$((RANDOM % 5))"

@@ -76,10 +76,7 @@ check "upgrade without IMAGE or --latest" "2" "$("$travik" firmware upgrade --si
 "$server" image.bin cut-base-url --cut > cut-requests.log 2>&1 &
 cut_server_pid=$!
 trap 'kill "$server_pid" "$cut_server_pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 1 200); do
-    [ -s cut-base-url ] && break
-    sleep 0.05
-done
+wait_until 10 "the cutting firmware server's address" file_filled cut-base-url || true
 cut_base="$(cat cut-base-url 2>/dev/null)"
 [ -n "$cut_base" ] || { echo "FAIL: the cutting firmware server did not start"; exit 1; }
 rm -f out.bin

@@ -35,6 +35,8 @@ download_lines="$(printf 'version 1.3\nsize 12000\nsha256 %s' "$image_sha")"
 upgrade_lines="$(printf 'Your firmware has been upgraded!\nsha256 %s 12000\nfill 288 bytes of 0xFF after the image, to the end of its last block' "$image_sha")"
 
 # Every name in a folder but those given: what a write left beside its target.
+others_there() { local names; names=$(others "$@"); echo "$names"; [ -n "$names" ]; }
+
 others() {
     local folder=$1
     shift
@@ -115,10 +117,7 @@ if command -v strace >/dev/null; then
     (cd t && exec strace -f -o /dev/null -e inject=rename,renameat,renameat2:delay_enter=2000000 \
         "$travik" firmware download --server "$base" -o target.bin >/dev/null 2>&1) &
     strace_pid=$!
-    for _ in $(seq 1 400); do
-        [ -n "$(others t target.bin)" ] && break
-        sleep 0.05
-    done
+    wait_until 20 "the download's file beside target.bin" others_there t target.bin 2>/dev/null || true
     check "SIGTERM: the write was under way" "yes" "$([ -n "$(others t target.bin)" ] && echo yes || echo no)"
     kill -TERM "$(pgrep -P "$strace_pid")" 2>/dev/null
     wait "$strace_pid"
@@ -149,10 +148,7 @@ os.rename(sys.argv[2], sys.argv[1])
 print("renamed", flush=True)
 EOF
     racer=$!
-    for _ in $(seq 1 200); do
-        grep -q ready racer.out && break
-        sleep 0.05
-    done
+    wait_until 10 "the renamer to be ready" grep -q ready racer.out || true
     output="$("$travik" firmware upgrade race.bin --simulate 2>/dev/null)"
     status=$?
     wait "$racer"

@@ -68,12 +68,15 @@ seq 0 4999 | awk '{ print $1 % 50 + 1 }' >"$work/presses"
 TRAVIK_MIDI=simulated TRAVIK_SIM_PRESSES="$work/presses" "$travik" monitor --port "Dalvi V+" --format tsv \
     </dev/null >"$work/out" 2>"$work/err" &
 pid=$!
-deadline=$((SECONDS + 20))
-accounted=0
-until [ "$accounted" -ge 10000 ] || [ $SECONDS -ge $deadline ]; do
-    sleep 0.1
+# Every press printed or counted as lost; checked below when not within 20 s.
+all_accounted()
+{
+    local accounted
     accounted=$(awk -F '\t' 'NR > 1 { n += ($1 == "lost") ? $4 : 1 } END { print n + 0 }' "$work/out")
-done
+    echo "$accounted of 10000 messages accounted for"
+    [ "$accounted" -ge 10000 ]
+}
+wait_until 20 "every message printed or counted as lost" all_accounted || true
 kill -INT "$pid"
 status=0
 wait "$pid" || status=$?
@@ -120,6 +123,15 @@ check "an operand" "2" "$?"
 # ------------------------------------------------------------------------------
 # Ctrl+C: standard input stays open (a FIFO held by this script), a press is
 # printed, then SIGINT ends travik with status 0.
+# Succeeds once the monitor's output has a line matching $1, or it has ended.
+printed_or_ended()
+{
+    grep -q "$1" "$work/out" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || return 0
+    tail -1 "$work/out" 2>/dev/null
+    return 1
+}
+
 for mode in simulate port; do
     rm -f "$work/out" "$work/fifo"
     mkfifo "$work/fifo"
@@ -133,13 +145,9 @@ for mode in simulate port; do
     exec 3>"$work/fifo"
     [ $mode = simulate ] && echo 50 >&3
 
-    deadline=$((SECONDS + 20))
     want=$([ $mode = simulate ] && echo "^Note On${tab}.*${tab}50${tab}" || echo "^message")
-    until grep -q "$want" "$work/out" 2>/dev/null; do
-        kill -0 "$pid" 2>/dev/null || break
-        [ $SECONDS -lt $deadline ] || break
-        sleep 0.05
-    done
+    # Checked below when not within 20 s, or when the monitor ended first.
+    wait_until 20 "the monitor's first line ($mode)" printed_or_ended "$want" || true
 
     kill -INT "$pid"
     status=0

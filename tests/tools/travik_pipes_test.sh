@@ -27,6 +27,9 @@ trap '[ -n "$group" ] && kill -KILL -- "-$group" 2>/dev/null; rm -rf "$work"' EX
 
 fail() { echo "FAIL: $*" >&2; for f in out log; do [ -s "$work/$f" ] && { echo "--- $f:" >&2; cat "$work/$f" >&2; }; done; exit 1; }
 
+# shellcheck source=scripts/lib/wait.sh
+source "$(dirname "$0")/../../scripts/lib/wait.sh"
+
 # Whole blocks, so the digest of the image and of what the device holds agree.
 head -c $((24 * 512)) /dev/urandom >"$work/image.bin"
 digest=$(sha256sum "$work/image.bin" | cut -d' ' -f1)
@@ -34,11 +37,7 @@ upgrade=("$travik" firmware upgrade "$work/image.bin" --simulate)
 
 # Waits up to 60 s for the file $1 (travik's status) and sets status from it.
 status_of() {
-    local deadline=$((SECONDS + 60))
-    until [ -s "$1" ]; do
-        [ $SECONDS -lt $deadline ] || fail "travik has not ended within 60 s"
-        sleep 0.1
-    done
+    wait_until 60 "travik's status" file_filled "$1" || fail "travik has not ended within 60 s"
     status=$(cat "$1")
 }
 
@@ -72,11 +71,8 @@ for stdout in file pipe; do
     group=$(jobs -p %%)
 
     # Into the blocks: "Installing..." once the erase is done.
-    deadline=$((SECONDS + 60))
-    until grep -q 'Installing' "$work/log" 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "the upload did not reach its blocks"
-        sleep 0.05
-    done
+    wait_until 60 "the upload to reach its blocks (\"Installing\")" grep -qs Installing "$work/log" \
+        || fail "the upload did not reach its blocks"
 
     # What the terminal does on Ctrl+C: SIGINT to the whole foreground job.
     kill -INT -- "-$group" || fail "SIGINT reached nothing"

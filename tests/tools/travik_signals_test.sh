@@ -45,6 +45,10 @@ trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; exec 3>&- 2>/dev/null; rm 
 
 fail() { echo "FAIL: $*" >&2; [ -s "$work/err" ] && { echo "--- stderr:" >&2; cat "$work/err" >&2; }; exit 1; }
 
+# shellcheck source=scripts/lib/wait.sh
+source "$(dirname "$0")/../../scripts/lib/wait.sh"
+travik_ended() { ! kill -0 "$pid" 2>/dev/null || { echo "travik (pid $pid) runs"; return 1; }; }
+
 # Sends $1 to travik; `taken` is the signal travik takes it for.
 send() {
     if [ -z "$sender" ]; then
@@ -59,11 +63,7 @@ send() {
 # Waits up to $1 seconds for travik to end, failing with $2 if it does not; sets
 # status to its exit status.
 wait_ended() {
-    local deadline=$((SECONDS + $1))
-    while kill -0 "$pid" 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "$2"
-        sleep 0.1
-    done
+    wait_until "$1" "travik to end" travik_ended || fail "$2"
     status=0
     wait "$pid" || status=$?
     pid=""
@@ -74,6 +74,14 @@ wait_ended() {
 head -c $((24 * 512)) /dev/urandom >"$work/image.bin"
 expected="sha256 $(sha256sum "$work/image.bin" | cut -d' ' -f1) $((24 * 512))"
 
+in_the_blocks()
+{
+    grep -q 'Installing' "$work/err" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || fail "travik ended before the blocks began"
+    tail -c 200 "$work/err" 2>/dev/null
+    return 1
+}
+
 for signal in "${signals[@]}"; do
     echo "== $signal during the upload"
     rm -f "$work/out" "$work/err"
@@ -81,12 +89,8 @@ for signal in "${signals[@]}"; do
     pid=$!
 
     # Into the blocks: the progress line says "Installing..." once the erase is done.
-    deadline=$((SECONDS + 60))
-    until grep -q 'Installing' "$work/err" 2>/dev/null; do
-        kill -0 "$pid" 2>/dev/null || fail "travik ended before the blocks began"
-        [ $SECONDS -lt $deadline ] || fail "the upload did not reach its blocks"
-        sleep 0.05
-    done
+    wait_until 60 "the upload to reach its blocks (\"Installing\")" in_the_blocks \
+        || fail "the upload did not reach its blocks"
 
     send "$signal" || fail "$signal reached no travik"
     sleep 0.3
@@ -107,6 +111,13 @@ done
 # with the status a SIGTERM gives on Windows: 128 + 15. travik monitor waits for
 # presses, on an input held open here; its header line says it runs.
 if [ -n "$sender" ]; then
+    monitor_started()
+    {
+        [ -s "$work/out" ] && return 0
+        kill -0 "$pid" 2>/dev/null || fail "travik monitor ended by itself"
+        echo "no output yet"
+        return 1
+    }
     mkfifo "$work/presses"
     for signal in "${signals[@]}"; do
         echo "== $signal with nothing running"
@@ -115,12 +126,7 @@ if [ -n "$sender" ]; then
         pid=$!
         exec 3>"$work/presses"
 
-        deadline=$((SECONDS + 60))
-        until [ -s "$work/out" ]; do
-            kill -0 "$pid" 2>/dev/null || fail "travik monitor ended by itself"
-            [ $SECONDS -lt $deadline ] || fail "travik monitor did not start"
-            sleep 0.05
-        done
+        wait_until 60 "travik monitor's first line" monitor_started || fail "travik monitor did not start"
 
         send "$signal" || fail "$signal reached no travik"
         # Its input stays open until it has ended: it must end by the event.

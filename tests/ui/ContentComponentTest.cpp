@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 using namespace Arrays;
 
@@ -672,11 +673,21 @@ TEST (ContentComponent, FailedLoadOrSaveIsShownAndTheViewStaysCurrent)
     editor.dialogs.filesToLoad.push_back (garbage);
     editor.click (editor.command ("Load File"));
 
+    // The program's text first, then which file and why.
     ASSERT_EQ (editor.dialogs.alerts.size(), 1u);
     EXPECT_EQ (editor.dialogs.alerts[0].title, "Load Mapping");
-    EXPECT_TRUE (editor.dialogs.alerts[0].message.startsWith ("Could not load mapping data"))
-        << editor.dialogs.alerts[0].message;
+    EXPECT_EQ (editor.dialogs.alerts[0].message, "Could not load mapping data\n" + garbage.getFullPathName()
+                                                     + ": the file is not a map file: no element found (at byte 28)");
     EXPECT_EQ (modeChanges.count, 0);
+
+    const auto missing = folder / "missing.travik";
+    editor.dialogs.filesToLoad.push_back (missing);
+    editor.click (editor.command ("Load File"));
+
+    ASSERT_EQ (editor.dialogs.alerts.size(), 2u);
+    EXPECT_EQ (editor.dialogs.alerts[1].message,
+               "Could not load mapping data\n" + missing.getFullPathName() + ": the file does not exist");
+    editor.dialogs.alerts.clear();
     EXPECT_EQ (editor.model->getCurrentCtMode(), CtMode::UserDefined);
     EXPECT_EQ (view.getModeComboBox().getSelectedItemIndex(), 3);
     EXPECT_EQ (editor.control (9).getButtonText(), "CC60");
@@ -684,9 +695,10 @@ TEST (ContentComponent, FailedLoadOrSaveIsShownAndTheViewStaysCurrent)
     editor.dialogs.filesToSave.push_back (unwritable);
     editor.click (editor.command ("Save File"));
 
-    ASSERT_EQ (editor.dialogs.alerts.size(), 2u);
-    EXPECT_EQ (editor.dialogs.alerts[1].title, "Save Mapping");
-    EXPECT_EQ (editor.dialogs.alerts[1].message, "Failed to write mapping file");
+    ASSERT_EQ (editor.dialogs.alerts.size(), 1u);
+    EXPECT_EQ (editor.dialogs.alerts[0].title, "Save Mapping");
+    EXPECT_EQ (editor.dialogs.alerts[0].message,
+               "Failed to write mapping file\n" + unwritable.getFullPathName() + ": a part of the path is not a folder");
 }
 
 //==============================================================================

@@ -159,6 +159,30 @@ TEST (DeviceSelectComponent, WithoutADalviPortTheListIsEmptyAndConnectDoesNothin
     EXPECT_EQ (window.closeRequests, 0);
 }
 
+// Regression: with no MIDI port at all the dialog showed an empty list and a
+// Connect button that did nothing, and nothing said why.
+TEST (DeviceSelectComponent, WithoutADalviPortItSaysSoAndWhatToDo)
+{
+    Ports noPorts {};
+    Ports otherPorts { "IAC Driver Bus 1", "Zorvane firmware upgrade" };
+    Ports aDalvi { "Dalvi V+" };
+
+    for (auto* ports : { &noPorts, &otherPorts })
+    {
+        DeviceSelectComponent content (ports->midi);
+        const auto note = content.getNoDeviceNote();
+
+        EXPECT_TRUE (note.startsWith ("No Dalvi V+ is connected.")) << note;
+        EXPECT_TRUE (note.contains ("Plug it in")) << note;
+        EXPECT_FALSE (buttonOf (content, "Connect").isEnabled());
+        EXPECT_TRUE (buttonOf (content, "Cancel").isEnabled());
+    }
+
+    DeviceSelectComponent content (aDalvi.midi);
+    EXPECT_TRUE (content.getNoDeviceNote().isEmpty());
+    EXPECT_TRUE (buttonOf (content, "Connect").isEnabled());
+}
+
 TEST (DeviceSelectComponent, ButtonsOutsideAWindowAreHarmless)
 {
     Ports ports { "Dalvi V+" };

@@ -50,15 +50,14 @@ keys=(
 snapshot() {
     (cd "$drive_c" && find . -path ./windows -prune -o -path './users/*/Temp' -prune -o -path './users/*/AppData/Local/Temp' -prune -o -print | sort)
 }
+program_dir_gone() { [ ! -e "$program_dir" ] || { ls "$program_dir"; return 1; }; }
 # Uninstalls as Windows does from its list of programs: the uninstaller
 # copies itself to the temporary folder, runs from there and removes the
 # program's folder with the original; wait until it has.
 uninstall() {
     "$wine_run" "$program_dir/Uninstall.exe" /S </dev/null >>"$work/uninstall.log" 2>&1
-    local status=$? deadline=$((SECONDS + 120))
-    while [ -e "$program_dir" ] && [ $SECONDS -lt $deadline ]; do
-        sleep 0.5
-    done
+    local status=$?
+    wait_until 120 "the uninstaller to remove $program_dir" program_dir_gone || true
     return $status
 }
 

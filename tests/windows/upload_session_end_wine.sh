@@ -34,36 +34,22 @@ mkdir -p "$out_dir"
 out_dir=$(realpath "$out_dir")
 wizard_shots=upload-wine
 
-load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
-state=${TRAVIK_WINE_STATE:?}
-export WINEPREFIX="$state/prefix"
-[ -s "$state/display" ] || fail "no Wine session (scripts/windows/wine-session.sh start)"
-export DISPLAY=":$(head -n1 "$state/display")"
+editor_command=("$wine_run" "$editor_exe")
 
-begin_session travik-upload-wine
+begin_wine_test upload-wine
 server_pid=""
-editor_pid=""
 wineboot_pid=""
-stop_at_exit server_pid editor_pid wineboot_pid
-show_at_failure editor.log server.log wineboot.log
-failure_screenshot="$out_dir/upload-wine-failure.png"
+stop_at_exit server_pid wineboot_pid
+show_at_failure server.log wineboot.log
 
 # ------------------------------------------------------------------------------
 step "firmware image and server"
 start_firmware_server "$firmware_server"
 
 # ------------------------------------------------------------------------------
-step "openbox on $DISPLAY, and the editor"
-start_window_manager "$work"
-# Maps kept by a run before would be offered back first, in front of the window.
-find "$WINEPREFIX/drive_c/users" -name recovery.travik-set -delete 2>/dev/null || true
-
+step "the editor"
 device_log="$work/device.log"
-TRAVIK_MIDI=simulated TRAVIK_SIM_LOG="Z:${device_log//\//\\}" \
-    "$wine_run" "$editor_exe" >"$work/editor.log" 2>&1 &
-editor_pid=$!
-main=$(first_window "$main_pattern" 90)
-[ -n "$main" ] || fail "no main window"
+TRAVIK_MIDI=simulated TRAVIK_SIM_LOG="Z:${device_log//\//\\}" start_editor --limit 90
 
 # ------------------------------------------------------------------------------
 step "Firmware Upgrade: the hub warning, then the wizard"

@@ -60,8 +60,15 @@ int runFirmwareDownload (const Arguments& args)
 {
     const auto pid = pidArgument (args, "firmware download");
 
-    if (! args.has ("-o") || args.get ("-o").isEmpty() || args.get ("-o") == "-")
+    if (! args.has ("-o") || args.get ("-o").isEmpty())
         throw UsageError { "firmware download needs -o FILE", "firmware download" };
+
+    // Standard output carries what was downloaded (version, size, SHA-256), for
+    // scripts to read; an image in between would spoil both.
+    if (args.get ("-o") == "-")
+        throw UsageError { "firmware download does not write the image to standard output (-o -): that carries the "
+                           "version, size and SHA-256; name a file (./- for a file called -)",
+                           "firmware download" };
 
     const auto path = args.get ("-o");
     const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (path);

@@ -107,4 +107,18 @@ juce::String explained (const juce::String& message, const juce::String& reason)
 {
     return reason.isEmpty() ? message : message + " (the file " + reason + ")";
 }
+
+juce::String oneLine (const juce::String& message, const juce::File& file)
+{
+    if (! message.containsChar ('\n'))
+        return message;
+
+    auto reason = message.fromFirstOccurrenceOf ("\n", false, false).replace ("\n", "; ");
+    const auto named = file.getFullPathName() + ": ";
+
+    if (reason.startsWith (named))
+        reason = reason.substring (named.length());
+
+    return message.upToFirstOccurrenceOf ("\n", false, false) + " (" + reason + ")";
+}
 } // namespace LoadFailure

@@ -22,4 +22,9 @@ juce::String imageReason (const juce::File& file);
 /** `message` and `reason` together: "MESSAGE (the file REASON)"; `message` alone
     when there is no reason. */
 juce::String explained (const juce::String& message, const juce::String& reason);
+
+/** A failure of the program's file layer, whose text names `file` and the reason
+    on its second line (FileFailure::compose), as one line: "MESSAGE (REASON)",
+    the file's name left out, since the command names it already. */
+juce::String oneLine (const juce::String& message, const juce::File& file);
 } // namespace LoadFailure

@@ -1,5 +1,6 @@
 #include "tools/travik/MapFileCommands.h"
 
+#include "app/files/FileFailure.h"
 #include "app/files/MapFile.h"
 #include "app/model/Arrays.h"
 #include "tools/travik/Session.h"
@@ -132,10 +133,10 @@ int runCheck (const Arguments& args)
     juce::StringArray notes;
     const auto problems = MapFile::checkFile (file, &notes);
 
-    // A file that is no map at all (unreadable, empty, not UTF-8, not XML) has
-    // nothing in it to report, only the editor's bare text: the check itself
-    // failed, and says why on standard error like every other failure.
-    if (problems.size() == 1 && problems[0] == "Could not load mapping data")
+    // A file that is no map at all (unreadable, empty, not UTF-8, not XML, or
+    // XML this program does not take) has nothing in it to report: the check
+    // itself failed, and says why on standard error like every other failure.
+    if (problems.size() == 1 && FileFailure::firstLine (problems[0]) == "Could not load mapping data")
         throw failureAbout (args.operands[0], loadFailureText (problems[0], file));
 
     // What is found in a map is what the command was asked for: all of it on

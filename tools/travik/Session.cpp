@@ -153,8 +153,11 @@ juce::File inputFile (const juce::String& path, const juce::String& orElse)
 
 juce::String loadFailureText (const juce::String& message, const juce::File& file)
 {
-    // The editor's bare text names no cause; a message with one is left as it is.
-    return message.containsChar (':') ? message : LoadFailure::explained (message, LoadFailure::mapReason (file));
+    // A failure of the file layer names its cause on its second line.
+    if (message.containsChar ('\n'))
+        return LoadFailure::oneLine (message, file);
+
+    return LoadFailure::explained (message, LoadFailure::mapReason (file));
 }
 
 bool simulatedMidiRequested()
@@ -246,9 +249,10 @@ void Session::writeCurrentMap (const juce::String& target) const
         return;
     }
 
-    const auto result = model().saveCurrentMapping (fileNamed (target));
+    const auto file = fileNamed (target);
+    const auto result = model().saveCurrentMapping (file);
 
     if (result.failed())
-        throw failureAbout (target, result.getErrorMessage());
+        throw failureAbout (target, LoadFailure::oneLine (result.getErrorMessage(), file));
 }
 } // namespace Travik
