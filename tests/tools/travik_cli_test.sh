@@ -100,7 +100,7 @@ cp fw.bin dalvi_k_v1.bin
 check "the name must fit --pid" "travik: ostra_pro_rs_v2.bin: Not the matching firmware! (the file name is not that of a firmware file for product 94 (OstraPro R))" "$(failure "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 94 --simulate)"
 check "the name must fit --pid: status" "1" "$(status "$travik" firmware upgrade ostra_pro_rs_v2.bin --pid 94 --simulate)"
 check "the name is checked before the port" "travik: dalvi_k_v1.bin: Not the matching firmware! (the file name is not that of a firmware file for product 156 (Dalvi K+))" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 156 --port "No Such Port")"
-check "a fitting name goes on to the port" "travik: Could not open the selected MIDI input device: No Such Port" "$(failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 117 --port "No Such Port")"
+check "a fitting name goes on to the port" "travik: Could not open the selected MIDI input device: No Such Port" "$(TRAVIK_MIDI=simulated failure "$travik" firmware upgrade dalvi_k_v1.bin --pid 117 --port "No Such Port")"
 check "the size is checked before the port" "travik: small.bin: Wrong file or cannot find this file! (the file has 511 bytes; a firmware image has 512 to 63487 bytes)" "$(failure "$travik" firmware upgrade small.bin --port "No Such Port")"
 cp fw.bin dalvi_v_plus_1_07.bin
 check "170 takes a name of its own" "$expected" "$("$travik" firmware upgrade dalvi_v_plus_1_07.bin --pid 170 --simulate 2>/dev/null | tail -2)"
@@ -220,6 +220,12 @@ else
     check "ports without a MIDI service" "1|travik: no MIDI service: " \
         "$("$travik" ports >ports.out 2>ports.err; echo "$?|$(head -c 25 ports.err)")"
     check "ports without a MIDI service lists nothing" "" "$(cat ports.out)"
+    # The upload names the missing service too, as ports, send and monitor do,
+    # not a port it could not open or a device not in its upgrade mode.
+    for port in "--port=Dalvi V+" "--port=Zorvane firmware upgrade" ""; do
+        check "firmware upgrade ${port:-without --port} without a MIDI service" "1|travik: no MIDI service: " \
+            "$("$travik" firmware upgrade fw.bin ${port:+"$port"} >/dev/null 2>upgrade.err; echo "$?|$(head -c 25 upgrade.err)")"
+    done
 fi
 check "ports of the simulated bus: status" "0" "$(TRAVIK_MIDI=simulated status "$travik" ports)"
 # A value that names no MIDI is refused, not taken in silence for the system's

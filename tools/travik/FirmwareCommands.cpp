@@ -253,6 +253,11 @@ int runFirmwareUpgrade (const Arguments& args)
             midi = &bus;
         }
 
+        // Without a MIDI service no port can be opened: that is the reason to
+        // give, not the port that would not open or a device not in its upgrade mode.
+        if (const auto problem = midi->getServiceProblem(); problem.isNotEmpty())
+            throw Failure { "no MIDI service: " + problem };
+
         bootPort = findBootloaderPort (*midi, bootPort, pid);
     }
 
