@@ -27,6 +27,7 @@ const juce::Identifier currentProperty ("current");
 
 // The user's settings key of the folder the file choosers open in.
 constexpr auto mapFolderKey = "mapFolder";
+constexpr auto recentFilesKey = "recentMapFiles";
 
 const CtMode allModes[] { CtMode::Mackie, CtMode::Logic, CtMode::ProTools, CtMode::UserDefined };
 
@@ -60,6 +61,8 @@ public:
 
             if (juce::File::isAbsolutePath (folder.getFullPathName()))
                 mapFolder = folder;
+
+            recentFiles.restore (settings->getUserSettings().getValue (recentFilesKey));
         }
     }
 
@@ -147,6 +150,14 @@ public:
         baseline.saved = findMode (mode).createCopy();
         baseline.source = file;
         rememberFolder (file.getParentDirectory());
+        recentFiles.add (file);
+        storeRecentFiles();
+    }
+
+    void storeRecentFiles()
+    {
+        if (settings != nullptr)
+            settings->getUserSettings().setValue (recentFilesKey, recentFiles.toString());
     }
 
     bool isModified (CtMode mode) const
@@ -348,6 +359,7 @@ public:
 
     std::array<Baseline, 4> baselines;
     juce::File mapFolder;
+    RecentMapFiles recentFiles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Impl)
 };
@@ -481,3 +493,11 @@ juce::Result DalviPlus::writeSettings()
     return pimpl->settings->writeChanges();
 }
 juce::File DalviPlus::getMapFolder() const { return pimpl->mapFolder; }
+const RecentMapFiles& DalviPlus::getRecentFiles() const { return pimpl->recentFiles; }
+
+juce::Result DalviPlus::checkRecentFile (const juce::File& file)
+{
+    const auto result = pimpl->recentFiles.checkStillThere (file);
+    pimpl->storeRecentFiles();
+    return result;
+}

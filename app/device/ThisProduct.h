@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/device/RecentMapFiles.h"
 #include "app/model/ControllerMap.h"
 #include "app/model/MapHistory.h"
 #include "zorvane_core/Services.h"
@@ -133,6 +134,14 @@ public:
         (kept in the user's settings); juce::File() when none is known.
     */
     juce::File getMapFolder() const;
+
+    /** The map files loaded or saved last, newest first; kept in the settings. */
+    const RecentMapFiles& getRecentFiles() const;
+
+    /** Before a recent file is opened: fails, saying so, when it has gone, and
+        takes it off the list.
+    */
+    juce::Result checkRecentFile (const juce::File& file);
 
     /** The port chosen with setCurrentOutputDevice (empty until one is chosen). */
     juce::String getCurrentOutputDevice() const;

@@ -132,12 +132,9 @@ void CtMap::reset()
     setDefaultValues();
 }
 
-juce::Result CtMap::assign (int id, const CtAssignment& change)
+juce::Result CtMap::check (int id, const CtAssignment& change) const
 {
-    auto control = getControlById (id);
-    const auto slot = Defa::slotForId (id);
-
-    if (! control.isValid() || slot < 0)
+    if (! getControlById (id).isValid() || Defa::slotForId (id) < 0)
         return juce::Result::fail ("there is no control " + juce::String (id) + " (the controls are 1 to 50)");
 
     if (change.type && ! juce::isPositiveAndBelow ((int) *change.type, CtType::numTypes))
@@ -152,6 +149,16 @@ juce::Result CtMap::assign (int id, const CtAssignment& change)
     if (change.value && ! juce::isPositiveAndBelow (*change.value, 128))
         return juce::Result::fail ("value " + juce::String (*change.value) + " is out of range (0 to 127)");
 
+    return juce::Result::ok();
+}
+
+juce::Result CtMap::assign (int id, const CtAssignment& change)
+{
+    if (const auto result = check (id, change); result.failed())
+        return result;
+
+    auto control = getControlById (id);
+    const auto slot = Defa::slotForId (id);
     const auto mode = getCtMode();
 
     if (mode != CtMode::ProTools)

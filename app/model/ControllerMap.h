@@ -182,6 +182,9 @@ public:
     */
     juce::Result assign (int id, const CtAssignment& change);
 
+    /** Whether assign() would take `change` for control `id`; changes nothing. */
+    juce::Result check (int id, const CtAssignment& change) const;
+
     /** The assignment of control `id` as its properties hold it (empty parts for
         a control the map does not have).
     */

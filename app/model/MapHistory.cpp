@@ -154,6 +154,29 @@ juce::Result MapHistory::assign (int id, const CtAssignment& change)
     return lastResult;
 }
 
+juce::Result MapHistory::assignAll (const juce::Array<int>& ids, const CtAssignment& change)
+{
+    const auto mode = store.getCurrentMode();
+    CtMap map (store.findMode (mode));
+
+    // All checked first, so a refusal leaves no half-made step behind.
+    for (auto id : ids)
+        if (const auto result = map.check (id, change); result.failed())
+            return result;
+
+    undoManager.beginNewTransaction();
+
+    for (auto id : ids)
+    {
+        const auto before = map.getAssignment (id);
+
+        if (changesSomething (change, before))
+            undoManager.perform (new EditStep (*this, mode, id, before, change));
+    }
+
+    return juce::Result::ok();
+}
+
 void MapHistory::resetCurrentMap()
 {
     perform (new ResetStep (*this, store.getCurrentMode()));

@@ -58,6 +58,13 @@ public:
     */
     juce::Result assign (int id, const CtAssignment& change);
 
+    /** Makes the same change to each of the controls `ids` of the current map as
+        one step (the channel of several buttons, a pasted message). Controls it
+        changes nothing in are left out; a change refused for one control is
+        refused for all, and the map stays as it was.
+    */
+    juce::Result assignAll (const juce::Array<int>& ids, const CtAssignment& change);
+
     /** Returns the current map to its factory values as one step. */
     void resetCurrentMap();
 

@@ -333,7 +333,7 @@ void MainApp::quitBySignal()
                     + unsavedMapsProblem
                     + "\n\nSave them with Save File. Asked to end again, the editor ends without them.");
 
-            if (! zorvane::MidiInputHandler::isAnyTransferRunning())
+            if (! zorvane::UncutWork::isUploadRunning())
                 return;
         }
 

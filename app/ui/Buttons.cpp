@@ -158,3 +158,9 @@ void MappableButton::updateText()
 CommandButton::CommandButton() = default;
 
 CommandButton::~CommandButton() = default;
+
+void CommandButton::clicked (const juce::ModifierKeys& modifiers)
+{
+    lastClickModifiers = modifiers;
+    juce::TextButton::clicked (modifiers);
+}

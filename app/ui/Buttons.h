@@ -69,6 +69,16 @@ public:
     CommandButton();
     ~CommandButton() override;
 
+    /** The mouse buttons and keys held at the last click: a right click on
+        Load File offers the recent files instead.
+    */
+    juce::ModifierKeys getLastClickModifiers() const noexcept { return lastClickModifiers; }
+
+    using juce::TextButton::clicked;
+    void clicked (const juce::ModifierKeys& modifiers) override;
+
 private:
+    juce::ModifierKeys lastClickModifiers;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CommandButton)
 };

@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <optional>
+
 //==============================================================================
 /** The mode combo box: one item per control mode, the item index being the mode. */
 class CtModeComboBox : public juce::ComboBox
@@ -39,8 +42,32 @@ public:
     */
     int getMappedValue();
 
+    //==============================================================================
+    /** Lets the box take typed text as well as its pop-up: a digit or a note
+        letter opens a small entry over the box, and Return selects the item that
+        `itemForText` finds for the text (an index), as a choice from the pop-up
+        would. Text that names no item stays in the entry, marked, until it is
+        mended or Escape drops it.
+    */
+    void takeTypedText (std::function<std::optional<int> (const juce::String&)> itemForText);
+
+    /** The entry typed text goes into, shown while the user types. */
+    juce::TextEditor& getEntry() noexcept { return entry; }
+
+    /** The arrow keys, Page Up/Down, Home and End move the selection, as a choice
+        from the pop-up would; other keys go to the parent.
+    */
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
 private:
+    void selectByUser (int itemIndex);
+    void commitEntry();
+    void closeEntry (bool focusTheBox);
+
     juce::Array<int> values;
+    std::function<std::optional<int> (const juce::String&)> itemForTypedText;
+    juce::TextEditor entry;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MapComboBox)
 };

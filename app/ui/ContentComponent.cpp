@@ -2,6 +2,7 @@
 
 #include "app/device/ThisProduct.h"
 #include "app/model/Arrays.h"
+#include "app/model/ValueEntry.h"
 #include "app/ui/EmbeddedImages.h"
 #include "app/ui/WordFitting.h"
 
@@ -110,9 +111,16 @@ ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBa
     }
 
     // Keys typed after a click on a control button are the view's (R, F1), so
-    // the attribute boxes do not take the focus from it.
-    for (auto* box : { &valueComboBox, &channelComboBox, &msgTypeComboBox })
+    // the channel and type boxes do not take the focus from it. The value box
+    // does, for its typed values and step keys; the keys it leaves (R, F1,
+    // Ctrl+Z) come on to the view.
+    for (auto* box : { &channelComboBox, &msgTypeComboBox })
         box->setWantsKeyboardFocus (false);
+
+    valueComboBox.setScrollWheelEnabled (true);
+    valueComboBox.takeTypedText ([this] (const juce::String& text) { return valueItemForText (text); });
+    valueComboBox.setTooltip ("Type a note (C#3) or a number and press Return; "
+                              "the wheel, the arrow keys, Home and End step through the values");
 
     const std::pair<CommandButton*, const char*> commands[] {
         { &saveButton, "Save File" },
@@ -155,7 +163,10 @@ ContentComponent::ContentComponent (EditorDialogs& dialogsToUse, zorvane::MidiBa
 
     for (auto* child : controlSection.getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
             button->addListener (this);
+            button->addMouseListener (&panelDrag, false);
+        }
 
     // The view takes the keyboard focus when nothing inside it has it, so R and
     // F1 work from the start and after a dialog closes, not only once a control
@@ -176,7 +187,10 @@ ContentComponent::~ContentComponent()
 
     for (auto* child : controlSection.getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
             button->removeListener (this);
+            button->removeMouseListener (&panelDrag);
+        }
 
     for (auto* child : getChildren())
         if (auto* command = dynamic_cast<CommandButton*> (child))
@@ -370,7 +384,11 @@ bool ContentComponent::keyPressed (const juce::KeyPress& key)
     {
         if (code == 'O' || code == 'o')
         {
-            loadFile();
+            if (modifiers.isShiftDown())
+                showRecentFiles();
+            else
+                loadFile();
+
             return true;
         }
 
@@ -393,6 +411,18 @@ bool ContentComponent::keyPressed (const juce::KeyPress& key)
         if (code == 'Y' || code == 'y')
         {
             redo();
+            return true;
+        }
+
+        if (code == 'C' || code == 'c')
+        {
+            copySelectedMessage();
+            return true;
+        }
+
+        if (code == 'V' || code == 'v')
+        {
+            pasteMessage();
             return true;
         }
     }
@@ -436,13 +466,23 @@ void ContentComponent::buttonClicked (juce::Button* button)
     else if (button == &sendButton)
         sendData();
     else if (button == &loadButton)
-        loadFile();
+    {
+        if (loadButton.getLastClickModifiers().isPopupMenu())
+            showRecentFiles();
+        else
+            loadFile();
+    }
     else if (button == &saveButton)
         saveFile();
     else if (button == &firmwareButton)
         runFirmwareUpgrade();
     else if (auto* control = dynamic_cast<MappableButton*> (button))
-        selectControl (*control);
+    {
+        if (juce::ModifierKeys::currentModifiers.isShiftDown())
+            extendSelection (control->id);
+        else
+            selectControl (*control);
+    }
 }
 
 void ContentComponent::comboBoxChanged (juce::ComboBox* box)
@@ -613,6 +653,27 @@ void ContentComponent::loadFile()
 {
     if (const auto file = dialogs.chooseFileToLoad (folderForChoosers()))
         openMapFile (*file);
+}
+
+void ContentComponent::showRecentFiles()
+{
+    auto* model = deviceModel();
+
+    if (model == nullptr)
+        return;
+
+    const auto file = dialogs.chooseRecentFile (model->getRecentFiles().getFiles(), loadButton);
+
+    if (! file.has_value())
+        return;
+
+    if (const auto there = model->checkRecentFile (*file); there.failed())
+    {
+        dialogs.showAlert ("Load Mapping", there.getErrorMessage());
+        return;
+    }
+
+    openMapFile (*file);
 }
 
 juce::File ContentComponent::proposedSaveFile() const
@@ -804,8 +865,8 @@ void ContentComponent::followHistory (std::optional<MapHistory::Change> change)
     // boxes show what came back; a whole map keeps the selection.
     if (juce::isPositiveAndBelow (change->controlId - 1, ControlSection::numControls))
     {
-        clearToggleStates();
-        controlSection.getButton (change->controlId - 1).setToggleState (true, juce::dontSendNotification);
+        selection.selectOnly (change->controlId);
+        showSelection();
     }
 
     stabilizeControls();
@@ -813,8 +874,8 @@ void ContentComponent::followHistory (std::optional<MapHistory::Change> change)
 
 void ContentComponent::selectControl (MappableButton& button)
 {
-    clearToggleStates();
-    button.setToggleState (true, juce::dontSendNotification);
+    selection.selectOnly (button.id);
+    showSelection();
 
     // Keeps R and F1 coming to this view after the click.
     button.grabKeyboardFocus();
@@ -843,7 +904,18 @@ void ContentComponent::editSelectedControl (juce::ComboBox& box)
     }
     else if (&box == &channelComboBox)
     {
-        selected->setChan (channelComboBox.getSelectedId());
+        if (selection.size() > 1)
+        {
+            // Every selected button at once, as one undo step.
+            if (auto* model = deviceModel())
+                model->getHistory().assignAll (selection.getIds(), { std::nullopt, channelComboBox.getSelectedId(), std::nullopt });
+
+            relabelSelection();
+        }
+        else
+        {
+            selected->setChan (channelComboBox.getSelectedId());
+        }
     }
     else if (&box == &msgTypeComboBox)
     {
@@ -854,8 +926,29 @@ void ContentComponent::editSelectedControl (juce::ComboBox& box)
     }
 }
 
+std::optional<int> ContentComponent::valueItemForText (const juce::String& text)
+{
+    auto* selected = findSelectedControl();
+
+    if (selected == nullptr)
+        return std::nullopt;
+
+    const auto mode = currentMode();
+    const auto type = CtType (Defa::getMstyStr (Defa::getMsgType (mode, selected->id)));
+
+    if (const auto value = ValueEntry::parse (text, type))
+        if (const auto index = Defa::selForval2 (mode, selected->flag, *value); index >= 0)
+            return index;
+
+    return std::nullopt;
+}
+
 MappableButton* ContentComponent::findSelectedControl()
 {
+    if (const auto primary = selection.getPrimary(); primary > 0)
+        if (auto& button = controlSection.getButton (primary - 1); button.getToggleState())
+            return &button;
+
     for (auto* child : controlSection.getChildren())
         if (auto* button = dynamic_cast<MappableButton*> (child))
             if (button->getToggleState())
@@ -866,9 +959,109 @@ MappableButton* ContentComponent::findSelectedControl()
 
 void ContentComponent::clearToggleStates()
 {
+    selection.clear();
+
     for (auto* child : controlSection.getChildren())
         if (auto* button = dynamic_cast<MappableButton*> (child))
             button->setToggleState (false, juce::dontSendNotification);
+}
+
+void ContentComponent::showSelection()
+{
+    for (int id = 1; id <= ControlSection::numControls; ++id)
+        controlSection.getButton (id - 1).setToggleState (selection.contains (id), juce::dontSendNotification);
+}
+
+void ContentComponent::relabelSelection()
+{
+    for (auto id : selection.getIds())
+        controlSection.getButton (id - 1).updateText();
+}
+
+void ContentComponent::extendSelection (int id)
+{
+    // What was selected by other means (a press of the device's) counts too.
+    if (selection.size() == 0)
+        if (auto* selected = findSelectedControl())
+            selection.selectOnly (selected->id);
+
+    selection.toggle (id);
+    showSelection();
+
+    if (auto* primary = findSelectedControl())
+        updAttrBoxesWith (*primary);
+}
+
+void ContentComponent::dragSelect (int fromId, int toId)
+{
+    selection.selectRectangle (fromId, toId);
+    showSelection();
+
+    if (auto* primary = findSelectedControl())
+        updAttrBoxesWith (*primary);
+}
+
+bool ContentComponent::copySelectedMessage()
+{
+    auto* model = deviceModel();
+    auto* selected = findSelectedControl();
+
+    // A Pro Tools button triggers a function, not a message another mode could send.
+    if (model == nullptr || selected == nullptr || currentMode() == CtMode::ProTools)
+        return false;
+
+    const auto message = model->getCurrentMap().getAssignment (selected->id);
+
+    if (! message.type || ! message.chan || ! message.value)
+        return false;
+
+    copiedMessage = message;
+    return true;
+}
+
+bool ContentComponent::pasteMessage()
+{
+    auto* model = deviceModel();
+
+    // Only the User Defined map is the user's to change.
+    if (model == nullptr || ! copiedMessage.has_value() || currentMode() != CtMode::UserDefined
+        || findSelectedControl() == nullptr)
+        return false;
+
+    if (selection.size() == 0)
+        selection.selectOnly (findSelectedControl()->id);
+
+    const auto result = model->getHistory().assignAll (selection.getIds(), *copiedMessage);
+    relabelSelection();
+
+    if (auto* primary = findSelectedControl())
+        updAttrBoxesWith (*primary);
+
+    updateFileLabel();
+    return result.wasOk();
+}
+
+void ContentComponent::PanelDrag::mouseDown (const juce::MouseEvent& e)
+{
+    const auto* button = dynamic_cast<MappableButton*> (e.eventComponent);
+    startId = button != nullptr ? button->id : 0;
+    overId = startId;
+}
+
+void ContentComponent::PanelDrag::mouseDrag (const juce::MouseEvent& e)
+{
+    if (startId <= 0)
+        return;
+
+    auto& panel = view.controlSection;
+    const auto* over = dynamic_cast<MappableButton*> (panel.getComponentAt (e.getEventRelativeTo (&panel).getPosition()));
+
+    // Only once the pointer reaches another button is it a drag, not a click.
+    if (over == nullptr || over->id == overId)
+        return;
+
+    overId = over->id;
+    view.dragSelect (startId, overId);
 }
 
 void ContentComponent::stabilizeControls()

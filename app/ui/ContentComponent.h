@@ -3,6 +3,7 @@
 #include "app/device/DeviceWatch.h"
 #include "app/device/LiveDevice.h"
 #include "app/device/MapSession.h"
+#include "app/model/ControlSelection.h"
 #include "app/model/MapHistory.h"
 #include "app/ui/Buttons.h"
 #include "app/ui/ComboBoxes.h"
@@ -75,6 +76,11 @@ public:
     */
     void openMapFile (const juce::File& file);
 
+    /** The recent files' menu (Load File's right click, Ctrl+Shift+O): opens the
+        one chosen, or says that it has gone and takes it off the list.
+    */
+    void showRecentFiles();
+
     //==============================================================================
     /** Before the program ends: when a map holds unsaved changes, asks whether to
         save them, throw them away or stay. Saving writes each changed map to its
@@ -120,9 +126,32 @@ public:
     MapSession& getSession() noexcept { return session; }
 
     //==============================================================================
-    /** The selected control button, or nullptr. */
+    /** The selected control button (with several selected, the primary one:
+        the last clicked), or nullptr.
+    */
     MappableButton* findSelectedControl();
     void clearToggleStates();
+
+    /** Shift+click on control `id`: adds it to the selection, or takes it out. */
+    void extendSelection (int id);
+
+    /** A drag across the panel from control `fromId` to `toId`: selects the
+        controls in the rectangle between them.
+    */
+    void dragSelect (int fromId, int toId);
+
+    /** The selected controls' ids, in the panel's order. */
+    juce::Array<int> getSelectedIds() const { return selection.getIds(); }
+
+    /** Ctrl+C: keeps the message of the selected control, from any mode's map.
+        False when there is nothing to copy (no selection, or a Pro Tools function).
+    */
+    bool copySelectedMessage();
+
+    /** Ctrl+V: gives every selected control the copied message, as one undo step;
+        only the User Defined map takes it. False when nothing changed.
+    */
+    bool pasteMessage();
 
     /** Rebinds the panel to the current map and refreshes the attribute boxes of
         the selected control, which stays selected.
@@ -227,8 +256,13 @@ public:
 private:
     //==============================================================================
     void selectControl (MappableButton&);
+    void showSelection();
+    void relabelSelection();
     void changeMode();
     void editSelectedControl (juce::ComboBox&);
+
+    /** The value box's item for a typed note name or number, for the selected control. */
+    std::optional<int> valueItemForText (const juce::String& text);
 
     /** Takes back the last change to a map, or does it again (Ctrl+Z, Ctrl+Shift+Z
         or Ctrl+Y), and brings the view to what changed.
@@ -288,6 +322,24 @@ private:
     CommandButton saveButton, loadButton, sendButton, firmwareButton, connectButton;
 
     ControlSection controlSection;
+
+    ControlSelection selection;
+    std::optional<CtAssignment> copiedMessage;
+
+    /** Selects the rectangle a drag from one control button sweeps over. */
+    struct PanelDrag final : public juce::MouseListener
+    {
+        explicit PanelDrag (ContentComponent& viewToUse) : view (viewToUse) {}
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+
+        ContentComponent& view;
+        int startId = 0;
+        int overId = 0;
+    };
+
+    PanelDrag panelDrag { *this };
 
     juce::String fileStatus, fileStatusName, fileStatusState;
 

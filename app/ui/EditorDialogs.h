@@ -60,6 +60,12 @@ public:
     */
     virtual bool confirmReplace (const juce::File& file) = 0;
 
+    /** The recent map files as a menu at `target` (Load File's right click,
+        Ctrl+Shift+O): the one chosen, or nothing.
+    */
+    virtual std::optional<juce::File> chooseRecentFile (const juce::Array<juce::File>& files,
+                                                        juce::Component& target) = 0;
+
     /** "Connect": the output port the user chose, or nothing when the dialog was closed. */
     virtual std::optional<juce::String> chooseOutputPort (juce::Component& centreAround) = 0;
 

@@ -31,6 +31,26 @@ std::optional<juce::File> JuceEditorDialogs::chooseFileToLoad (const juce::File&
     return chooser.getResult();
 }
 
+std::optional<juce::File> JuceEditorDialogs::chooseRecentFile (const juce::Array<juce::File>& files,
+                                                               juce::Component& target)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Recent Files");
+
+    for (int i = 0; i < files.size(); ++i)
+        menu.addItem (i + 1, files.getReference (i).getFileName() + "   (" + files.getReference (i).getParentDirectory().getFullPathName() + ")");
+
+    if (files.isEmpty())
+        menu.addItem (-1, "(none yet)", false);
+
+    const auto chosen = menu.showMenu (juce::PopupMenu::Options().withTargetComponent (&target));
+
+    if (! juce::isPositiveAndNotGreaterThan (chosen, files.size()) || chosen == 0)
+        return std::nullopt;
+
+    return files[chosen - 1];
+}
+
 std::optional<juce::File> JuceEditorDialogs::chooseFileToSave (const juce::File& proposed)
 {
     juce::FileChooser chooser ("Save Mapping", proposed, mapFilePattern, true, false, nullptr);

@@ -18,6 +18,7 @@ public:
 
     //==============================================================================
     std::optional<juce::File> chooseFileToLoad (const juce::File& folder) override;
+    std::optional<juce::File> chooseRecentFile (const juce::Array<juce::File>& files, juce::Component& target) override;
     std::optional<juce::File> chooseFileToSave (const juce::File& proposed) override;
     UnsavedMapsAnswer askAboutUnsavedMaps (const juce::String& message) override;
     RestoreAnswer askToRestoreMaps (const juce::String& message) override;

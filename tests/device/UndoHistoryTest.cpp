@@ -237,4 +237,38 @@ TEST (UndoHistory, AnEditAfterAnUndoDropsWhatCouldBeRedone)
     EXPECT_EQ (Arrays::ud[Defa::slotForId (9)][0], 0xE0);
 }
 
+TEST (UndoHistory, AChangeToSeveralControlsIsOneStepOrRefusedWhole)
+{
+    History h;
+    h.model->setCtMode (CtMode::UserDefined);
+    const State before (*h.model);
+    auto& history = h.model->getHistory();
+
+    // One control out of range refuses the lot, and leaves no step.
+    EXPECT_EQ (history.assignAll ({ 1, 2, 51 }, { std::nullopt, 5, std::nullopt }).getErrorMessage(),
+               "there is no control 51 (the controls are 1 to 50)");
+    EXPECT_EQ (history.assignAll ({ 1, 2 }, { std::nullopt, 0, std::nullopt }).getErrorMessage(),
+               "channel 0 is out of range (1 to 16)");
+    EXPECT_TRUE (State (*h.model) == before);
+    EXPECT_FALSE (history.canUndo());
+
+    ASSERT_TRUE (history.assignAll ({ 1, 2, 9 }, { std::nullopt, 5, std::nullopt }).wasOk());
+
+    for (const int id : { 1, 2, 9 })
+    {
+        EXPECT_EQ (CtMap (h.model->getCurrentMap()).getAssignment (id).chan, 5) << id;
+        EXPECT_EQ (Arrays::ud[Defa::slotForId (id)][0] & 0x0f, 4) << id;
+    }
+
+    // A pasted message: type, channel and value at once.
+    ASSERT_TRUE (history.assignAll ({ 1, 9 }, { CtType::Cc, 3, 7 }).wasOk());
+    EXPECT_EQ (Arrays::ud[Defa::slotForId (9)][0], 0xB2);
+    EXPECT_EQ (Arrays::ud[Defa::slotForId (9)][1], 7);
+
+    ASSERT_TRUE (h.model->undo().has_value());
+    ASSERT_TRUE (h.model->undo().has_value());
+    EXPECT_TRUE (State (*h.model) == before);
+    EXPECT_FALSE (history.canUndo());
+}
+
 } // namespace

@@ -28,6 +28,12 @@ public:
         return nextScriptedAnswer (filesToLoad);
     }
 
+    std::optional<juce::File> chooseRecentFile (const juce::Array<juce::File>& files, juce::Component&) override
+    {
+        recentMenus.push_back (files);
+        return nextScriptedAnswer (recentChoices);
+    }
+
     std::optional<juce::File> chooseFileToSave (const juce::File& proposed) override
     {
         ++numSaveChoosers;
@@ -95,6 +101,10 @@ public:
 
     //==============================================================================
     std::deque<std::optional<juce::File>> filesToLoad, filesToSave;
+
+    /** The recent files' menus offered, and the answers to them. */
+    std::deque<std::optional<juce::File>> recentChoices;
+    std::vector<juce::Array<juce::File>> recentMenus;
     std::deque<std::optional<juce::String>> portChoices;
 
     /** Answers to "replace this file?"; an unscripted question is answered no. */

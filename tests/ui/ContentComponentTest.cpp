@@ -202,7 +202,9 @@ TEST (ContentComponent, CaptionsBoxesAndCommandsCarryTheirLooksAndTitles)
     EXPECT_EQ (view.getMsgTypeComboBox().getTitle(), "Msg Type");
 
     EXPECT_TRUE (view.getModeComboBox().getWantsKeyboardFocus());
-    EXPECT_FALSE (view.getValueComboBox().getWantsKeyboardFocus());
+    // The value box takes typed values and step keys; the keys it leaves go on
+    // to the view.
+    EXPECT_TRUE (view.getValueComboBox().getWantsKeyboardFocus());
     EXPECT_FALSE (view.getChannelComboBox().getWantsKeyboardFocus());
     EXPECT_FALSE (view.getMsgTypeComboBox().getWantsKeyboardFocus());
 }
