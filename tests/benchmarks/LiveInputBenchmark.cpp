@@ -52,6 +52,9 @@ struct NoDialogs final : EditorDialogs
     void showInformation (const juce::String&, const juce::String&) override {}
     void showAbout() override {}
     void runFirmwareUpgrade (juce::Component&) override {}
+    std::optional<juce::File> chooseRecentFile (const juce::Array<juce::File>&, juce::Component&) override { return {}; }
+    bool offerToFinishUpgrade (const juce::String&) override { return false; }
+    void finishFirmwareUpgrade (juce::Component&, const juce::String&) override {}
 };
 
 /** The window's content: the view, and a note of when a paint covered the
