@@ -323,7 +323,8 @@ juce::StringArray checkFile (const juce::File& file, juce::StringArray* notes)
 {
     juce::MemoryBlock bytes;
 
-    if (! readBounded (file, bytes))
+    // An empty file is said as such, not as an XML document that ends at once.
+    if (! readBounded (file, bytes) || bytes.isEmpty())
         return { FileFailure::compose (loadFailure, file, unreadableReason (file)) };
 
     zorvane::XmlGuard::Refusal refusal;
@@ -351,7 +352,7 @@ juce::Result read (const juce::File& file, juce::ValueTree& map, juce::StringArr
 {
     juce::MemoryBlock bytes;
 
-    if (! readBounded (file, bytes))
+    if (! readBounded (file, bytes) || bytes.isEmpty())
         return juce::Result::fail (FileFailure::compose (loadFailure, file, unreadableReason (file)));
 
     juce::String reason;

@@ -203,7 +203,7 @@ TEST_F (MapFiles, BadFilesAreRefusedAndChangeNothing)
         juce::String expected;
     };
     const Case cases[] = {
-        { "empty", "", "the file is not a map file: the document is empty (at byte 0)" },
+        { "empty", "", "the file is empty" },
         { "truncated inside an element", mapText (udMode).substring (0, 300), "the file is not a map file: unclosed token*" },
         { "not XML", "mode=Logic", "the file is not a map file: not well-formed (invalid token) (at byte 4)" },
         { "processing instruction then text", "<map><?x?>b</map>",

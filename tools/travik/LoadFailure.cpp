@@ -1,15 +1,10 @@
 #include "tools/travik/LoadFailure.h"
 
+#include "app/files/FileFailure.h"
 #include "app/files/MapFile.h"
 #include "zorvane_core/XmlGuard.h"
 #include "zorvane_firmware/transfer/FirmwareImage.h"
 #include "zorvane_firmware/transfer/TextDetector.h"
-
-#if JUCE_WINDOWS
- #include "zorvane_core/WindowsFiles.h"
-#else
- #include <sys/stat.h>
-#endif
 
 namespace LoadFailure
 {
@@ -29,33 +24,7 @@ namespace
 
 juce::String fileReason (const juce::File& file)
 {
-#if JUCE_WINDOWS
-    // NUL, CON, COM1 and the like, in any folder and with any extension.
-    if (zorvane::WindowsFiles::namesDevice (file.getFullPathName()))
-        return "is a device, not a regular file";
-#endif
-
-    if (! file.exists())
-        return "does not exist";
-
-    if (file.isDirectory())
-        return "is a folder";
-
-#if ! JUCE_WINDOWS
-    struct stat info
-    {};
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
-        return S_ISFIFO (info.st_mode) ? "is a FIFO (a pipe), not a regular file" : "is a device or socket, not a regular file";
-#endif
-
-    if (! file.hasReadAccess())
-        return "may not be read (permission denied)";
-
-    if (file.getSize() == 0)
-        return "is empty";
-
-    return {};
+    return FileFailure::readReason (file);
 }
 
 juce::String mapReason (const juce::File& file)
