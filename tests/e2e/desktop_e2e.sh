@@ -116,7 +116,7 @@ cjk_name="鼓 贝斯.travik"
 cp "$work/good/maps/my map.travik" "$work/good/maps/$cjk_name"
 
 step "a file named in Chinese: its glyphs in the file line, its name in the title"
-start_editor good "maps/$cjk_name"
+start_from good "maps/$cjk_name"
 wait_window_named "$main" "$TRAVIK_WINDOW_TITLE${dash}$cjk_name" 10 \
     || fail "the title is \"$(LC_ALL=C.UTF-8 xdotool getwindowname "$main")\", not the program's followed by \"$cjk_name\""
 screenshot "$main" "$out_dir/desktop-e2e-cjk.png"
