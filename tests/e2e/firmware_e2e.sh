@@ -163,6 +163,8 @@ bar_moved_twice()
     [ $changes -ge 2 ]
 }
 
+notice_or_ended() { ! kill -0 $editor_pid 2>/dev/null || notice_shown; }
+
 # $1: what ends it (INT, TERM, HUP: a signal; display: the X server is killed);
 # $2: how many images the server has sent so far.
 end_during_upload()
@@ -188,8 +190,9 @@ end_during_upload()
         # came could show once even from a window that no longer paints.
         changes=0
         wait_until 20 "the wizard to paint its progress twice more after SIG$what" bar_moved_twice || exit 1
-        # The wizard says in its window that the program ends after the upload.
-        ! kill -0 $editor_pid 2>/dev/null || notice_shown || ! kill -0 $editor_pid 2>/dev/null \
+        # The wizard says in its window that the program ends after the upload
+        # (unless the upload, and with it the program, has ended already).
+        wait_until 5 "the wizard's notice that the program ends after the upload (SIG$what)" notice_or_ended \
             || fail "no notice in the wizard that the program ends after the upload (SIG$what)"
         # A second one is held as well, and said nothing more.
         kill -"$what" $editor_pid 2>/dev/null || true

@@ -37,7 +37,7 @@ struct ValueBoxEditor
     /** Types into the box: the first character opens the entry, the rest go into it. */
     void type (const juce::String& text)
     {
-        press (text[0], text[0]);
+        press (static_cast<int> (text[0]), text[0]);
         box().getEntry().insertTextAtCaret (text.substring (1));
     }
 
