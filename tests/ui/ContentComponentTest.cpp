@@ -699,8 +699,14 @@ TEST (ContentComponent, FailedLoadOrSaveIsShownAndTheViewStaysCurrent)
 
     ASSERT_EQ (editor.dialogs.alerts.size(), 1u);
     EXPECT_EQ (editor.dialogs.alerts[0].title, "Save Mapping");
+#if JUCE_WINDOWS
+    // Windows gives one error for a missing folder and for a file in its place.
+    const juce::String reason ("the folder does not exist");
+#else
+    const juce::String reason ("a part of the path is not a folder");
+#endif
     EXPECT_EQ (editor.dialogs.alerts[0].message,
-               "Failed to write mapping file\n" + unwritable.getFullPathName() + ": a part of the path is not a folder");
+               "Failed to write mapping file\n" + unwritable.getFullPathName() + ": " + reason);
 }
 
 //==============================================================================
