@@ -5,21 +5,21 @@
 
 #include "app/platform/FixedSizeHints.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include "app/platform/X11WindowOf.h"
+#endif
+
 void FixedSizeHints::apply (juce::Component& window)
 {
 #if JUCE_LINUX || JUCE_BSD
+    const auto target = X11WindowOf::find (window);
+
+    if (! target.has_value())
+        return;
+
+    auto* display = target->display;
+    const auto id = target->id;
     auto* peer = window.getPeer();
-
-    if (peer == nullptr || peer->getNativeHandle() == nullptr)
-        return;
-
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-
-    if (display == nullptr)
-        return;
-
-    const auto id = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
     const auto scale = peer->getPlatformScaleFactor();
     const auto bounds = (peer->getBounds().toDouble() * scale).toNearestInt();
 

@@ -5,21 +5,20 @@
 
 #include "app/platform/Utf8WindowTitle.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include "app/platform/X11WindowOf.h"
+#endif
+
 void Utf8WindowTitle::apply (juce::Component& window)
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* peer = window.getPeer();
+    const auto target = X11WindowOf::find (window);
 
-    if (peer == nullptr || peer->getNativeHandle() == nullptr)
+    if (! target.has_value())
         return;
 
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-
-    if (display == nullptr)
-        return;
-
-    const auto id = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    auto* display = target->display;
+    const auto id = target->id;
     const auto title = window.getName().toStdString();
     auto* x11 = juce::X11Symbols::getInstance();
 
