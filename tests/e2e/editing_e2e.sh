@@ -12,27 +12,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
-run_with_private_var_tmp "$0" "$@"
-
-if [ $# -ne 4 ]; then
-    echo "usage: $0 EDITOR TRAVIK READ_SETTINGS OUTPUT_DIR" >&2
-    exit 2
-fi
-
-editor=$(realpath "$1")
-travik=$(realpath "$2")
-read_settings=$(realpath "$3")
-out_dir=$4
-mkdir -p "$out_dir"
-out_dir=$(realpath "$out_dir")
-
-load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
-
-begin_session travik-editing-e2e
-editor_pid=""
-stop_at_exit editor_pid
-show_at_failure editor.log
-failure_screenshot="$out_dir/editing-e2e-failure.png"
+begin_editor_test editing-e2e "EDITOR TRAVIK READ_SETTINGS OUTPUT_DIR" "$@"
 
 # The value box (the fourth box, 200 x 22 at (555, 511) in the view).
 value_box_x=$((555 + 100))
@@ -124,11 +104,8 @@ focus_value_box()
 }
 
 # ------------------------------------------------------------------------------
-step "Xvfb, the window manager and the editor"
-start_desktop "$work"
-mkdir -p "$work/home" "$work/settings"
-export HOME="$work/home"
-export TRAVIK_MIDI=simulated
+step "the editor, with two recent files from an earlier run"
+mkdir -p "$work/settings"
 export TRAVIK_SIM_LOG="$work/device.log"
 wait_for_single_instance_lock
 
