@@ -17,36 +17,8 @@
 set -euo pipefail
 
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
-run_with_private_var_tmp "$0" "$@"
-
-if [ $# -ne 2 ]; then
-    echo "usage: $0 EDITOR OUTPUT_DIR" >&2
-    exit 2
-fi
-
-editor=$(realpath "$1")
-out_dir=$2
-mkdir -p "$out_dir"
-out_dir=$(realpath "$out_dir")
-
-load_build_info "${TRAVIK_BUILD_INFO:?names generated/TravikVersion.sh in the build folder}"
+begin_editor_test device-watch-e2e "EDITOR OUTPUT_DIR" "$@"
 about_pattern="^About $(pattern_for "$TRAVIK_APP_NAME")\$"
-
-begin_session travik-device-watch-e2e
-editor_pid=""
-stop_at_exit editor_pid
-show_at_failure editor.log
-failure_screenshot="$out_dir/device-watch-e2e-failure.png"
-
-# Starts the editor with the presses file or FIFO $1; sets editor_pid and main.
-start_editor()
-{
-    wait_for_single_instance_lock
-    TRAVIK_SIM_PRESSES="$1" "$editor" >>"$work/editor.log" 2>&1 &
-    editor_pid=$!
-    main=$(first_window "$main_pattern" 20)
-    [ -n "$main" ] || fail "no window titled \"$TRAVIK_WINDOW_TITLE\""
-}
 
 # The "USB" lamp's lens (942, 134 in the view): "lit" when it shows green.
 usb_lamp()
@@ -83,13 +55,7 @@ end_editor()
 }
 
 # ------------------------------------------------------------------------------
-step "Xvfb and the window manager"
-start_desktop "$work"
-echo "display $DISPLAY"
-
-mkdir -p "$work/home" "$work/settings"
-export HOME="$work/home"
-export TRAVIK_MIDI=simulated
+mkdir -p "$work/settings"
 export TRAVIK_SETTINGS_DIR="$work/settings"
 # The device is in its upgrade mode from the editor's start: its bootloader's
 # port is listed in place of its own before the window shows.
@@ -97,7 +63,7 @@ printf 'plug upgrade\n' >"$work/in-upgrade-mode"
 
 # ------------------------------------------------------------------------------
 step "in its upgrade mode at start: the offer, then the wizard for the Dalvi V+"
-start_editor "$work/in-upgrade-mode"
+TRAVIK_SIM_PRESSES="$work/in-upgrade-mode" start_editor
 wait_offer "at start"
 screenshot "$offer" "$out_dir/device-watch-e2e-offer.png"
 press_in "$offer" Return
@@ -115,7 +81,7 @@ end_editor
 
 # ------------------------------------------------------------------------------
 step "\"Not Now\": the editor goes on as before, and asks no more"
-start_editor "$work/in-upgrade-mode"
+TRAVIK_SIM_PRESSES="$work/in-upgrade-mode" start_editor
 wait_offer "at the second start"
 press_in "$offer" Escape
 wait_window_gone "$offer" 10 || fail "the offer stayed open after Escape"
@@ -131,7 +97,7 @@ end_editor
 # ------------------------------------------------------------------------------
 step "plugged out and in: the USB lamp follows, without a click"
 mkfifo "$work/cable"
-start_editor "$work/cable"
+TRAVIK_SIM_PRESSES="$work/cable" start_editor
 wait_until 10 "the USB lamp lit by the device plugged in at start" usb_lamp_is lit
 screenshot "$main" "$out_dir/device-watch-e2e-found.png"
 echo unplug >"$work/cable"
